@@ -1,0 +1,16 @@
+// Composing a frame of play: the score and its glow, the tail erase, the
+// body, the collision test, showing the frame (wave mode too), the death flash.
+#pragma once
+
+#include <cstdint>
+
+extern bool Crashed;
+extern uint8_t WavePhase;
+
+void DrawScore();
+void ScoreGlow();
+void TailErase();
+void DrawBody();
+void CheckCollision();
+void ShowFrame();
+void DeathFlash();

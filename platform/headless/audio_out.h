@@ -1,0 +1,23 @@
+// Headless --audio-out: writes, on machine time, exactly what the drive plays
+// into a 44.1 kHz stereo 16-bit WAV file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+class WavRecorder {
+public:
+    bool Open(const std::string& path, std::string& error);
+    void Attach(AudioSource* source);
+    // Renders the source up to machine time `nowNs`.
+    void AdvanceTo(uint64_t nowNs);
+    void Close();
+    ~WavRecorder();
+
+private:
+    void* file_ = nullptr;
+    AudioSource* source_ = nullptr;
+    uint64_t framesWritten_ = 0;
+};

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: a warning-free g++ build with the unit
+# and end-to-end tests, the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer with clang, and a short run of every fuzzer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" --test
+jobs="$(nproc)"
+
+echo "== SDL stays inside platform/sdl"
+if grep -rlE '#\s*include\s*[<"]SDL' "$root" --include='*.cpp' --include='*.h' \
+     --exclude-dir='build*' --exclude-dir=.git | grep -v "^$root/platform/sdl/"; then
+  echo "error: the files above include SDL outside platform/sdl" >&2
+  exit 1
+fi
+
+echo "== g++ build and tests"
+cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZELKAROO_WERROR=ON
+cmake --build "$root/build-test" -j "$jobs"
+ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+
+echo "== clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZELKAROO_WERROR=ON \
+  -DZELKAROO_SANITIZE=ON -DZELKAROO_FUZZ=ON -DZELKAROO_BENCH=OFF
+cmake --build "$root/build-asan" -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== fuzzers, a short run each on their seed corpus"
+for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
+  [[ -x "$fuzzer" ]] || continue
+  name="$(basename "$fuzzer")"
+  corpus="$root/fuzz/corpus/${name%_fuzz}"
+  work="$(mktemp -d)"
+  [[ -d "$corpus" ]] && cp -r "$corpus"/. "$work"/
+  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=2048 "$work"
+  rm -rf "$work"
+done
+echo "== all tests passed"
