@@ -25,6 +25,8 @@ extern Real48 Confusion;
 extern int16_t WormLength;
 extern uint16_t TargetLength;
 extern TrailPoint Trail[TrailPoints];
+// The arrows as SteerWorm read them in this frame (for the play record).
+extern bool SteerLeftHeld, SteerRightHeld;
 
 // Frame steps 8 to 10: growth, trail shift and head insert, move.
 void AdvanceWorm();
