@@ -1,0 +1,79 @@
+// A headless PC set up the way the game has it during play: the graphics
+// mode, the three off-screen buffers, the text module, the per-game state at
+// its start values. For the tests of the worm, the pills, the frame and the
+// playfield.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "game/frame.h"
+#include "game/game.h"
+#include "game/pills.h"
+#include "game/random.h"
+#include "game/startup.h"
+#include "game/worm.h"
+#include "keyboard/keyboard.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "text/text.h"
+#include "vga/vga.h"
+
+class PlayMachine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MachineOptions options;
+        options.headless = true;
+        options.frameCostMs = 0;
+        std::string error;
+        auto host = CreateHeadlessHost(options, error);
+        ASSERT_TRUE(host) << error;
+        MachineStart(options, std::move(host));
+        InitGraphics();
+        InitText();
+        DrawBuffer = 0;
+        AllocDrawBuffer();
+        BackdropBuffer = HeapAllocate(PictureBytes);
+        WaveBuffer = HeapAllocate(PictureBytes);
+        SetGraphicsMode();
+        ClearBuffer(DrawBuffer, 0);
+        ClearBuffer(BackdropBuffer, 0);
+        ClearBuffer(WaveBuffer, 0);
+        for (auto& k : KeyState) k = 0;
+        WaveMode = false;
+        UseFontFile = false;
+        WavePhase = 0;
+        SetColorRamp(0);
+        RandomSeed(12345);
+        ResetWorm();
+    }
+    void TearDown() override { MachineStop(); }
+
+    // The start values of a game.
+    static void ResetWorm() {
+        WormX = Real48::Store(160.0L);
+        WormY = Real48::Store(100.0L);
+        WormLength = 0;
+        TargetLength = 20;
+        Confusion = Real48{};
+        for (auto& p : Trail) p = TrailPoint{160, 100};
+        Heading = 0.0f;
+        Crashed = false;
+        SteerLeftHeld = SteerRightHeld = false;
+    }
+
+    static uint8_t* Pixels(BufferSegment buffer) { return BufferBytes(buffer); }
+    static uint8_t& At(BufferSegment buffer, int x, int y) {
+        return BufferBytes(buffer)[y * 320 + x];
+    }
+
+    static std::array<uint8_t, 3> Dac(int index) {
+        const uint8_t* d = DacTable() + 3 * index;
+        return {d[0], d[1], d[2]};
+    }
+};

@@ -1,0 +1,87 @@
+// The play record: the CSV line of a game state and the file it goes to.
+#include "game/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/frame.h"
+#include "game/pills.h"
+#include "game/worm.h"
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    std::string field;
+    while (std::getline(in, field, ',')) fields.push_back(field);
+    return fields;
+}
+
+void SetState() {
+    WormX = Real48::Store(160.0L);
+    WormY = Real48::Store(100.0L);
+    Confusion = Real48{};
+    Heading = 1.5f;
+    WormLength = 0;
+    TargetLength = 20;
+    PillX = 30;
+    PillY = 159;
+    PillKind = 7;
+    Crashed = false;
+}
+
+TEST(TraceLine, HeaderNamesEveryColumnInOrder) {
+    EXPECT_EQ(TraceHeader,
+              "game,frame,WormX_hex,WormX,WormY_hex,WormY,Confusion_hex,Confusion,Heading_hex,"
+              "Heading,WormLength,TargetLength,PillX,PillY,PillKind,Crashed,Left,Right");
+}
+
+TEST(TraceLine, StartStateReadsAsTheGameHoldsIt) {
+    SetState();
+    EXPECT_EQ(
+        FormatTraceLine(1, 0, true, false),
+        "1,0,880000000020,160,870000000048,100,000000000000,0,3fc00000,1.5,0,20,30,159,7,0,1,0");
+    Crashed = true;
+    WormLength = -1;  // signed, as the game keeps it
+    TargetLength = 65535;
+    EXPECT_EQ(FormatTraceLine(12, 3456, false, true),
+              "12,3456,880000000020,160,870000000048,100,000000000000,0,3fc00000,1.5,-1,65535,30,"
+              "159,7,1,0,1");
+}
+
+// The decimal columns must read back as exactly the stored values, and the
+// hex columns must be the bytes in memory order.
+TEST(TraceLine, DecimalColumnsReadBackExactly) {
+    SetState();
+    for (int i = 1; i < 500; ++i) {
+        const auto h = static_cast<float>(i) * 0.731f;
+        WormX = Real48::Store(160.0L + std::sin(static_cast<Extended>(h)) * i / 7);
+        WormY = Real48::Store(100.0L - std::cos(static_cast<Extended>(h)) * i / 9);
+        Confusion = Real48::Store(0.005L * i);
+        Heading = -h;
+        const std::vector<std::string> f = Fields(FormatTraceLine(1, i, false, false));
+        ASSERT_EQ(f.size(), 18u);
+        SCOPED_TRACE(f[3]);
+        EXPECT_EQ(std::strtold(f[3].c_str(), nullptr), WormX.Value());
+        EXPECT_EQ(std::strtold(f[5].c_str(), nullptr), WormY.Value());
+        EXPECT_EQ(std::strtold(f[7].c_str(), nullptr), Confusion.Value());
+        EXPECT_EQ(std::strtof(f[9].c_str(), nullptr), Heading);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%02x", WormX.bytes[0]);
+        EXPECT_EQ(f[2].substr(0, 2), hex);
+        std::snprintf(hex, sizeof hex, "%02x", WormX.bytes[5]);
+        EXPECT_EQ(f[2].substr(10, 2), hex);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &Heading, 4);
+        EXPECT_EQ(std::strtoul(f[8].c_str(), nullptr, 16), bits);
+    }
+}
+
+}  // namespace
