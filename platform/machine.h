@@ -26,6 +26,8 @@ struct MachineOptions {
     bool fullscreen = false;         // --fullscreen
     std::string cdPath;              // --cd PATH|empty
     bool cdDoorOpen = false;         // --cd-door open|closed
+    bool cdRedBookAddressing = true; // --cd-addressing both|hsg (device status bit 9)
+    std::string cdLogPath;           // --cd-log FILE: every call of the CD-ROM extension
     int musicVolume = 100;           // --music-volume 0..100
     std::string audioOutPath;        // --audio-out FILE.wav (headless)
     std::string tracePath;           // --trace FILE
@@ -113,8 +115,11 @@ void TextCursorPosition(int& column, int& row);
 constexpr uint8_t DacTo8Bit(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
 // What the screen shows now, as 0xFFRRGGBB pixels: 320x200 in graphics mode,
-// 720x400 (9-dot cells of the 8x16 ROM font) in text mode.
-void RenderScreen(std::vector<uint32_t>& pixels, int& width, int& height);
+// 720x400 (9-dot cells of the 8x16 ROM font) in text mode. With showCursor,
+// the text cursor is drawn as the BIOS's underline (a window blinks it by
+// asking on and off; captures leave it out).
+void RenderScreen(std::vector<uint32_t>& pixels, int& width, int& height,
+                  bool showCursor = false);
 // One 320x200 picture through a DAC into 0xFFRRGGBB pixels (64000 of them).
 void ConvertPicture(const uint8_t* picture, const uint8_t* dac, uint32_t* out);
 
