@@ -2,10 +2,13 @@
 #include "game/trace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "game/frame.h"
 #include "game/pills.h"
 #include "game/worm.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "platform/trace.h"
 
 namespace {
 
@@ -81,6 +87,46 @@ TEST(TraceLine, DecimalColumnsReadBackExactly) {
         uint32_t bits = 0;
         std::memcpy(&bits, &Heading, 4);
         EXPECT_EQ(std::strtoul(f[8].c_str(), nullptr, 16), bits);
+    }
+}
+
+// The file of --trace: the header once, then each game from frame 0 on.
+// (The record is opened once per run, so this is the one test that writes
+// through the machine's options.)
+TEST(TraceFile, HoldsTheHeaderThenOneLinePerFrameOfEachGame) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("zelkaroo-trace-" + std::to_string(::getpid()) + ".csv");
+    MachineOptions options;
+    options.headless = true;
+    options.tracePath = path.string();
+    std::string error;
+    auto host = CreateHeadlessHost(options, error);
+    ASSERT_TRUE(host) << error;
+    MachineStart(options, std::move(host));
+    SetState();
+    TraceGameStart();
+    SteerLeftHeld = true;
+    TraceFrame();
+    SteerLeftHeld = false;
+    SteerRightHeld = true;
+    TraceFrame();
+    TraceGameStart();
+    TraceFrame();
+    TraceClose();
+    MachineStop();
+
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(path);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], TraceHeader);
+    const std::pair<const char*, const char*> expected[] = {
+        {"1,0,", ",0,0"}, {"1,1,", ",1,0"}, {"1,2,", ",0,1"}, {"2,0,", ",0,0"}, {"2,1,", ",0,1"}};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(lines[i + 1]);
+        EXPECT_EQ(lines[i + 1].rfind(expected[i].first, 0), 0u);
+        EXPECT_EQ(lines[i + 1].substr(lines[i + 1].size() - 4), expected[i].second);
     }
 }
 

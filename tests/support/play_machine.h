@@ -33,7 +33,7 @@ class PlayMachine : public ::testing::Test {
         std::string error;
         auto host = CreateHeadlessHost(options, error);
         ASSERT_TRUE(host) << error;
-        MachineStart(options, std::move(host));
+        MachineStart(options, WrapHost(std::move(host)));
         InitGraphics();
         InitText();
         DrawBuffer = 0;
@@ -53,6 +53,8 @@ class PlayMachine : public ::testing::Test {
         ResetWorm();
     }
     void TearDown() override { MachineStop(); }
+    // A test may put its own recording host around the headless one.
+    virtual std::unique_ptr<Host> WrapHost(std::unique_ptr<Host> host) { return host; }
 
     // The start values of a game.
     static void ResetWorm() {
