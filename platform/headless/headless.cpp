@@ -63,7 +63,7 @@ class HeadlessHost final : public Host {
 
     void Shutdown() override {
         if (!recording_) return;
-        recorder_.AdvanceTo(MachineTimeNs());
+        recorder_.AdvanceTo(MachineTimeNs() + WavRecorder::TailNs);
         recorder_.Attach(nullptr);
         recorder_.Close();
         recording_ = false;
