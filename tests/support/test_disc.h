@@ -1,0 +1,74 @@
+// Small discs for the CD tests, written at test time: tones in raw BIN
+// sectors or in any format libsndfile writes, CUE sheets beside them, and a
+// temporary folder that cleans up after itself.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TestFolder {
+    TestFolder() {
+        char pattern[] = "/tmp/zelkaroo-cd-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TestFolder() { std::filesystem::remove_all(path); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+// Stereo frames of a tone (left and right alike); 0 Hz is silence.
+inline std::vector<int16_t> ToneFrames(double hz, uint64_t frames, int rate = 44100) {
+    std::vector<int16_t> samples(2 * frames);
+    for (uint64_t i = 0; i < frames; ++i) {
+        double v = hz == 0 ? 0 : 0.5 * std::sin(2 * M_PI * hz * double(i) / rate);
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(v * 32767));
+    }
+    return samples;
+}
+
+inline bool WriteBytes(const std::string& path, const void* data, size_t bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(data, 1, bytes, f) == bytes;
+    return std::fclose(f) == 0 && ok;
+}
+
+inline bool WriteText(const std::string& path, const std::string& text) {
+    return WriteBytes(path, text.data(), text.size());
+}
+
+// A file of `frames` frames of a tone in a libsndfile format.
+inline bool WriteSoundFile(const std::string& path, int format, double hz, uint64_t frames,
+                           int rate = 44100, int channels = 2) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return false;
+    std::vector<int16_t> stereo = ToneFrames(hz, frames, rate);
+    std::vector<int16_t> samples;
+    for (uint64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) samples.push_back(stereo[2 * i]);
+    bool ok = sf_writef_short(file, samples.data(), sf_count_t(frames)) == sf_count_t(frames);
+    return sf_close(file) == 0 && ok;
+}
+
+// Pitch of the left channel by zero crossings; 0 for silence.
+inline double PitchOf(const int16_t* stereo, uint64_t frames, int rate = 44100) {
+    double energy = 0;
+    int crossings = 0;
+    for (uint64_t i = 0; i < frames; ++i) {
+        energy += double(stereo[2 * i]) * stereo[2 * i];
+        if (i > 0 && (stereo[2 * i - 2] < 0) != (stereo[2 * i] < 0)) ++crossings;
+    }
+    if (std::sqrt(energy / double(frames)) < 8) return 0;
+    return crossings / 2.0 / (double(frames) / rate);
+}
