@@ -1,5 +1,5 @@
 // The frame buffer operations and one fade step, each beside a plain
-// memcpy/memset of the same bytes measured in the same benchmark, reported
+// memcpy/memset of the same bytes measured in the same iterations, reported
 // as the counter "x_baseline" (1.0 = as fast as the C library).
 //
 // The machine runs headless with a frame cost of 0, so writes to display
@@ -44,29 +44,32 @@ void EnsureMachine() {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs `operation` for the benchmark's iterations, then `baseline` as many
-// times, and reports the ratio of the two times.
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Each iteration runs `operation` and then `baseline`, timed apart, so both
+// see the same caches and clock speed; the benchmark's time is that of
+// `operation` alone, and x_baseline the ratio of the two totals.
 template <class Operation, class Baseline>
 void MeasureAgainst(benchmark::State& state, Operation operation, Baseline baseline,
                     int64_t bytes) {
     EnsureMachine();
-    int64_t runs = 0;
-    const auto t0 = Clock::now();
+    double ours = 0, base = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         operation();
         benchmark::ClobberMemory();
-        ++runs;
-    }
-    const auto t1 = Clock::now();
-    for (int64_t k = 0; k < runs; ++k) {
+        const auto t1 = Clock::now();
         baseline();
         benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        base += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
     }
-    const auto t2 = Clock::now();
-    const double ours = std::chrono::duration<double>(t1 - t0).count();
-    const double base = std::chrono::duration<double>(t2 - t1).count();
     state.counters["x_baseline"] = base > 0 ? ours / base : 0;
-    state.SetBytesProcessed(runs * bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 uint8_t* Bytes(BufferSegment b) {
@@ -80,43 +83,40 @@ void BM_CopyBufferToScreen(benchmark::State& state) {
         state, [] { CopyBuffer(DrawBuffer, VgaScreen); },
         [] { std::memcpy(Bytes(VgaScreen), Bytes(DrawBuffer), PictureBytes); }, PictureBytes);
 }
-BENCHMARK(BM_CopyBufferToScreen);
+BENCHMARK(BM_CopyBufferToScreen)->UseManualTime();
 
 void BM_CopyBufferOffScreen(benchmark::State& state) {
     MeasureAgainst(
         state, [] { CopyBuffer(Backdrop, DrawBuffer); },
         [] { std::memcpy(Bytes(DrawBuffer), Bytes(Backdrop), PictureBytes); }, PictureBytes);
 }
-BENCHMARK(BM_CopyBufferOffScreen);
+BENCHMARK(BM_CopyBufferOffScreen)->UseManualTime();
 
 void BM_ClearBufferScreen(benchmark::State& state) {
     MeasureAgainst(
         state, [] { ClearBuffer(VgaScreen, 3); },
         [] { std::memset(Bytes(VgaScreen), 3, PictureBytes); }, PictureBytes);
 }
-BENCHMARK(BM_ClearBufferScreen);
+BENCHMARK(BM_ClearBufferScreen)->UseManualTime();
 
 void BM_ClearBufferOffScreen(benchmark::State& state) {
     MeasureAgainst(
         state, [] { ClearBuffer(DrawBuffer, 3); },
         [] { std::memset(Bytes(DrawBuffer), 3, PictureBytes); }, PictureBytes);
 }
-BENCHMARK(BM_ClearBufferOffScreen);
+BENCHMARK(BM_ClearBufferOffScreen)->UseManualTime();
 
-// 200 full rows, one FillSpan each, against one memset per row.
+// 200 full rows, one FillSpan each, against one memset of the same 64000
+// bytes.
 void BM_FillSpanFullRows(benchmark::State& state) {
     MeasureAgainst(
         state,
         [] {
             for (uint16_t y = 0; y < 200; ++y) FillSpan(0, 320, y, 5, DrawBuffer);
         },
-        [] {
-            uint8_t* p = Bytes(DrawBuffer);
-            for (uint32_t y = 0; y < 200; ++y) std::memset(p + y * 320, 5, 320);
-        },
-        PictureBytes);
+        [] { std::memset(Bytes(DrawBuffer), 5, PictureBytes); }, PictureBytes);
 }
-BENCHMARK(BM_FillSpanFullRows);
+BENCHMARK(BM_FillSpanFullRows)->UseManualTime();
 
 // Every pixel of a picture through PutPixel, against one memset of it.
 void BM_PutPixelLoop(benchmark::State& state) {
@@ -130,31 +130,32 @@ void BM_PutPixelLoop(benchmark::State& state) {
         },
         [] { std::memset(Bytes(DrawBuffer), 6, PictureBytes); }, PictureBytes);
 }
-BENCHMARK(BM_PutPixelLoop);
+BENCHMARK(BM_PutPixelLoop)->UseManualTime();
 
 // FadeIn(0) writes 65 steps of 768 DAC values; items are steps, and the
 // baseline is a memcpy of 64000 bytes per step.
 void BM_FadeStep(benchmark::State& state) {
     EnsureMachine();
     SavePalette();
-    int64_t runs = 0;
-    const auto t0 = Clock::now();
+    double ours = 0, base = 0;
     for (auto _ : state) {
+        const auto t0 = Clock::now();
         FadeIn(0);
-        ++runs;
+        const auto t1 = Clock::now();
+        for (int k = 0; k < 65; ++k) {
+            std::memcpy(Bytes(Backdrop), Bytes(DrawBuffer), PictureBytes);
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        ours += Seconds(t0, t1);
+        base += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(t0, t1));
     }
-    const auto t1 = Clock::now();
-    for (int64_t k = 0; k < runs * 65; ++k) {
-        std::memcpy(Bytes(Backdrop), Bytes(DrawBuffer), PictureBytes);
-        benchmark::ClobberMemory();
-    }
-    const auto t2 = Clock::now();
-    const double ours = std::chrono::duration<double>(t1 - t0).count();
-    const double base = std::chrono::duration<double>(t2 - t1).count();
-    state.SetItemsProcessed(runs * 65);
-    state.counters["ns_per_step"] = runs ? ours * 1e9 / static_cast<double>(runs * 65) : 0;
+    const auto steps = static_cast<double>(state.iterations() * 65);
+    state.SetItemsProcessed(state.iterations() * 65);
+    state.counters["ns_per_step"] = steps > 0 ? ours * 1e9 / steps : 0;
     state.counters["x_memcpy64000"] = base > 0 ? ours / base : 0;
 }
-BENCHMARK(BM_FadeStep);
+BENCHMARK(BM_FadeStep)->UseManualTime();
 
 }  // namespace

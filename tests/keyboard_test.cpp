@@ -12,6 +12,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/machine.h"
+#include "platform/machine_internal.h"
 #include "platform/pc.h"
 
 namespace {
@@ -74,6 +75,7 @@ class KeyboardTest : public ::testing::Test {
     }
     void TearDown() override {
         RemoveKeyHandler();
+        for (int i = 0; i < 128; ++i) KeyState[i] = 0;
         MachineStop();
     }
     // Sends bytes as the keyboard would and lets them in at a poll point.
@@ -114,6 +116,15 @@ TEST_F(KeyboardTest, EveryByteSetsOrClearsTheEntryOfItsLowSevenBitsOnly) {
         expected[entry] = make ? 1 : 0;
         EXPECT_EQ(Snapshot(), expected);
     }
+}
+
+TEST_F(KeyboardTest, EachByteIsAcknowledgedAndEndsItsInterrupt) {
+    InstallKeyHandler();
+    PortOut(0x61, 0x0C);
+    const uint32_t eoi = EndOfInterruptCount();
+    Deliver({0x1E, 0x9E, 0xE0});
+    EXPECT_EQ(EndOfInterruptCount(), eoi + 3);
+    EXPECT_EQ(PortIn(0x61), 0x0C) << "the acknowledge pulse puts bit 7 back";
 }
 
 TEST_F(KeyboardTest, ExtendedKeysDriveTheSameEntriesAsTheirTwins) {

@@ -70,6 +70,10 @@ class TextTest : public ::testing::Test {
         std::memset(MemoryAt(canvas, 0), Background, 0x10000);  // the block and past it
     }
     void TearDown() override {
+        // Leave the module as a fresh run has it for whoever runs next.
+        InitText();
+        SetColorRamp(15);
+        FontBlock = 0;
         MachineStop();
         fs::remove_all(dataDir);
     }
@@ -267,7 +271,7 @@ TEST_F(TextTest, LinesRunUnderTheWholeCellEvenUnderASpace) {
         SetTextStyle(c.style, 1);
         SetTextStyle(Slant, 1);  // neither slanted
         SetTextStyle(Bold, 1);   // nor widened
-        Draw(40, 40, "\x00", c.kind);
+        Draw(40, 40, std::string_view("\0", 1), c.kind);
         SetTextStyle(c.style, 0);
         for (int r = -1; r <= 16; ++r) {
             for (int dx = -1; dx <= 9; ++dx) {

@@ -77,6 +77,7 @@ class VgaTest : public ::testing::Test {
     }
     void TearDown() override {
         DacRecordingHost::recording = false;
+        FreeDrawBuffer();
         MachineStop();
     }
 
@@ -292,10 +293,12 @@ std::vector<int> Channel(const std::vector<Dac>& states, int byte) {
     return out;
 }
 
-TEST_F(VgaTest, FadeInClimbsFromBlackToExactlyTheSavedColours) {
+TEST_F(VgaTest, FadeInWaitsFirstThenClimbsFromBlackToTheSavedColours) {
     SetTestPalette();
     SavePalette();
-    BlackPalette();
+    // Left showing (not blacked out), so the first delay is seen to come
+    // before the first, black, step.
+    const Dac saved = CurrentDac();
     const uint64_t t0 = MachineTimeNs();
     DacRecordingHost::recording = true;
     FadeIn(5);
@@ -305,17 +308,18 @@ TEST_F(VgaTest, FadeInClimbsFromBlackToExactlyTheSavedColours) {
     seen.push_back(CurrentDac());
     seen = WithoutRepeats(seen);
 
-    std::vector<Dac> expected;
+    std::vector<Dac> expected{saved};
     for (int i = 0; i <= 64; ++i) expected.push_back(FadeStep(i));
     EXPECT_EQ(seen, WithoutRepeats(expected));
     EXPECT_EQ(std::memcmp(DacTable(), SavedPalette, 768), 0);
 
-    // A saved 63 runs 0, 0, 1, ..., 62, 63 (the two zeros are one state
-    // here); a saved 1 shows only in the last step.
-    std::vector<int> red63{0};
+    // After the saved state, a saved 63 runs 0, 0, 1, ..., 62, 63 (the two
+    // zeros are one state here); a saved 1 shows only in the last step.
+    std::vector<int> red63{63, 0};
     for (int v = 1; v <= 63; ++v) red63.push_back(v);
     EXPECT_EQ(Channel(seen, 3), red63);
     std::vector<int> green1(seen.size(), 0);
+    green1.front() = 1;
     green1.back() = 1;
     EXPECT_EQ(Channel(seen, 4), green1);
     // 65 steps, each after its 5 ms delay.
