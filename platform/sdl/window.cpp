@@ -128,11 +128,13 @@ bool WindowHost::Open() {
     // The picture is drawn whenever it changed; waiting for vsync in Present
     // would stall the machine on the display's pace.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // SIGINT and SIGTERM are the machine's: it makes the game leave through
+    // its farewell.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A fullscreen game that loses focus to another window stays where it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "zelkaroo: cannot open a window: %s (--headless runs without one)\n",
-                     SDL_GetError());
+        std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
     sdlRunning_ = true;
@@ -227,7 +229,6 @@ void WindowHost::Shutdown() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    // SDL_Quit also puts back the signal handlers SDL_Init installed.
     if (sdlRunning_) SDL_Quit();
     sdlRunning_ = false;
 }
@@ -236,7 +237,7 @@ void WindowHost::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT:  // the window's close button, or SIGINT/SIGTERM
+            case SDL_QUIT:  // the window's close button
                 if (!QuitRequested()) RequestQuit();
                 break;
             case SDL_KEYDOWN:

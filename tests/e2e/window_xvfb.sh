@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The real game in a real window, on a virtual X server: the window opens at
+# its default size, shows the start prompt, takes keys as a player types them
+# (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run)
+# and the program ends with exit code 0 each time.
+#
+#   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
+#
+# Needs xvfb-run, xauth, xdotool and ImageMagick (scripts/install-deps.sh --test).
+# Screenshots are left in <build-dir>/e2e-window/ for a look.
+set -euo pipefail
+
+game="${1:?usage: window_xvfb.sh <zelkaroo> <source-dir> <build-dir>}"
+build="${3:-.}"
+
+fail() {
+    echo "window_xvfb: FAIL: $*" >&2
+    exit 1
+}
+
+if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
+    [[ -x "$game" ]] || fail "no game at '$game' (build the target zelkaroo first)"
+    for tool in xvfb-run xauth xdotool import convert; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
+    done
+    # A 24-bit screen of 1280x1024: the default window is then 960x720, the
+    # largest multiple of 320x240 that leaves room for a window frame.
+    ZELKAROO_XVFB_INNER=1 exec timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# The X and OpenGL libraries keep some of their allocations until the process
+# ends; under the sanitizers only the program's own leaks count.
+suppressions="$(mktemp)"
+printf 'leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n' \
+    >"$suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
+
+shots="$build/e2e-window"
+mkdir -p "$shots"
+data="$(mktemp -d)"
+pid=""
+cleanup() {
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    rm -rf "$data" "$suppressions"
+}
+trap cleanup EXIT
+
+# Mean brightness (0..1) of the window's picture, from a screenshot.
+brightness() {
+    import -window "$window" "$1" 2>/dev/null || return 1
+    convert "$1" -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# Waits until the window's mean brightness passes $1 (the start prompt's
+# playfield is far brighter than the console's text on black).
+wait_for_picture() {
+    local limit=$((SECONDS + 40)) level=0
+    while ((SECONDS < limit)); do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended before showing $3"
+        level="$(brightness "$2" || echo 0)"
+        if awk -v a="$level" -v b="$1" 'BEGIN { exit !(a > b) }'; then return 0; fi
+        sleep 0.25
+    done
+    fail "no $3 in the window after 40 s (last brightness $level)"
+}
+
+# A key held for a moment, as a player presses it: the game reads the key
+# table at its poll points, so a press and release in one instant could
+# pass unseen.
+press() {
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool keydown "$@"
+    sleep 0.2
+    xdotool keyup "$@"
+}
+
+wait_for_exit() {
+    local limit=$((SECONDS + 30))
+    while kill -0 "$pid" 2>/dev/null; do
+        ((SECONDS < limit)) || fail "the game is still running 30 s after $1"
+        sleep 0.1
+    done
+    local code=0
+    wait "$pid" || code=$?
+    pid=""
+    [[ $code -eq 0 ]] || fail "exit code $code after $1 (want 0); stderr: $(cat "$data/stderr")"
+}
+
+start_game() {
+    "$game" --dir "$data" >"$data/stdout" 2>"$data/stderr" &
+    pid=$!
+    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
+        fail "no window appeared"
+    [[ -n "$window" ]] || fail "no window appeared"
+}
+
+# --- Run 1: Esc at the start prompt, then N at the new-game prompt.
+start_game
+geometry="$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')"
+[[ "$geometry" == "960x720" ]] || fail "default window is $geometry, want 960x720"
+
+wait_for_picture 0.08 "$shots/start_prompt.png" "start prompt"
+level="$(brightness "$shots/start_prompt.png")"
+awk -v a="$level" 'BEGIN { exit !(a > 0.05) }' || fail "the start prompt is black"
+
+press Escape
+# The new-game screen fades in over the playfield; give it a moment.
+sleep 1.5
+brightness "$shots/new_game_prompt.png" >/dev/null || fail "no screenshot of the new-game prompt"
+press n
+wait_for_exit "N at the new-game prompt"
+grep -q "Initializing CD-ROM drive(s)..." "$data/stdout" ||
+    fail "the console's text did not reach standard output"
+
+# --- Run 2: Alt+X at the start prompt leaves at once.
+start_game
+wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
+press alt+x
+wait_for_exit "Alt+X at the start prompt"
+
+echo "window_xvfb: OK (screenshots in $shots)"
