@@ -271,7 +271,7 @@ TEST_F(TextTest, LinesRunUnderTheWholeCellEvenUnderASpace) {
         SetTextStyle(c.style, 1);
         SetTextStyle(Slant, 1);  // neither slanted
         SetTextStyle(Bold, 1);   // nor widened
-        Draw(40, 40, std::string_view("\0", 1), c.kind);
+        Draw(40, 40, std::string(1, static_cast<char>(Blank)), c.kind);
         SetTextStyle(c.style, 0);
         for (int r = -1; r <= 16; ++r) {
             for (int dx = -1; dx <= 9; ++dx) {
