@@ -58,18 +58,18 @@ void StoreName(HighScoreEntry& e, std::string_view name) {
     std::memcpy(e.name, name.data(), n);
 }
 
-void Check(uint16_t error, std::source_location where = std::source_location::current()) {
+void Check(uint16_t error, CodeLocation where = CodeLocation::Current()) {
     if (error != 0) RunError(error, where);
 }
 
 // The failure path of a save: the half-written temporary file goes, the old
 // table file is left as it was, and the error still stops the program.
-[[noreturn]] void SaveFailed(uint16_t error, std::source_location where) {
+[[noreturn]] void SaveFailed(uint16_t error, CodeLocation where) {
     DosDelete(TempFileName);
     RunError(error, where);
 }
 
-void CheckSave(uint16_t error, std::source_location where = std::source_location::current()) {
+void CheckSave(uint16_t error, CodeLocation where = CodeLocation::Current()) {
     if (error != 0) SaveFailed(error, where);
 }
 
@@ -120,11 +120,11 @@ void SaveHighScores() {
     const uint16_t error = DosWrite(handle, TableBytesPtr(), TableBytes, written);
     if (error != 0 || written != TableBytes) {
         DosClose(handle);
-        SaveFailed(error != 0 ? error : DiskWriteError, std::source_location::current());
+        SaveFailed(error != 0 ? error : DiskWriteError, CodeLocation::Current());
     }
     if (const uint16_t e = DosCommit(handle); e != 0) {
         DosClose(handle);
-        SaveFailed(e, std::source_location::current());
+        SaveFailed(e, CodeLocation::Current());
     }
     CheckSave(DosClose(handle));
     CheckSave(DosReplace(TempFileName, HighScoreFileName));

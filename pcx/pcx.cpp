@@ -16,14 +16,14 @@ namespace {
 
 constexpr uint16_t DiskReadError = 100;  // what the run time reports for a short read
 
-void Check(uint16_t error, std::source_location where = std::source_location::current()) {
+void Check(uint16_t error, CodeLocation where = CodeLocation::Current()) {
     if (error != 0) RunError(error, where);
 }
 
 // A read that reports how much it got (the header and the palette are judged
 // by their length afterwards).
 uint32_t ReadUpTo(DosHandle file, void* buffer, uint32_t count,
-                  std::source_location where = std::source_location::current()) {
+                  CodeLocation where = CodeLocation::Current()) {
     uint32_t got = 0;
     Check(DosRead(file, buffer, count, got), where);
     return got;
@@ -31,11 +31,11 @@ uint32_t ReadUpTo(DosHandle file, void* buffer, uint32_t count,
 
 // A read that must return every byte asked for.
 void ReadExactly(DosHandle file, void* buffer, uint32_t count,
-                 std::source_location where = std::source_location::current()) {
+                 CodeLocation where = CodeLocation::Current()) {
     if (ReadUpTo(file, buffer, count, where) != count) RunError(DiskReadError, where);
 }
 
-uint32_t FileSize(DosHandle file, std::source_location where = std::source_location::current()) {
+uint32_t FileSize(DosHandle file, CodeLocation where = CodeLocation::Current()) {
     uint32_t size = 0;
     Check(DosFileSize(file, size), where);
     return size;

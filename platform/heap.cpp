@@ -86,7 +86,7 @@ uint32_t DosFreeMemory() {
     return total;
 }
 
-uint16_t HeapAllocate(uint32_t bytes, std::source_location where) {
+uint16_t HeapAllocate(uint32_t bytes, CodeLocation where) {
     uint16_t segment = DosAllocate(bytes);
     if (segment == 0) RunError(203, where);
     return segment;

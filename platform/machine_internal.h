@@ -141,7 +141,7 @@ struct MachineExit {
 // What MachineStop prints after the host is gone ("Runtime error ..." on the
 // console, a MachineAbort message on standard error).
 void PrintPendingReports();
-std::string RunErrorText(uint16_t code, const std::source_location& where);
+std::string RunErrorText(uint16_t code, const CodeLocation& where);
 
 // What Options() answers (MachineStart sets it).
 void SetCurrentOptions(const MachineOptions& options);

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -25,6 +24,17 @@
 //   B800:0000  colour text screen (mode 3)
 //   C000:0000  video BIOS ROM, holding the 8x16 and 8x8 character shapes
 //   F000:0000  system BIOS ROM
+
+// Where in the program a fatal error arose (the run-time error report names
+// it). Current() taken as a default argument gives the caller's place.
+struct CodeLocation {
+    const char* file = "";
+    uint32_t line = 0;
+    static constexpr CodeLocation Current(const char* file = __builtin_FILE(),
+                                          uint32_t line = __builtin_LINE()) {
+        return {file, line};
+    }
+};
 
 struct FarPointer {
     uint16_t offset = 0;
@@ -58,7 +68,7 @@ uint32_t DosFreeMemory();
 // The run time's heap allocation: a block, or the heap's out-of-memory stop
 // (run-time error 203).
 uint16_t HeapAllocate(uint32_t bytes,
-                      std::source_location where = std::source_location::current());
+                      CodeLocation where = CodeLocation::Current());
 
 // ---------------------------------------------------------------------------
 // I/O ports.
@@ -153,7 +163,7 @@ void AddExitProcedure(void (*procedure)());
 // The run time's fatal error: "Runtime error N at SSSS:OOOO." on the
 // console, then DosExit(N).
 [[noreturn]] void RunError(uint16_t code,
-                           std::source_location where = std::source_location::current());
+                           CodeLocation where = CodeLocation::Current());
 
 // ---------------------------------------------------------------------------
 // The DOS console: the 80x25 colour text screen, written at the cursor with

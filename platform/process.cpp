@@ -84,14 +84,14 @@ void AddExitProcedure(void (*procedure)()) {
     throw MachineExit{ExitCode};
 }
 
-std::string RunErrorText(uint16_t code, const std::source_location& where) {
+std::string RunErrorText(uint16_t code, const CodeLocation& where) {
     char text[64];
     std::snprintf(text, sizeof text, "Runtime error %u at %04X:%04X.", unsigned{code},
-                  unsigned{SourceSegment(where.file_name())}, unsigned{where.line() & 0xFFFF});
+                  unsigned{SourceSegment(where.file)}, unsigned{where.line & 0xFFFF});
     return text;
 }
 
-[[noreturn]] void RunError(uint16_t code, std::source_location where) {
+[[noreturn]] void RunError(uint16_t code, CodeLocation where) {
     // The report waits until the keyboard (exit procedures) and the window
     // (the host's shutdown) are given back, and then goes to the console.
     ConsoleReport = RunErrorText(code, where);
