@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,7 @@ using std::chrono::nanoseconds;
 // Taken while the program's static data is set up, before main: the start
 // that the start-up timing (ZELKAROO_TIMING=1) is measured from.
 const Clock::time_point ProgramStart = Clock::now();
+const std::chrono::system_clock::time_point ProgramStartWall = std::chrono::system_clock::now();
 
 double MsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -67,6 +69,37 @@ SDL_Rect PictureRect(int outWidth, int outHeight, bool integerScale) {
     return SDL_Rect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
 }
 
+// Whether the machine has a GPU the desktop can draw with: a DRM render node.
+// Without one, OpenGL is itself a software rasterizer that takes a tenth of a
+// second to start and then draws this small picture no faster than SDL's own
+// software renderer, which starts in a few milliseconds.
+bool HaveRenderNode() {
+#ifdef __linux__
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+    // A renderer the player asked for by SDL_RENDER_DRIVER is SDL's business.
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HaveRenderNode()) {
+        // Straight to the window through shared memory, not through OpenGL.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
+            return renderer;
+        }
+    }
+    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
+        return renderer;
+    }
+    return SDL_CreateRenderer(window, -1, 0);
+}
+
 class WindowHost final : public Host {
   public:
     explicit WindowHost(const MachineOptions& options) : options_(options) {}
@@ -88,6 +121,7 @@ class WindowHost final : public Host {
     void PresentIfDue(Clock::time_point now);
     bool UpdatePicture(bool cursor);
     void Draw();
+    void ReportTiming();
 
     MachineOptions options_;
     SDL_Window* window_ = nullptr;
@@ -114,9 +148,10 @@ class WindowHost final : public Host {
 
     // Start-up timing, printed once on stderr when ZELKAROO_TIMING=1.
     bool timing_ = false;
-    bool firstPictureShown_ = false;
+    bool firstPictureShown_ = false, firstContentShown_ = false, pictureHasContent_ = false;
     Clock::time_point openStarted_{}, sdlStarted_{}, windowCreated_{}, windowOpened_{};
-    nanoseconds waitedBeforeFirstPicture_{0};
+    Clock::time_point firstPicture_{}, firstContent_{};
+    nanoseconds waitedBeforeContent_{0}, audioOpening_{0};
 };
 
 bool WindowHost::Open() {
@@ -156,8 +191,7 @@ bool WindowHost::Open() {
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
     windowCreated_ = Clock::now();
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = CreateRenderer(window_);
     if (!renderer_) {
         std::fprintf(stderr, "zelkaroo: cannot draw in the window: %s\n", SDL_GetError());
         return false;
@@ -201,7 +235,7 @@ void WindowHost::WaitUntil(uint64_t untilNs) {
         }
         PresentIfDue(now);
         auto piece = std::min<nanoseconds>(deadline - now, WaitPiece);
-        if (!firstPictureShown_) waitedBeforeFirstPicture_ += piece;
+        if (!firstContentShown_) waitedBeforeContent_ += piece;
         std::this_thread::sleep_for(piece);
     }
 }
@@ -213,7 +247,9 @@ void WindowHost::AttachAudio(AudioSource* source) {
         return;
     }
     if (audioOpen_) CloseWindowAudio();
+    auto opening = Clock::now();
     audioOpen_ = OpenWindowAudio(source, options_.musicVolume);
+    audioOpening_ += Clock::now() - opening;
     if (!audioOpen_ && !audioTried_) {
         std::fprintf(stderr, "zelkaroo: no audio device opened; the game runs silently\n");
     }
@@ -317,21 +353,34 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
     repaint_ = false;
     if (!firstPictureShown_) {
         firstPictureShown_ = true;
-        if (timing_) {
-            auto shown = Clock::now();
-            SDL_RendererInfo info{};
-            SDL_GetRendererInfo(renderer_, &info);
-            std::fprintf(
-                stderr,
-                "zelkaroo: timing: host created at %.1f ms; SDL video %.1f ms, window "
-                "%.1f ms, renderer %s %.1f ms; first picture at %.1f ms after start, "
-                "%.1f ms of it the game's own waits\n",
-                MsSince(ProgramStart, openStarted_), MsSince(openStarted_, sdlStarted_),
-                MsSince(sdlStarted_, windowCreated_), info.name ? info.name : "?",
-                MsSince(windowCreated_, windowOpened_), MsSince(ProgramStart, shown),
-                std::chrono::duration<double, std::milli>(waitedBeforeFirstPicture_).count());
-        }
+        firstPicture_ = Clock::now();
     }
+    if (!firstContentShown_ && pictureHasContent_) {
+        firstContentShown_ = true;
+        firstContent_ = Clock::now();
+        if (timing_) ReportTiming();
+    }
+}
+
+// The start-up figures: from the program's start (its static data, before
+// main) to the window, to the first picture, and to the first picture that is
+// not all black (the console's first line), less the game's own waits.
+void WindowHost::ReportTiming() {
+    SDL_RendererInfo info{};
+    if (renderer_) SDL_GetRendererInfo(renderer_, &info);
+    auto ms = [](nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    auto startWallNs =
+        std::chrono::duration_cast<nanoseconds>(ProgramStartWall.time_since_epoch()).count();
+    std::fprintf(stderr,
+                 "zelkaroo: timing: renderer %s; host created %.1f ms, SDL video %.1f ms, "
+                 "window %.1f ms, renderer %.1f ms, audio %.1f ms; first picture %.1f ms; "
+                 "first non-black picture %.1f ms, of it %.1f ms waits of the machine; "
+                 "wall clock at start %lld ns\n",
+                 info.name ? info.name : "?", MsSince(ProgramStart, openStarted_),
+                 MsSince(openStarted_, sdlStarted_), MsSince(sdlStarted_, windowCreated_),
+                 MsSince(windowCreated_, windowOpened_), ms(audioOpening_),
+                 MsSince(ProgramStart, firstPicture_), MsSince(ProgramStart, firstContent_),
+                 ms(waitedBeforeContent_), static_cast<long long>(startWallNs));
 }
 
 // Converts the machine's picture and uploads it; false when it is the same
@@ -355,6 +404,10 @@ bool WindowHost::UpdatePicture(bool cursor) {
         textureHeight_ = height;
     }
     SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width * int(sizeof(uint32_t)));
+    if (timing_ && !firstContentShown_) {
+        pictureHasContent_ = std::any_of(pixels_.begin(), pixels_.begin() + width * height,
+                                         [](uint32_t p) { return p != 0xFF000000; });
+    }
     shownPixels_.swap(pixels_);
     pictureValid_ = true;
     return true;

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The window's costs, measured on the real game under a virtual X server:
+#  - CPU used while the game waits at the start prompt (goal: under 5 % of one
+#    core), from the process's utime + stime over 5 s;
+#  - time from start to the first picture in the window (goal: under 150 ms,
+#    not counting the machine's own waits), from the host's ZELKAROO_TIMING=1
+#    report, plus the time from launching the process to its static start.
+#
+#   bench/window_bench.sh <path-to-zelkaroo> [runs]
+#
+# Needs xvfb-run, xauth, xdotool and ImageMagick (scripts/install-deps.sh --test).
+set -euo pipefail
+
+game="${1:?usage: window_bench.sh <path-to-zelkaroo> [runs]}"
+runs="${2:-5}"
+
+if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
+    [[ -x "$game" ]] || { echo "window_bench: no game at '$game'" >&2; exit 1; }
+    ZELKAROO_XVFB_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZELKAROO_TIMING=1
+data="$(mktemp -d)"
+pid=""
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$data"' EXIT
+ticks_per_second="$(getconf CLK_TCK)"
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+wait_for_start_prompt() {
+    local window limit=$((SECONDS + 40)) level
+    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
+    while ((SECONDS < limit)); do
+        import -window "$window" "$data/shot.png" 2>/dev/null || true
+        level="$(convert "$data/shot.png" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)"
+        if awk -v a="$level" 'BEGIN { exit !(a > 0.08) }'; then return 0; fi
+        sleep 0.25
+    done
+    echo "window_bench: no start prompt after 40 s" >&2
+    exit 1
+}
+
+quit_game() {
+    xdotool keydown alt+x
+    sleep 0.2
+    xdotool keyup alt+x
+    wait "$pid" || true
+    pid=""
+}
+
+firsts=()
+launches=()
+for ((run = 1; run <= runs; ++run)); do
+    launched="$(date +%s%N)"
+    "$game" --dir "$data" >/dev/null 2>"$data/stderr" &
+    pid=$!
+    wait_for_start_prompt
+    if ((run == 1)); then
+        sleep 1  # the prompt has settled
+        before="$(cpu_ticks "$pid")"
+        sleep 5
+        after="$(cpu_ticks "$pid")"
+        cpu="$(awk -v t=$((after - before)) -v hz="$ticks_per_second" \
+            'BEGIN { printf "%.1f", 100 * t / hz / 5 }')"
+    fi
+    quit_game
+    line="$(grep 'zelkaroo: timing:' "$data/stderr" || true)"
+    [[ -n "$line" ]] || { echo "window_bench: no timing line; stderr: $(cat "$data/stderr")" >&2; exit 1; }
+    ((run == 1)) && echo "$line"
+    first="$(sed -E 's/.*first non-black picture ([0-9.]+) ms.*/\1/' <<<"$line")"
+    waits="$(sed -E 's/.*of it ([0-9.]+) ms waits.*/\1/' <<<"$line")"
+    start_ns="$(sed -E 's/.*wall clock at start ([0-9]+) ns.*/\1/' <<<"$line")"
+    firsts+=("$(awk -v f="$first" -v w="$waits" 'BEGIN { printf "%.1f", f - w }')")
+    launches+=("$(awk -v s="$start_ns" -v l="$launched" 'BEGIN { printf "%.1f", (s - l) / 1e6 }')")
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+echo "runs: $runs"
+echo "first picture after the program's start, less the machine's waits (ms): ${firsts[*]}"
+echo "  median $(median "${firsts[@]}") ms (goal < 150 ms)"
+echo "launch to the program's start (exec, dynamic loading) (ms): ${launches[*]}"
+echo "  median $(median "${launches[@]}") ms"
+echo "CPU at the start prompt: $cpu % of one core (goal < 5 %)"
