@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/machine_internal.h"
 
 namespace {
@@ -275,15 +279,25 @@ void ConvertPicture(const uint8_t* picture, const uint8_t* dac, uint32_t* out) {
                     uint32_t{DacTo8Bit(dac[i * 3 + 1] & 0x3F)} << 8 |
                     DacTo8Bit(dac[i * 3 + 2] & 0x3F);
     }
+    // Eight pixels a round: one 8-byte load of indices, eight table loads,
+    // and (with SSE2) two 16-byte stores instead of eight small ones; the
+    // stores are what limits a plain loop.
     for (int i = 0; i < 64000; i += 8) {
-        out[i + 0] = lookup[picture[i + 0]];
-        out[i + 1] = lookup[picture[i + 1]];
-        out[i + 2] = lookup[picture[i + 2]];
-        out[i + 3] = lookup[picture[i + 3]];
-        out[i + 4] = lookup[picture[i + 4]];
-        out[i + 5] = lookup[picture[i + 5]];
-        out[i + 6] = lookup[picture[i + 6]];
-        out[i + 7] = lookup[picture[i + 7]];
+#if defined(__SSE2__)
+        uint64_t w;  // x86: little-endian, picture[i] in the low byte
+        std::memcpy(&w, picture + i, 8);
+        auto at = [&](int shift) {
+            return _mm_cvtsi32_si128(static_cast<int>(lookup[(w >> shift) & 0xFF]));
+        };
+        __m128i low = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(0), at(8)),
+                                         _mm_unpacklo_epi32(at(16), at(24)));
+        __m128i high = _mm_unpacklo_epi64(_mm_unpacklo_epi32(at(32), at(40)),
+                                          _mm_unpacklo_epi32(at(48), at(56)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), high);
+#else
+        for (int k = 0; k < 8; ++k) out[i + k] = lookup[picture[i + k]];
+#endif
     }
 }
 

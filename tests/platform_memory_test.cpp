@@ -17,7 +17,8 @@ TEST_F(Memory, PowerOnHasTheBiosKeyboardOnVector9AndAnEmptyTypeAhead) {
     r.ax = 0x3509;
     Interrupt(0x21, r);
     EXPECT_EQ((FarPointer{r.bx, r.es}), BiosKeyboardEntry);
-    EXPECT_EQ(ReadWord(BiosDataSegment, BdaKeyboardHead), ReadWord(BiosDataSegment, BdaKeyboardTail));
+    EXPECT_EQ(ReadWord(BiosDataSegment, BdaKeyboardHead),
+              ReadWord(BiosDataSegment, BdaKeyboardTail));
     EXPECT_EQ(CurrentVideoMode(), VideoMode::Text);
 }
 
@@ -98,8 +99,12 @@ TEST_F(Memory, BlocksEndBelowTheDisplayMemory) {
 // The exit path.
 
 std::vector<int> order;
-void First() { order.push_back(1); }
-void Second() { order.push_back(2); }
+void First() {
+    order.push_back(1);
+}
+void Second() {
+    order.push_back(2);
+}
 void ExitsAgain() {
     order.push_back(3);
     DosExit(9);

@@ -1,0 +1,74 @@
+// The machine clock on virtual time: what moves it and by how much, and the
+// headless timeout.
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "support/platform_machine.h"
+
+namespace {
+
+using Clock = PlatformMachine;
+
+TEST_F(Clock, DelayWaitsItsMillisecondsAfterAPoll) {
+    Start();
+    uint64_t t = MachineTimeNs();
+    Delay(5);
+    EXPECT_EQ(MachineTimeNs() - t, 5'000'000 + PollCostNs);
+    t = MachineTimeNs();
+    Delay(0);  // waits not at all, but is a poll point
+    EXPECT_EQ(MachineTimeNs() - t, PollCostNs);
+}
+
+TEST_F(Clock, DisplayWritesCostTheFrameCostPerPictureInProportion) {
+    struct Case {
+        double frameCostMs;
+        uint32_t bytes;
+        int times;
+        uint64_t ns;
+    };
+    const Case cases[] = {
+        {10, 64000, 1, 10'000'000},                       // a whole picture
+        {10, 32000, 1, 5'000'000},                        // half of one
+        {10, 1, 64000, 10'000'000},                       // one pixel at a time comes to the same
+        {2.5, 64000, 4, 10'000'000}, {0, 64000, 100, 0},  // no cost at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameCostMs);
+        MachineOptions o;
+        o.frameCostMs = c.frameCostMs;
+        Start(o);
+        uint64_t t = MachineTimeNs();
+        for (int i = 0; i < c.times; ++i) DisplayWritten(c.bytes);
+        EXPECT_EQ(MachineTimeNs() - t, c.ns);
+        MachineStop();
+    }
+}
+
+TEST_F(Clock, EveryPollIsCountedAndMovesTimeALittle) {
+    Start();
+    uint64_t polls = PollPointCount();
+    uint64_t t = MachineTimeNs();
+    for (int i = 0; i < 1000; ++i) PollPoint();
+    EXPECT_EQ(PollPointCount() - polls, 1000u);
+    EXPECT_EQ(MachineTimeNs() - t, 1000 * PollCostNs);
+}
+
+void SpinForever() {
+    for (;;) PollPoint();
+}
+
+TEST_F(Clock, AHeadlessRunEndsWithCode124AtItsTimeout) {
+    MachineOptions o;
+    o.headless = true;
+    o.timeoutMs = 50;
+    std::string error;
+    testing::internal::CaptureStderr();
+    int code = RunProgram(o, CreateHeadlessHost(o, error), SpinForever);
+    std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 124);
+    EXPECT_NE(stderrText.find("timed out after 50 ms"), std::string::npos) << stderrText;
+    EXPECT_GE(MachineTimeNs(), 50'000'000u);
+    EXPECT_LT(MachineTimeNs(), 50'000'000u + 2 * PollCostNs);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// DOS files in the data folder and their error numbers, the command line and
+// the random seed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/platform_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosFiles : public PlatformMachine {
+  protected:
+    void SetUp() override {
+        PlatformMachine::SetUp();
+        char pattern[] = "/tmp/zelkaroo-dos-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        MachineOptions o;
+        o.dataDir = dir_.string();
+        Start(o);
+    }
+    void TearDown() override {
+        PlatformMachine::TearDown();
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    }
+    std::string Get(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir_;
+};
+
+TEST_F(DosFiles, OpenAnswersTheDosErrorOfEachKindOfBadName) {
+    fs::create_directory(dir_ / "folder");
+    Put("plain.dat", "x");
+    struct Case {
+        const char* name;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"missing.dat", 2},
+        {"", 2},
+        {"folder", 5},
+        {"../plain.dat", 3},
+        {"sub/plain.dat", 3},
+        {"C:plain.dat", 3},
+        {"..", 3},
+        {"a\\plain.dat", 3},
+        {"plain.dat", 0},
+        {"PLAIN.DAT", 0},  // DOS names know no letter case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DosHandle h = 0;
+        EXPECT_EQ(DosOpen(c.name, DosAccess::Read, h), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(DosClose(h), 0);
+        }
+    }
+    DosHandle h = 0;
+    EXPECT_EQ(DosCreate("folder", h), 5);
+    EXPECT_EQ(DosCreate("../escape.dat", h), 3);
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape.dat"));
+}
+
+TEST_F(DosFiles, ReadWriteSeekSizeAndAShortReadIsNotAnError) {
+    DosHandle h = 0;
+    ASSERT_EQ(DosCreate("zelkaroo.001", h), 0);
+    uint32_t n = 0;
+    EXPECT_EQ(DosWrite(h, "abcdefgh", 8, n), 0);
+    EXPECT_EQ(n, 8u);
+    uint32_t size = 0;
+    EXPECT_EQ(DosFileSize(h, size), 0);
+    EXPECT_EQ(size, 8u);
+    EXPECT_EQ(DosSeek(h, 6), 0);
+    char buffer[8] = {};
+    EXPECT_EQ(DosRead(h, buffer, 8, n), 0);
+    EXPECT_EQ(n, 2u);  // the caller decides whether a short count is an error
+    EXPECT_EQ(std::string(buffer, 2), "gh");
+    EXPECT_EQ(DosCommit(h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(Get("zelkaroo.001"), "abcdefgh");
+    // Create empties an existing file.
+    ASSERT_EQ(DosCreate("ZELKAROO.001", h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(Get("zelkaroo.001"), "");
+    EXPECT_FALSE(fs::exists(dir_ / "ZELKAROO.001"));
+}
+
+TEST_F(DosFiles, ClosedAndUnknownHandlesAreInvalid) {
+    DosHandle h = 0;
+    Put("a", "1");
+    ASSERT_EQ(DosOpen("a", DosAccess::Read, h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    uint32_t n = 0;
+    char c;
+    EXPECT_EQ(DosRead(h, &c, 1, n), 6);
+    EXPECT_EQ(DosWrite(h, &c, 1, n), 6);
+    EXPECT_EQ(DosSeek(h, 0), 6);
+    EXPECT_EQ(DosClose(h), 6);
+    EXPECT_EQ(DosClose(0), 6);  // standard input is not the program's to close
+    EXPECT_EQ(DosClose(999), 6);
+}
+
+TEST_F(DosFiles, TooManyOpenFilesIsError4) {
+    Put("a", "1");
+    DosHandle h = 0;
+    int opened = 0;
+    while (DosOpen("a", DosAccess::Read, h) == 0) ++opened;
+    EXPECT_EQ(opened, 15);
+    EXPECT_EQ(DosOpen("a", DosAccess::Read, h), 4);
+}
+
+TEST_F(DosFiles, WritingAReadOnlyFileOrFolderIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write read-only files";
+    Put("locked.dat", "x");
+    fs::permissions(dir_ / "locked.dat", fs::perms::owner_read);
+    DosHandle h = 0;
+    EXPECT_EQ(DosOpen("locked.dat", DosAccess::Write, h), 5);
+    EXPECT_EQ(DosCreate("locked.dat", h), 5);
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(DosCreate("new.dat", h), 5);
+}
+
+TEST_F(DosFiles, ReplaceRenamesOverTheTargetAndDeleteRemoves) {
+    Put("zelkaroo.001", "old");
+    Put("zelkaroo.tmp", "new");
+    EXPECT_EQ(DosReplace("zelkaroo.tmp", "zelkaroo.001"), 0);
+    EXPECT_EQ(Get("zelkaroo.001"), "new");
+    EXPECT_FALSE(fs::exists(dir_ / "zelkaroo.tmp"));
+    EXPECT_EQ(DosReplace("missing", "zelkaroo.001"), 2);
+    EXPECT_EQ(DosDelete("zelkaroo.001"), 0);
+    EXPECT_EQ(DosDelete("zelkaroo.001"), 2);
+    fs::create_directory(dir_ / "folder");
+    EXPECT_EQ(DosDelete("folder"), 5);
+}
+
+TEST(DosErrors, HostErrorsMapToDosNumbersInOnePlace) {
+    struct Case {
+        int error;
+        DosOperation operation;
+        uint16_t dos;
+    };
+    const Case cases[] = {
+        {ENOENT, DosOperation::Open, 2}, {ENOTDIR, DosOperation::Open, 3},
+        {EMFILE, DosOperation::Open, 4}, {EACCES, DosOperation::Open, 5},
+        {EPERM, DosOperation::Open, 5},  {EISDIR, DosOperation::Open, 5},
+        {EROFS, DosOperation::Write, 5}, {EBADF, DosOperation::Read, 6},
+        {EIO, DosOperation::Read, 100},  {ENOSPC, DosOperation::Write, 101},
+        {EIO, DosOperation::Write, 101}, {EFBIG, DosOperation::Write, 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(DosErrorFromErrno(c.error, c.operation), c.dos);
+    }
+}
+
+TEST_F(DosFiles, AFullDiskIsAWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", dir_ / "full");
+    DosHandle h = 0;
+    ASSERT_EQ(DosOpen("full", DosAccess::Write, h), 0);
+    uint32_t n = 0;
+    EXPECT_EQ(DosWrite(h, "abc", 3, n), 101);
+    EXPECT_EQ(n, 0u);
+    DosClose(h);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(PlatformMachine, TheCommandLineIsTheWordsThatAreNotOptions) {
+    MachineOptions o;
+    o.gameArguments = {"zwirl!", "more"};
+    Start(o);
+    EXPECT_EQ(DosArgumentCount(), 2);
+    EXPECT_EQ(DosArgument(1), "zwirl!");
+    EXPECT_EQ(DosArgument(2), "more");
+    EXPECT_EQ(DosArgument(3), "");
+    EXPECT_EQ(DosArgument(0), "");
+}
+
+TEST_F(PlatformMachine, SeedReplacesTheTimeOfDay) {
+    MachineOptions o;
+    o.seed = 12345;
+    Start(o);
+    EXPECT_EQ(DosTimeOfDaySeed(), 12345u);
+    MachineStop();
+    Start();
+    uint32_t seed = DosTimeOfDaySeed();
+    EXPECT_LT(seed >> 24, 24u);           // hours
+    EXPECT_LT((seed >> 16) & 0xFF, 60u);  // minutes
+    EXPECT_LE((seed >> 8) & 0xFF, 60u);   // seconds (a leap second is 60)
+    EXPECT_LT(seed & 0xFF, 100u);         // hundredths
+}
+
+}  // namespace

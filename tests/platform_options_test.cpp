@@ -1,0 +1,131 @@
+// The port's command line: every option into MachineOptions, the game's own
+// words after them, and bad input refused with exit code 64.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+
+namespace {
+
+struct Parsed {
+    std::optional<int> code;
+    MachineOptions options;
+    std::string out, err;
+};
+
+Parsed Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "zelkaroo");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    Parsed p;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    p.code = ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), p.options);
+    p.out = testing::internal::GetCapturedStdout();
+    p.err = testing::internal::GetCapturedStderr();
+    return p;
+}
+
+TEST(MachineOptionsParse, EveryOptionLandsInItsField) {
+    Parsed p = Parse(
+        {"--headless", "--script",        "keys.txt",     "--timeout", "5000",     "--dir",
+         "/tmp",       "--mem",           "300",          "--seed",    "42",       "--frame-cost",
+         "2.5",        "--integer-scale", "--fullscreen", "--cd",      "disc.cue", "--cd-door",
+         "open",       "--cd-addressing", "hsg",          "--cd-log",  "cd.log",   "--music-volume",
+         "30",         "--audio-out",     "a.wav",        "--trace",   "t.csv",    "--record",
+         "r.dem",      "--playdemo",      "p.dem",        "--capture", "/tmp",     "zwirl!",
+         "second"});
+    ASSERT_FALSE(p.code) << p.err;
+    const MachineOptions& o = p.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.scriptPath, "keys.txt");
+    EXPECT_EQ(o.timeoutMs, 5000u);
+    EXPECT_EQ(o.dataDir, "/tmp");
+    EXPECT_EQ(o.memKiB, 300u);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.frameCostMs, 2.5);
+    EXPECT_TRUE(o.integerScale);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.cdPath, "disc.cue");
+    EXPECT_TRUE(o.cdDoorOpen);
+    EXPECT_FALSE(o.cdRedBookAddressing);
+    EXPECT_EQ(o.cdLogPath, "cd.log");
+    EXPECT_EQ(o.musicVolume, 30);
+    EXPECT_EQ(o.audioOutPath, "a.wav");
+    EXPECT_EQ(o.tracePath, "t.csv");
+    EXPECT_EQ(o.recordPath, "r.dem");
+    EXPECT_EQ(o.playDemoPath, "p.dem");
+    EXPECT_EQ(o.captureDir, "/tmp");
+    EXPECT_EQ(o.gameArguments, (std::vector<std::string>{"zwirl!", "second"}));
+}
+
+TEST(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
+    Parsed p = Parse({});
+    ASSERT_FALSE(p.code) << p.err;
+    EXPECT_FALSE(p.options.headless);
+    EXPECT_EQ(p.options.timeoutMs, 600000u);
+    EXPECT_EQ(p.options.dataDir, ".");
+    EXPECT_EQ(p.options.memKiB, 512u);
+    EXPECT_FALSE(p.options.seed);
+    EXPECT_EQ(p.options.frameCostMs, 10.0);
+    EXPECT_TRUE(p.options.cdRedBookAddressing);
+    EXPECT_TRUE(p.options.gameArguments.empty());
+    // A script or a timedemo means a headless run.
+    EXPECT_TRUE(Parse({"--script", "k.txt"}).options.headless);
+    EXPECT_TRUE(Parse({"--timedemo", "d.dem"}).options.headless);
+}
+
+TEST(MachineOptionsParse, BadInputNamesTheProblemThenTheUsageAndExits64) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* problem;  // found in the first line
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--mem", "abc"}, "--mem"},
+        {{"--mem", "-5"}, "--mem"},
+        {{"--mem", "581"}, "at most 580 KiB"},
+        {{"--timeout", "soon"}, "--timeout"},
+        {{"--seed", "x"}, "--seed"},
+        {{"--frame-cost", "-1"}, "--frame-cost"},
+        {{"--frame-cost", "nan"}, "--frame-cost"},
+        {{"--music-volume", "101"}, "--music-volume"},
+        {{"--cd-door", "ajar"}, "--cd-door"},
+        {{"--cd-addressing", "red"}, "--cd-addressing"},
+        {{"--dir", "/nonexistent-folder"}, "not a folder"},
+        {{"--dir", "/etc/passwd"}, "not a folder"},
+        {{"--capture", "/nonexistent-folder", "--headless"}, "not a folder"},
+        {{"--audio-out", "a.wav"}, "only with --headless"},
+        {{"--mem"}, "--mem"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& w : c.words) label += w + " ";
+        SCOPED_TRACE(label);
+        Parsed p = Parse(c.words);
+        ASSERT_TRUE(p.code);
+        EXPECT_EQ(*p.code, 64);
+        std::string first = p.err.substr(0, p.err.find('\n'));
+        EXPECT_EQ(first.rfind("zelkaroo: ", 0), 0u) << first;
+        EXPECT_NE(first.find(c.problem), std::string::npos) << first;
+        EXPECT_NE(p.err.find("--headless"), std::string::npos);  // the usage follows
+        EXPECT_TRUE(p.out.empty());
+    }
+}
+
+TEST(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
+    Parsed help = Parse({"--help"});
+    ASSERT_TRUE(help.code);
+    EXPECT_EQ(*help.code, 0);
+    for (const char* option : {"--headless", "--script", "--mem", "--frame-cost", "--cd"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    Parsed version = Parse({"--version"});
+    ASSERT_TRUE(version.code);
+    EXPECT_EQ(*version.code, 0);
+    EXPECT_EQ(version.out.rfind(std::string("zelkaroo ") + ZELKAROO_VERSION, 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The headless input script: checked whole before the run with FILE:LINE
+// errors, and played on machine time at the program's poll points.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/headless/script.h"
+#include "support/platform_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ScriptCheck, EveryMistakeIsReportedWithFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"jump 5", "s.txt:1: unknown command 'jump'"},
+        {"wait", "s.txt:1: 'wait' takes one time in milliseconds"},
+        {"wait 10 20", "s.txt:1: 'wait' takes one time in milliseconds"},
+        {"# fine\n\nwait -5", "s.txt:3: 'wait': '-5' is not a time in milliseconds"},
+        {"wait 1.5", "s.txt:1: 'wait': '1.5' is not a time in milliseconds"},
+        {"press", "s.txt:1: 'press' needs at least one key"},
+        {"press Alt Foo", "s.txt:1: unknown key 'Foo'"},
+        {"release 0x1", "s.txt:1: unknown key '0x1'"},
+        {"tap", "s.txt:1: 'tap' takes one key and an optional hold time in milliseconds"},
+        {"tap A 10 20", "s.txt:1: 'tap' takes one key and an optional hold time in milliseconds"},
+        {"tap A x", "s.txt:1: 'tap': 'x' is not a time in milliseconds"},
+        {"type", "s.txt:1: 'type' needs the text to type"},
+        {"type AB!", "s.txt:1: 'type': no key for '!' (A-Z, 0-9, space, - / , . only)"},
+        {"snap", "s.txt:1: 'snap' needs a file name"},
+        {"dump   # no name", "s.txt:1: 'dump' needs a file name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Script script;
+        std::string error;
+        EXPECT_FALSE(ParseScript(c.text, "s.txt", script, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ScriptCheck, KeyNamesGiveTheirSetOneCodes) {
+    struct Case {
+        const char* name;
+        uint8_t code;
+        bool extended;
+    };
+    const Case cases[] = {
+        {"Esc", 0x01, false},    {"1", 0x02, false},       {"9", 0x0A, false},
+        {"0", 0x0B, false},      {"Minus", 0x0C, false},   {"Backspace", 0x0E, false},
+        {"Q", 0x10, false},      {"P", 0x19, false},       {"Enter", 0x1C, false},
+        {"A", 0x1E, false},      {"L", 0x26, false},       {"Z", 0x2C, false},
+        {"x", 0x2D, false},      {"M", 0x32, false},       {"Comma", 0x33, false},
+        {"Period", 0x34, false}, {"Slash", 0x35, false},   {"Space", 0x39, false},
+        {"Alt", 0x38, false},    {"RightAlt", 0x38, true}, {"Ctrl", 0x1D, false},
+        {"Shift", 0x2A, false},  {"Up", 0x48, true},       {"Down", 0x50, true},
+        {"Left", 0x4B, true},    {"Right", 0x4D, true},    {"KP8", 0x48, false},
+        {"KP2", 0x50, false},    {"KP4", 0x4B, false},     {"kp6", 0x4D, false},
+        {"0xE0", 0xE0, false},   {"0x9c", 0x9C, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptKey key;
+        ASSERT_TRUE(ScriptKeyByName(c.name, key));
+        EXPECT_EQ(key.code, c.code);
+        EXPECT_EQ(key.extended, c.extended);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Playing a script.
+
+struct Event {
+    uint64_t ms;  // machine time, whole milliseconds
+    uint8_t byte;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+std::vector<Event> events;
+
+void RecordKey() {
+    events.push_back(Event{MachineTimeNs() / 1'000'000, PortIn(0x60)});
+    PortOut(0x20, 0x20);
+}
+
+void InstallRecorder() {
+    FarPointer p = RoutineAddress(RecordKey);
+    Registers r;
+    r.ax = 0x2509;
+    r.ds = p.segment;
+    r.dx = p.offset;
+    Interrupt(0x21, r);
+}
+
+// Polls once a millisecond, as a game loop with Delay(1) would.
+void PollEveryMillisecond() {
+    InstallRecorder();
+    for (;;) Delay(1);
+}
+
+class ScriptRun : public PlatformMachine {
+  protected:
+    void SetUp() override {
+        PlatformMachine::SetUp();
+        char pattern[] = "/tmp/zelkaroo-script-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        events.clear();
+    }
+    void TearDown() override {
+        PlatformMachine::TearDown();
+        fs::remove_all(dir_);
+    }
+    int Play(const std::string& text, ProgramEntry program, uint64_t timeoutMs) {
+        std::ofstream(dir_ / "s.txt") << text;
+        MachineOptions o;
+        o.headless = true;
+        o.scriptPath = (dir_ / "s.txt").string();
+        o.timeoutMs = timeoutMs;
+        std::string error;
+        std::unique_ptr<Host> host = CreateHeadlessHost(o, error);
+        EXPECT_TRUE(host) << error;
+        testing::internal::CaptureStderr();
+        int code = RunProgram(o, std::move(host), program);
+        testing::internal::GetCapturedStderr();
+        return code;
+    }
+    fs::path dir_;
+};
+
+TEST_F(ScriptRun, CommandsRunOnMachineTimeEachWaitFromTheCommandBefore) {
+    Play(
+        "wait 10\n"
+        "press Up       # E0h first\n"
+        "wait 5\n"
+        "release Up\n"
+        "tap A 20\n"
+        "press 0x7F\n"
+        "release 0x7F\n",
+        PollEveryMillisecond, 100);
+    const std::vector<Event> expected = {
+        {10, 0xE0}, {10, 0x48}, {15, 0xE0}, {15, 0xC8},
+        {16, 0x1E}, {36, 0x9E}, {37, 0x7F}, {38, 0xFF},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+TEST_F(ScriptRun, TypedCharactersAreEachLetGoBeforeTheNextGoesDown) {
+    Play("type AA 1\n", PollEveryMillisecond, 400);
+    const std::vector<Event> expected = {
+        {0, 0x1E},   {40, 0x9E},  {80, 0x1E},  {120, 0x9E},
+        {160, 0x39}, {200, 0xB9}, {240, 0x02}, {280, 0x82},
+    };
+    EXPECT_EQ(events, expected);
+}
+
+// A release wait as the name entry has it: every press is seen, even when
+// the next one follows at once.
+int presses = 0;
+void CountPressesWithReleaseWaits() {
+    InstallRecorder();
+    for (;;) {
+        PollPoint();
+        if (!events.empty() && events.back().byte == 0x0E) {
+            ++presses;
+            while (true) {
+                PollPoint();
+                if (events.back().byte != 0x0E) break;
+            }
+        }
+    }
+}
+
+TEST_F(ScriptRun, BackToBackTapsOfOneKeyAreTwoPresses) {
+    presses = 0;
+    Play("tap Backspace\ntap Backspace\ntap Backspace 1\n", CountPressesWithReleaseWaits, 200);
+    EXPECT_EQ(presses, 3);
+}
+
+void ShowSomething() {
+    Registers r;
+    r.ax = 0x0013;
+    Interrupt(0x10, r);
+    MemoryAt(VgaSegment, 0)[5] = 40;
+    DisplayWritten(1);
+    for (;;) Delay(1);
+}
+
+TEST_F(ScriptRun, SnapAndDumpWriteWhatTheScreenShows) {
+    const fs::path png = dir_ / "shot.png", raw = dir_ / "shot.raw";
+    Play("wait 5\nsnap " + png.string() + "\ndump " + raw.string() + "\n", ShowSomething, 50);
+    ASSERT_TRUE(fs::exists(png));
+    ASSERT_EQ(fs::file_size(raw), 64000u + 768u);
+    std::ifstream in(raw, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(bytes[5], 40);
+    EXPECT_EQ(bytes[64000 + 40 * 3], 63);  // entry 40 of the power-on palette is red
+    std::ifstream header(png, std::ios::binary);
+    char magic[8] = {};
+    header.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+TEST_F(ScriptRun, ASnapThatCannotBeWrittenEndsTheRunNamingTheLine) {
+    EXPECT_EQ(Play("wait 1\nsnap /nonexistent/folder/x.png\n", ShowSomething, 50), 74);
+}
+
+TEST_F(ScriptRun, AMissingScriptIsAnErrorBeforeTheRun) {
+    MachineOptions o;
+    o.scriptPath = (dir_ / "none.txt").string();
+    std::string error;
+    EXPECT_EQ(CreateHeadlessHost(o, error), nullptr);
+    EXPECT_EQ(error.rfind(o.scriptPath + ": cannot read the script", 0), 0u) << error;
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// A bare emulated PC for the tests of the machine itself: started on virtual
+// time with no host (or a headless one), its console mirror caught in a
+// string, stopped after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+#include "platform/pc.h"
+
+class PlatformMachine : public ::testing::Test {
+  protected:
+    void SetUp() override { ConsoleMirrorTo(&mirror_, false); }
+    void TearDown() override {
+        if (MachineRunning()) MachineStop();
+        ConsoleMirrorTo(nullptr, false);
+    }
+
+    void Start(MachineOptions options = {}) {
+        options.headless = true;
+        MachineStart(options, nullptr);
+    }
+
+    // Runs a program to its end on a host-less machine; answers the exit code.
+    int Run(ProgramEntry program, MachineOptions options = {}) {
+        options.headless = true;
+        return RunProgram(options, nullptr, program);
+    }
+
+    std::string mirror_;
+};
