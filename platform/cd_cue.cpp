@@ -255,6 +255,7 @@ bool SheetReader::EndTrack() {
 
 bool SheetReader::Finish() {
     if (!EndTrack()) return false;
+    line_ = std::max(line_, 1);
     if (sheet.tracks.empty()) return Fail("the sheet lists no TRACK");
     for (size_t f = 0; f < sheet.files.size(); ++f) {
         if (!fileHasIndex_[f]) {
@@ -407,8 +408,10 @@ bool LayoutBuilder::Region(int file, int64_t to) {
     uint64_t size = sizes_[static_cast<size_t>(file)];
     // A decoded file's last sector is filled up with silence.
     uint64_t limit = f.raw ? size : (size + CdSectorFrames - 1) / CdSectorFrames * CdSectorFrames;
-    if (offset_ + bytes > limit || address_ + sectors >= CdAddressLimit)
+    if (offset_ + bytes > limit)
         return Fail(track.line, "an INDEX lies beyond the end of " + f.name);
+    if (address_ + sectors >= CdAddressLimit)
+        return Fail(track.line, "the disc would run past 99:59:74");
     if (track.file == file && index1Address_[track_] < 0 && track.index1 >= sector_ &&
         track.index1 < to)
         index1Address_[track_] = address_ + (track.index1 - sector_);

@@ -240,26 +240,38 @@ void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
     Device = Driver.get();
 }
 
-}  // namespace
-
-bool CdExtensionStart(const MachineOptions& options, std::string& error) {
-    CdExtensionStop();
-    Drive.reset();
-    if (options.cdPath.empty()) return true;
+void OpenLog(const MachineOptions& options) {
     if (!options.cdLogPath.empty()) {
         Log = std::fopen(options.cdLogPath.c_str(), "w");
         if (Log == nullptr)
             std::fprintf(stderr, "zelkaroo: %s: cannot be written; no CD log\n",
                          options.cdLogPath.c_str());
     }
+}
+
+}  // namespace
+
+bool CdExtensionStart(const MachineOptions& options, std::string& error) {
+    CdExtensionStop();
+    Drive.reset();
+    if (options.cdPath.empty()) return true;
+    OpenLog(options);
     std::unique_ptr<CdDisc> disc;
     bool ok = true;
     if (options.cdPath != "empty") {
         disc = LoadCdDisc(options.cdPath, error);
         ok = disc != nullptr;
+        if (!ok) error += "; the drive stays empty";
     }
     InstallDrive(std::move(disc), options);
     return ok;
+}
+
+void CdExtensionStartWith(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
+    CdExtensionStop();
+    Drive.reset();
+    OpenLog(options);
+    InstallDrive(std::move(disc), options);
 }
 
 void CdExtensionStop() {

@@ -3,14 +3,22 @@
 // answers, as on a PC without the extension.
 #pragma once
 
+#include <memory>
+
 #include "platform/machine.h"
 #include "platform/pc.h"
+
+class CdDisc;
 
 // Sets up the extension and the drive from the options (nothing for an empty
 // --cd). Returns false with a one-line message for a disc that cannot be read;
 // the drive is then installed empty, as with --cd empty.
 bool CdExtensionStart(const MachineOptions& options, std::string& error);
 void CdExtensionStop();
+// Sets up the extension with a drive holding `disc` (nullptr: no disc), with
+// the drive settings of the options; for a replay whose disc is the recorded
+// table of contents of a silent disc.
+void CdExtensionStartWith(std::unique_ptr<CdDisc> disc, const MachineOptions& options);
 // INT 2Fh with AH=15h: true when the extension answered the call.
 bool CdExtensionInterrupt(Registers& r);
 // The drive's sound, on machine time; nullptr when there is no drive.

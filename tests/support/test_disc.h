@@ -57,18 +57,37 @@ inline bool WriteSoundFile(const std::string& path, int format, double hz, uint6
     std::vector<int16_t> samples;
     for (uint64_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) samples.push_back(stereo[2 * i]);
-    bool ok = sf_writef_short(file, samples.data(), sf_count_t(frames)) == sf_count_t(frames);
+    bool ok = false;
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        // libsndfile 1.2.0 puts clicks and gaps into MP3s it encodes from
+        // 16-bit samples or at its default level; from floats at the highest
+        // bit rate they come out clean.
+        double level = 0.0;
+        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        std::vector<float> floats(samples.begin(), samples.end());
+        for (float& f : floats) f /= 32768.0f;
+        ok = sf_writef_float(file, floats.data(), sf_count_t(frames)) == sf_count_t(frames);
+    } else {
+        ok = sf_writef_short(file, samples.data(), sf_count_t(frames)) == sf_count_t(frames);
+    }
     return sf_close(file) == 0 && ok;
 }
 
-// Pitch of the left channel by zero crossings; 0 for silence.
+// Pitch of the left channel by counting swings through zero, with a margin
+// so that a lossy codec's noise near zero does not count; 0 for silence.
 inline double PitchOf(const int16_t* stereo, uint64_t frames, int rate = 44100) {
     double energy = 0;
-    int crossings = 0;
+    for (uint64_t i = 0; i < frames; ++i) energy += double(stereo[2 * i]) * stereo[2 * i];
+    double rms = std::sqrt(energy / double(frames));
+    if (rms < 8) return 0;
+    int swings = 0;
+    int side = 0;
     for (uint64_t i = 0; i < frames; ++i) {
-        energy += double(stereo[2 * i]) * stereo[2 * i];
-        if (i > 0 && (stereo[2 * i - 2] < 0) != (stereo[2 * i] < 0)) ++crossings;
+        int now = stereo[2 * i] > rms / 2 ? 1 : stereo[2 * i] < -rms / 2 ? -1 : 0;
+        if (now != 0 && now != side) {
+            if (side != 0) ++swings;
+            side = now;
+        }
     }
-    if (std::sqrt(energy / double(frames)) < 8) return 0;
-    return crossings / 2.0 / (double(frames) / rate);
+    return swings / 2.0 / (double(frames) / rate);
 }

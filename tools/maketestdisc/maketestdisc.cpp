@@ -135,18 +135,27 @@ int Listen(const std::string& path, double from, double length) {
         return 1;
     }
     double energy = 0;
-    int crossings = 0;
+    for (sf_count_t i = 0; i < got; ++i) {
+        double s = samples[size_t(i) * info.channels];
+        energy += s * s;
+    }
+    double rms = std::sqrt(energy / double(got));
+    if (rms < 8) {
+        std::puts("silence");
+        return 0;
+    }
+    // Swings through zero, with a margin so that noise near zero does not count.
+    int swings = 0, side = 0;
     for (sf_count_t i = 0; i < got; ++i) {
         int16_t s = samples[size_t(i) * info.channels];
-        energy += double(s) * s;
-        if (i > 0 && (samples[size_t(i - 1) * info.channels] < 0) != (s < 0)) ++crossings;
+        int now = s > rms / 2 ? 1 : s < -rms / 2 ? -1 : 0;
+        if (now != 0 && now != side) {
+            if (side != 0) ++swings;
+            side = now;
+        }
     }
-    if (std::sqrt(energy / double(got)) < 8) {
-        std::puts("silence");
-    } else {
-        double hz = crossings / 2.0 / (double(got) / info.samplerate);
-        std::printf("%ld\n", std::lround(hz / 10) * 10);
-    }
+    double hz = swings / 2.0 / (double(got) / info.samplerate);
+    std::printf("%ld\n", std::lround(hz / 10) * 10);
     return 0;
 }
 
