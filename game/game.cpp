@@ -134,6 +134,7 @@ void PlayFrame() {
     TraceFrame();
     LeaveOnAltX();                                // 13: the frame is not shown
     ShowFrame();                                  // 14
+    FrameOfPlayShown();
     Delay(static_cast<uint16_t>(2 * GameSpeed));  // 15
 }
 

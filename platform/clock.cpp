@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/demo_run.h"
 #include "platform/machine_internal.h"
 
 namespace {
@@ -120,6 +121,7 @@ void PollPoint() {
         MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
                               " ms of machine time");
     }
+    DemoPollPoint();
     DeliverKeyBytes();
 }
 

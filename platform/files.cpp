@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/demo_run.h"
 #include "platform/machine_internal.h"
 
 namespace {
@@ -131,6 +132,7 @@ bool ResetFiles(const std::string& dataDir) {
 }
 
 void CloseAllFiles() {
+    DemoCloseAllFiles();
     for (int& fd : OpenFds) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -138,6 +140,7 @@ void CloseAllFiles() {
 }
 
 uint16_t DosOpen(std::string_view name, DosAccess access, DosHandle& handle) {
+    if (DemoServesFiles()) return DemoDosOpen(name, access, handle);
     int flags = access == DosAccess::Read    ? O_RDONLY
                 : access == DosAccess::Write ? O_WRONLY
                                              : O_RDWR;
@@ -145,10 +148,12 @@ uint16_t DosOpen(std::string_view name, DosAccess access, DosHandle& handle) {
 }
 
 uint16_t DosCreate(std::string_view name, DosHandle& handle) {
+    if (DemoServesFiles()) return DemoDosCreate(name, handle);
     return OpenAt(name, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
 uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& got) {
+    if (DemoServesFiles()) return DemoDosRead(handle, buffer, count, got);
     got = 0;
     int* fd = FdOf(handle);
     if (!fd) return ErrInvalidHandle;
@@ -164,6 +169,7 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& got) 
 }
 
 uint16_t DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t& written) {
+    if (DemoServesFiles()) return DemoDosWrite(handle, buffer, count, written);
     written = 0;
     int* fd = FdOf(handle);
     if (!fd) return ErrInvalidHandle;
@@ -179,6 +185,7 @@ uint16_t DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t
 }
 
 uint16_t DosSeek(DosHandle handle, uint32_t position) {
+    if (DemoServesFiles()) return DemoDosSeek(handle, position);
     int* fd = FdOf(handle);
     if (!fd) return ErrInvalidHandle;
     if (lseek(*fd, static_cast<off_t>(position), SEEK_SET) < 0)
@@ -187,6 +194,7 @@ uint16_t DosSeek(DosHandle handle, uint32_t position) {
 }
 
 uint16_t DosFileSize(DosHandle handle, uint32_t& size) {
+    if (DemoServesFiles()) return DemoDosFileSize(handle, size);
     size = 0;
     int* fd = FdOf(handle);
     if (!fd) return ErrInvalidHandle;
@@ -197,6 +205,7 @@ uint16_t DosFileSize(DosHandle handle, uint32_t& size) {
 }
 
 uint16_t DosCommit(DosHandle handle) {
+    if (DemoServesFiles()) return DemoDosCommit(handle);
     int* fd = FdOf(handle);
     if (!fd) return ErrInvalidHandle;
     // Files that cannot be synced (EINVAL: a pipe or special file) have
@@ -206,6 +215,7 @@ uint16_t DosCommit(DosHandle handle) {
 }
 
 uint16_t DosClose(DosHandle handle) {
+    if (DemoServesFiles()) return DemoDosClose(handle);
     int* fd = FdOf(handle);
     if (!fd) return ErrInvalidHandle;
     int result = close(*fd);
@@ -215,6 +225,7 @@ uint16_t DosClose(DosHandle handle) {
 }
 
 uint16_t DosReplace(std::string_view from, std::string_view to) {
+    if (DemoServesFiles()) return DemoDosReplace(from, to);
     std::string source, target;
     if (uint16_t error = ResolveName(from, source)) return error;
     if (uint16_t error = ResolveName(to, target)) return error;
@@ -226,6 +237,7 @@ uint16_t DosReplace(std::string_view from, std::string_view to) {
 }
 
 uint16_t DosDelete(std::string_view name) {
+    if (DemoServesFiles()) return DemoDosDelete(name);
     std::string found;
     if (uint16_t error = ResolveName(name, found)) return error;
     if (unlinkat(DataDirFd, found.c_str(), 0) != 0)

@@ -6,6 +6,7 @@
 // files plain characters in the type-ahead buffer of the BIOS data area.
 #include <array>
 
+#include "platform/demo_run.h"
 #include "platform/machine_internal.h"
 
 namespace {
@@ -131,12 +132,15 @@ void DeliverKeyBytes() {
         QueueHead = (QueueHead + 1) % KeyQueueSize;
         --QueueCount;
         ++KeyInterrupts;
+        DemoKeyDelivered(DataByte);
         FarPointer vector{ReadWord(0, 9 * 4), ReadWord(0, 9 * 4 + 2)};
         if (InterruptRoutine routine = RoutineAt(vector)) routine();
     }
 }
 
-void HostKey(uint8_t make, bool extended, bool down) {
+namespace {
+
+void SendKey(uint8_t make, bool extended, bool down) {
     make &= 0x7F;
     // While the machine holds Alt+X to quit, the host cannot let go of them
     // (a closing window also loses the focus and releases its keys).
@@ -146,6 +150,14 @@ void HostKey(uint8_t make, bool extended, bool down) {
     Held[(extended ? 128 : 0) + make] = down;
 }
 
+}  // namespace
+
+void HostKey(uint8_t make, bool extended, bool down) {
+    // A demo being replayed plays its own keys; the player's are not sent.
+    if (!DemoTakesHostKey(make, extended, down)) return;
+    SendKey(make, extended, down);
+}
+
 void ReleaseAllKeys() {
     for (int i = 0; i < 256; ++i)
         if (Held[i]) HostKey(static_cast<uint8_t>(i & 0x7F), i >= 128, false);
@@ -153,8 +165,8 @@ void ReleaseAllKeys() {
 
 void RequestQuit() {
     if (Quit) return;
-    HostKey(AltMake, false, true);
-    HostKey(XMake, false, true);
+    SendKey(AltMake, false, true);
+    SendKey(XMake, false, true);
     Quit = true;
 }
 

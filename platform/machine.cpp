@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/cdrom.h"
+#include "platform/demo_run.h"
 #include "platform/headless/headless.h"
 #include "platform/machine_internal.h"
 
@@ -36,6 +37,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     Running = true;
     std::string error;
     if (!CdExtensionStart(options, error)) std::fprintf(stderr, "zelkaroo: %s\n", error.c_str());
+    StartDemoRun(options);
     if (CurrentHost) CurrentHost->AttachAudio(CdDriveAudio());
 }
 
@@ -69,7 +71,7 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
         code = exit.code;
     }
     MachineStop();
-    return code;
+    return FinishDemoRun(code);
 }
 
 // ---------------------------------------------------------------------------
@@ -141,6 +143,12 @@ void CheckSignals() {
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
+    std::string demoError;
+    int demoCode = 0;
+    if (!PrepareDemoRun(options, demoError, demoCode)) {
+        std::fprintf(stderr, "%s\n", demoError.c_str());
+        return demoCode;
+    }
     std::unique_ptr<Host> host;
     if (options.headless) {
         std::string error;

@@ -80,6 +80,23 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A demo brings the seed, the memory, the game's words, the pace, the keys and
+// the CD drive of its recording; options that would change them contradict it.
+std::string CheckDemoOptions(const CLI::App& app, MachineOptions& o) {
+    int demos = !o.recordPath.empty() + !o.playDemoPath.empty() + !o.timeDemoPath.empty();
+    if (demos > 1) return "--record, --playdemo and --timedemo: one at a time";
+    if (o.playDemoPath.empty() && o.timeDemoPath.empty()) return {};
+    for (const char* name :
+         {"--seed", "--mem", "--frame-cost", "--script", "--cd", "--cd-door", "--cd-addressing"}) {
+        if (app.count(name)) return std::string(name) + ": a replay takes this from the demo";
+    }
+    if (!o.gameArguments.empty())
+        return "'" + o.gameArguments[0] + "': a replay takes the game's words from the demo";
+    // A replay ends where its demo does; a time-out is only there if asked for.
+    if (!app.count("--timeout")) o.timeoutMs = UINT64_MAX / 1'000'000;
+    return {};
+}
+
 // The checks CLI11 does not make; an empty string when all is well.
 std::string CheckValues(const CLI::App& app, MachineOptions& o, const Scratch& s) {
     if (app.count("--seed")) o.seed = s.seed;
@@ -106,7 +123,7 @@ std::string CheckValues(const CLI::App& app, MachineOptions& o, const Scratch& s
         if (app.count(name) && !o.headless)
             return std::string(name) + ": works only with --headless";
     }
-    return {};
+    return CheckDemoOptions(app, o);
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ void PollPoint();
 // a whole picture costs the configured frame cost of machine time.
 void DisplayWritten(uint32_t bytes);
 
+// The game's frame loop reports each frame of play it has shown. Only the
+// machine's count for --timedemo uses it; nothing in the game depends on it.
+void FrameOfPlayShown();
+
 // ---------------------------------------------------------------------------
 // DOS services. Files are named bare and live in the data folder (--dir).
 // Every call answers 0 or a DOS error number:

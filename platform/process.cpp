@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/demo_run.h"
 #include "platform/machine_internal.h"
 
 namespace {
@@ -99,6 +100,7 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
 }
 
 [[noreturn]] void MachineAbort(int code, const std::string& message) {
+    DemoNoteMachineStop();
     ErrorReport = message;
     throw MachineExit{code};
 }
