@@ -55,11 +55,21 @@ play $seed "wait 4000
 tap Esc
 wait 2000
 dump $run/newgame.dump
+tap 5
+wait 200
+dump $run/speed5.dump
+tap 2
+wait 200
+dump $run/speed3.dump
 press Alt X"
 expect_rc 0
 cmp -s "$saved/newgame.dump" "$run/newgame.dump" ||
     fail "the new-game screen drawn from the saved file differs from the one after the entry"
 cmp -s "$run/data/zelkaroo.001" "$work/expected.001" || fail "Esc at the start prompt changed the file"
+# A digit shows that speed level's column at once, and the speed line with it
+# (the 5 key is GameSpeed 5, shown as 6; the 2 key brings back 2, shown as 3).
+cmp -s "$run/newgame.dump" "$run/speed5.dump" && fail "the 5 key did not change the screen"
+cmp -s "$run/newgame.dump" "$run/speed3.dump" || fail "the 2 key did not bring back the saved column"
 
 # --- Against the empty table, only rank 0's row changed: the name at x 30..61
 # and the slanted score near x 268..290, rows 40..55; the colours are the same.
@@ -89,6 +99,33 @@ done < <(cmp -l "$saved/newgame.dump" "$run/newgame.dump" || true)
 ((outside == 0)) || fail "$outside bytes changed outside rank 0's row"
 ((name_pixels > 0)) || fail "the name is not drawn"
 ((score_pixels > 0)) || fail "the score is not drawn"
+
+# --- Esc during play skips the death flash, but the score still earns its
+# place (seed 62's worm has eaten its pill and grown by some 50 frames).
+new_run esc-in-play
+play $seed "wait 4000
+tap Up
+wait 700
+tap Esc
+wait 3000
+type ESC
+tap Enter
+wait 2000
+tap N"
+expect_rc 0
+last="$(trace_lines 1 | tail -n 1)"
+length="$(cut -d, -f11 <<<"$last")"
+[[ "$(cut -d, -f16 <<<"$last")" == 0 && "$length" -gt 20 ]] ||
+    fail "esc-in-play: the game did not end by Esc with a score (last frame: $last)"
+score=$((length - 20))
+{
+    head -c 30 /dev/zero
+    printf '\x03ESC'
+    head -c 9 /dev/zero
+    printf "\\x$(printf %02x $((score & 255)))\\x$(printf %02x $((score >> 8)))"
+    head -c $((1500 - 45)) /dev/zero
+} >"$work/expected-esc.001"
+cmp -s "$run/data/zelkaroo.001" "$work/expected-esc.001" || fail "esc-in-play: the saved table differs"
 
 # --- The picture itself.
 hash="$(sha256sum "$saved/newgame.dump" | cut -d' ' -f1)"
