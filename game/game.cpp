@@ -134,7 +134,7 @@ void PlayFrame() {
     TraceFrame();
     LeaveOnAltX();                                // 13: the frame is not shown
     ShowFrame();                                  // 14
-    FrameOfPlayShown();
+    FrameOfPlayShown();                           // counted by --timedemo
     Delay(static_cast<uint16_t>(2 * GameSpeed));  // 15
 }
 
