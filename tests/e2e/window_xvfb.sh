@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real game in a real window, on a virtual X server: the window opens at
 # its default size, shows the start prompt, takes keys as a player types them
-# (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run)
-# and the program ends with exit code 0 each time.
+# (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run;
+# SIGTERM in a third) and the program ends with exit code 0 each time.
 #
 #   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
 #
@@ -119,5 +119,12 @@ start_game
 wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
 press alt+x
 wait_for_exit "Alt+X at the start prompt"
+
+# --- Run 3: SIGTERM at the start prompt ends the game through its farewell;
+# the window backend must leave the signal to the machine.
+start_game
+wait_for_picture 0.08 "$shots/start_prompt_3.png" "start prompt"
+kill -TERM "$pid"
+wait_for_exit "SIGTERM at the start prompt"
 
 echo "window_xvfb: OK (screenshots in $shots)"
