@@ -7,8 +7,8 @@
 // body, 96..106 the harmless neck, 128..143 the pill.
 #include "game/frame.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "game/game.h"
 #include "game/real48.h"
@@ -38,18 +38,61 @@ inline uint8_t BodyColour(int k) {
     return static_cast<uint8_t>(64 + (k % 32) + (k <= 10 ? 32 : 0));
 }
 
+// The glow's area and the ring of pixels around it that it reads.
+constexpr int GlowLeft = 275, GlowRight = 318, GlowTop = 4, GlowBottom = 21;
+constexpr int GlowColumns = GlowRight - GlowLeft + 1, GlowRows = GlowBottom - GlowTop + 1;
+constexpr int RingColumns = GlowColumns + 2, RingRows = GlowRows + 2;
+
+// The glow is a pure function of the pixels it reads, and those are the same
+// in every frame in which the score did not change: the last input and
+// result are kept, so such a frame only copies the result back.
+struct GlowMemo {
+    bool valid = false;
+    uint8_t input[RingRows][RingColumns];
+    uint8_t output[GlowRows][GlowColumns];
+};
+GlowMemo LastGlow;
+
+// Every pixel waits for the one above it and the one to its left, so taken
+// strictly column by column the pass is one long chain. Any order that keeps
+// those two before each pixel gives the very same picture: this one goes
+// diagonal by diagonal, and the pixels of one diagonal do not wait for each
+// other.
+void GlowPass(uint8_t* corner) {
+    for (int d = 0; d < GlowColumns + GlowRows - 1; ++d) {
+        const int first = d < GlowColumns ? 0 : d - GlowColumns + 1;
+        const int last = d < GlowRows ? d : GlowRows - 1;
+        for (int i = first; i <= last; ++i) {
+            uint8_t* p = corner + i * Width + (d - i);
+            const unsigned s = (p[-1] + p[1] + p[-Width] + p[Width]) & 0xFFFF;
+            unsigned v = s / 4;
+            v -= v != 0;
+            *p = static_cast<uint8_t>(v);
+        }
+    }
+}
+
 }  // namespace
 
 void DrawScore() {
     CopyBytes(BackdropBuffer, DrawBuffer, 0, ScoreStripBytes);
-    const int score = WormLength - StartLength;
+    // The digits of WormLength - 20 (0 while the worm is still shorter),
+    // padded with zeros to four characters.
+    int score = WormLength - StartLength;
+    if (score < 0) score = 0;
+    char digits[8];
+    int length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + score % 10);
+        score /= 10;
+    } while (score > 0);
+    while (length < 4) digits[length++] = '0';
     char text[8];
-    std::snprintf(text, sizeof text, "%04d", score < 0 ? 0 : score);
-    const auto length = static_cast<uint16_t>(std::strlen(text));
+    for (int k = 0; k < length; ++k) text[k] = digits[length - 1 - k];
     // ColorRamp is all 0 during play (the game setup set it): black digits
-    // on the top wall.
+    // on the top wall, at (276, 5) for the four characters.
     SetTextPos(static_cast<uint16_t>(300 - 6 * length), 5);
-    DrawText(text, GameFontKind(), DrawBuffer);
+    DrawText(std::string_view(text, static_cast<size_t>(length)), GameFontKind(), DrawBuffer);
     ScoreGlow();
 }
 
@@ -57,17 +100,23 @@ void DrawScore() {
 // values, the right and lower ones still the old. Rebuilt every frame from
 // the restored strip, so the halo never accumulates.
 void ScoreGlow() {
-    uint8_t* frame = BufferBytes(DrawBuffer);
-    for (int x = 275; x <= 318; ++x) {
-        for (int y = 4; y <= 21; ++y) {
-            const int p = y * Width + x;
-            const uint16_t s = static_cast<uint16_t>(frame[p - 1] + frame[p + 1] +
-                                                     frame[p - Width] + frame[p + Width]);
-            uint8_t v = static_cast<uint8_t>(s / 4);
-            if (v != 0) --v;
-            frame[p] = v;
-        }
+    uint8_t* corner = BufferBytes(DrawBuffer) + GlowTop * Width + GlowLeft;
+    const uint8_t* ring = corner - Width - 1;
+    bool same = LastGlow.valid;
+    for (int r = 0; r < RingRows && same; ++r) {
+        same = std::memcmp(LastGlow.input[r], ring + r * Width, RingColumns) == 0;
     }
+    if (same) {
+        for (int r = 0; r < GlowRows; ++r)
+            std::memcpy(corner + r * Width, LastGlow.output[r], GlowColumns);
+        return;
+    }
+    for (int r = 0; r < RingRows; ++r)
+        std::memcpy(LastGlow.input[r], ring + r * Width, RingColumns);
+    GlowPass(corner);
+    for (int r = 0; r < GlowRows; ++r)
+        std::memcpy(LastGlow.output[r], corner + r * Width, GlowColumns);
+    LastGlow.valid = true;
 }
 
 // The point just behind this frame's body: the last frame's last point when
@@ -83,18 +132,27 @@ void TailErase() {
 }
 
 // Newest point first, so where pluses overlap the older point stays on top,
-// and the body covers the pill.
+// and the body covers the pill. This is the one part of a frame that grows
+// with the worm (up to 1498 points), so it is written for speed: the middle
+// row of a plus goes out as one 4-byte store whose fourth byte is the pixel
+// right of the plus, read just before and written back unchanged. The bytes
+// that result are exactly those of five single writes, point by point.
 void DrawBody() {
     uint8_t* frame = BufferBytes(DrawBuffer);
-    for (int k = 0; k < WormLength; ++k) {
-        const int p = PixelOffset(Trail[k].x, Trail[k].y);
-        const uint8_t colour = BodyColour(k);
-        frame[p] = colour;
-        frame[p - Width] = colour;
-        frame[p - 1] = colour;
-        frame[p + 1] = colour;
-        frame[p + Width] = colour;
-    }
+    const uint8_t* trail = reinterpret_cast<const uint8_t*>(Trail);
+    auto plus = [frame, trail](int k, uint32_t colour) {
+        const uint8_t* point = trail + sizeof(TrailPoint) * k;
+        const int x = point[0] | (point[1] << 8);
+        uint8_t* p = frame + PixelOffset(x, point[2]);
+        const uint32_t row = (colour * 0x010101u) | (uint32_t{p[2]} << 24);
+        p[-Width] = static_cast<uint8_t>(colour);
+        std::memcpy(p - 1, &row, 4);
+        p[Width] = static_cast<uint8_t>(colour);
+    };
+    const int length = WormLength;
+    int k = 0;
+    for (; k < length && k <= 10; ++k) plus(k, BodyColour(k));
+    for (; k < length; ++k) plus(k, 64 + (k & 31));
 }
 
 // The head's rounded position, not drawn yet: two byte reads replace any
@@ -123,10 +181,12 @@ void ShowFrame() {
         const uint8_t* from = frame + r * Width;
         uint8_t* to = wave + r * Width;
         if (s >= Width || s <= -Width) continue;
+        // The library's block move, called rather than inlined: for these
+        // 300-odd bytes of varying length an inlined string move is slower.
         if (s >= 0) {
-            std::memcpy(to + s, from, static_cast<size_t>(Width - s));
+            std::memmove(to + s, from, static_cast<size_t>(Width - s));
         } else {
-            std::memcpy(to, from - s, static_cast<size_t>(Width + s));
+            std::memmove(to, from - s, static_cast<size_t>(Width + s));
         }
     }
     WavePhase = static_cast<uint8_t>((WavePhase + 1) % 64);

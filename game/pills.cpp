@@ -6,6 +6,7 @@
 #include "game/random.h"
 #include "game/real48.h"
 #include "game/worm.h"
+#include "platform/pc.h"
 
 uint16_t PillX = 0, PillY = 0;
 uint8_t PillKind = 0;
@@ -65,15 +66,18 @@ void ApplyPillEffect() {
 // Column by column, each half brightest at its top left: the upper half
 // runs 143 down to 137, the lower half 134 down to 129.
 void DrawPill(uint16_t x, uint16_t y, BufferSegment buffer) {
+    uint8_t* picture = BufferBytes(buffer);
+    uint32_t written = 0;
     for (int c = 0; c < PillWidth; ++c) {
         for (int r = 0; r < PillHeight; ++r) {
             const uint8_t v = PillPattern[r][c];
             if (v == 0) continue;
             const int colour = v == 1 ? 143 - c - r / 2 : 135 - c - r / 4;
-            PutPixel(static_cast<uint16_t>(x + c), static_cast<uint16_t>(y + r),
-                     static_cast<uint8_t>(colour), buffer);
+            picture[static_cast<uint16_t>(RowOffset[y + r] + x + c)] = static_cast<uint8_t>(colour);
+            ++written;
         }
     }
+    if (buffer == VgaScreen) DisplayWritten(written);
 }
 
 void SetPillColours(uint8_t kind) {

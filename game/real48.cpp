@@ -65,15 +65,22 @@ Real48 Real48::Store(Extended value) {
     return result;
 }
 
+// Put together bit by bit: the extended format holds every Real48 exactly.
 Extended Real48::Value() const {
     if (bytes[0] == 0) return 0.0L;
     uint64_t low = 0;
     for (int i = 5; i >= 1; --i) low = (low << 8) | bytes[i];
     const bool negative = (low >> 39) & 1;
-    const uint64_t mantissa = (low & FractionMask) | (uint64_t{1} << 39);
-    const Extended magnitude =
-        std::ldexp(static_cast<Extended>(mantissa), int{bytes[0]} - Real48Bias - 39);
-    return negative ? -magnitude : magnitude;
+    const uint64_t mantissa = (uint64_t{1} << 63) | ((low & FractionMask) << 24);
+    const auto top =
+        static_cast<uint16_t>((bytes[0] - Real48Bias + ExtendedBias) | (negative ? 0x8000 : 0));
+    uint8_t raw[sizeof(Extended)] = {};
+    std::memcpy(raw, &mantissa, 8);
+    raw[8] = static_cast<uint8_t>(top);
+    raw[9] = static_cast<uint8_t>(top >> 8);
+    Extended value;
+    std::memcpy(&value, raw, sizeof value);
+    return value;
 }
 
 // The program never changes the rounding mode, so the current mode is the
