@@ -54,7 +54,20 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
         EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
                   ExpectedStrip(c.text));
         EXPECT_EQ(At(DrawBuffer, 100, 25), 70);
+        // The next frame with the same score gives the same strip.
+        DrawScore();
+        EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
+                  ExpectedStrip(c.text));
     }
+    // A changed pixel under the glow is seen even when the score is the same.
+    WormLength = 143;
+    DrawScore();
+    At(BackdropBuffer, 300, 10) = 0;
+    At(BackdropBuffer, 318, 21) = 0;
+    At(BackdropBuffer, 319, 15) = 0;  // the ring the glow reads, outside its area
+    DrawScore();
+    EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
+              ExpectedStrip("0123"));
 }
 
 TEST_F(FrameTest, ScoreIsDrawnInTheGamesFont) {
