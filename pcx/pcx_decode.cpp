@@ -19,6 +19,7 @@ constexpr uint8_t RunFlag = 0xC0;  // both top bits set: a run of (b & 3Fh) copi
 constexpr uint8_t RunCount = 0x3F;
 
 static_assert(BytesPerLineOffset + 2 <= PcxHeaderBytes);
+static_assert(PcxTrailerBytes == 769, "the marker byte, then 256 entries of red, green, blue");
 
 uint16_t Word(std::span<const uint8_t> bytes, uint32_t offset) {
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));

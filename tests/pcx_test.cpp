@@ -53,6 +53,7 @@ Bytes PcxFile(const Bytes& encoded, const Palette& palette, Layout layout = {}) 
     PutWord(file, 10, layout.ymax);
     file[65] = 1;
     PutWord(file, 66, layout.bytesPerLine);
+    file.reserve(file.size() + encoded.size() + PcxTrailerBytes);
     file.insert(file.end(), encoded.begin(), encoded.end());
     file.push_back(PcxPaletteMarker);
     file.insert(file.end(), palette.begin(), palette.end());
