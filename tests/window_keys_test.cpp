@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/sdl/window.h"
 
@@ -94,6 +95,68 @@ TEST(WindowKeys, KeysWithoutAPcCodeAreRefused) {
         bool extended = true;
         EXPECT_FALSE(Set1CodeForKeyName(name, make, extended));
     }
+}
+
+// Key events in the order they arrive, and what becomes of each.
+struct KeyEvent {
+    const char* sdlName;
+    bool down, repeat, alt;
+    WindowKeyUse use;
+};
+struct KeySequence {
+    const char* label;
+    std::vector<KeyEvent> events;
+};
+
+TEST(WindowKeys, AltEnterAndF11BelongToTheWindowFromPressToRelease) {
+    using enum WindowKeyUse;
+    const KeySequence sequences[] = {
+        {"F11 pressed, repeated, released, pressed again",
+         {{"F11", true, false, false, ToggleFullscreen},
+          {"F11", true, true, false, Drop},
+          {"F11", false, false, false, Drop},
+          {"F11", true, false, false, ToggleFullscreen}}},
+        {"Alt+Enter: Alt is the game's, Enter the window's",
+         {{"Left Alt", true, false, true, Game},
+          {"Return", true, false, true, ToggleFullscreen},
+          {"Return", true, true, true, Drop},
+          {"Return", false, false, true, Drop},
+          {"Left Alt", false, false, false, Game}}},
+        {"Right Alt with keypad Enter",
+         {{"Right Alt", true, false, true, Game},
+          {"Keypad Enter", true, false, true, ToggleFullscreen},
+          {"Right Alt", false, false, false, Game},
+          {"Keypad Enter", false, false, false, Drop}}},
+        {"Enter held before Alt stays the game's, repeats and release too",
+         {{"Return", true, false, false, Game},
+          {"Left Alt", true, false, true, Game},
+          {"Return", true, true, true, Game},
+          {"Return", false, false, true, Game}}},
+        {"Enter and the other keys without Alt are the game's",
+         {{"Return", true, false, false, Game},
+          {"Return", false, false, false, Game},
+          {"X", true, false, true, Game},
+          {"X", false, false, true, Game},
+          {"F10", true, false, false, Game}}},
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.label);
+        WindowKeyRouter router;
+        int step = 0;
+        for (const auto& e : sequence.events) {
+            SCOPED_TRACE(testing::Message() << "event " << step++ << ": " << e.sdlName);
+            EXPECT_EQ(router.Route(e.sdlName, e.down, e.repeat, e.alt), e.use);
+        }
+    }
+}
+
+TEST(WindowKeys, LosingFocusForgetsTheKeysTheWindowTook) {
+    // The release of a key taken before the focus went away never comes; the
+    // next press of that key must toggle again, not be dropped as its release.
+    WindowKeyRouter router;
+    EXPECT_EQ(router.Route("F11", true, false, false), WindowKeyUse::ToggleFullscreen);
+    router.Forget();
+    EXPECT_EQ(router.Route("F11", true, false, false), WindowKeyUse::ToggleFullscreen);
 }
 
 }  // namespace

@@ -139,9 +139,7 @@ class WindowHost final : public Host {
     nanoseconds refresh_ = nanoseconds(1'000'000'000 / 60);
     Clock::time_point nextPresent_{}, lastPump_{};
 
-    // Keys whose press went to the window (Alt+Enter, F11): their repeats and
-    // their release must not reach the game either.
-    bool swallowed_[SDL_NUM_SCANCODES] = {};
+    WindowKeyRouter keyRouter_;  // Alt+Enter and F11 belong to the window
 
     bool audioTried_ = false;
     bool audioOpen_ = false;
@@ -291,17 +289,16 @@ void WindowHost::PumpEvents() {
 
 void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     SDL_Scancode scancode = key.keysym.scancode;
-    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
     bool down = key.state == SDL_PRESSED;
-    if (swallowed_[scancode]) {
-        if (!down) swallowed_[scancode] = false;
-        return;
-    }
-    bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-    if (down && (scancode == SDL_SCANCODE_F11 || (enter && (key.keysym.mod & KMOD_ALT)))) {
-        swallowed_[scancode] = true;
-        ToggleFullscreen();
-        return;
+    bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt)) {
+        case WindowKeyUse::ToggleFullscreen:
+            ToggleFullscreen();
+            return;
+        case WindowKeyUse::Drop:
+            return;
+        case WindowKeyUse::Game:
+            break;
     }
     uint8_t make;
     bool extended;
@@ -316,7 +313,7 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // The keyboard would never tell us about keys let go elsewhere.
             ReleaseAllKeys();
-            std::fill(std::begin(swallowed_), std::end(swallowed_), false);
+            keyRouter_.Forget();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:

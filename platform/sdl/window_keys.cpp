@@ -10,6 +10,9 @@
 // the prefix, as this game's keyboard handler does, sees them as the same key.
 #include "platform/sdl/window_keys.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/sdl/window.h"
 
 namespace {
@@ -145,4 +148,33 @@ bool Set1CodeForKeyName(const char* sdlScancodeName, uint8_t& make, bool& extend
     // A plain table lookup in SDL; it needs no initialised subsystem.
     SDL_Scancode scancode = SDL_GetScancodeFromName(sdlScancodeName);
     return scancode != SDL_SCANCODE_UNKNOWN && Set1CodeForScancode(scancode, make, extended);
+}
+
+static_assert(SDL_NUM_SCANCODES <= 512, "WindowKeyRouter keeps one flag per scancode");
+
+WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, bool altHeld) {
+    if (sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES) {
+        return WindowKeyUse::Drop;
+    }
+    if (taken_[sdlScancode]) {
+        if (!down) taken_[sdlScancode] = false;
+        return WindowKeyUse::Drop;
+    }
+    // Only a fresh press toggles: the repeat of an Enter that was held before
+    // Alt went down belongs to the game, which then also gets its release.
+    bool enter = sdlScancode == SDL_SCANCODE_RETURN || sdlScancode == SDL_SCANCODE_KP_ENTER;
+    if (down && !repeat && (sdlScancode == SDL_SCANCODE_F11 || (enter && altHeld))) {
+        taken_[sdlScancode] = true;
+        return WindowKeyUse::ToggleFullscreen;
+    }
+    return WindowKeyUse::Game;
+}
+
+WindowKeyUse WindowKeyRouter::Route(const char* sdlScancodeName, bool down, bool repeat,
+                                    bool altHeld) {
+    return Route(SDL_GetScancodeFromName(sdlScancodeName), down, repeat, altHeld);
+}
+
+void WindowKeyRouter::Forget() {
+    std::fill(std::begin(taken_), std::end(taken_), false);
 }
