@@ -36,8 +36,7 @@ TEST(MachineOptionsParse, EveryOptionLandsInItsField) {
          "2.5",        "--integer-scale", "--fullscreen", "--cd",      "disc.cue", "--cd-door",
          "open",       "--cd-addressing", "hsg",          "--cd-log",  "cd.log",   "--music-volume",
          "30",         "--audio-out",     "a.wav",        "--trace",   "t.csv",    "--record",
-         "r.dem",      "--playdemo",      "p.dem",        "--capture", "/tmp",     "zwirl!",
-         "second"});
+         "r.dem",      "--capture",       "/tmp",         "zwirl!",    "second"});
     ASSERT_FALSE(p.code) << p.err;
     const MachineOptions& o = p.options;
     EXPECT_TRUE(o.headless);
@@ -57,7 +56,8 @@ TEST(MachineOptionsParse, EveryOptionLandsInItsField) {
     EXPECT_EQ(o.audioOutPath, "a.wav");
     EXPECT_EQ(o.tracePath, "t.csv");
     EXPECT_EQ(o.recordPath, "r.dem");
-    EXPECT_EQ(o.playDemoPath, "p.dem");
+    // A replay takes the seed, the words and the CD from its demo: on its own.
+    EXPECT_EQ(Parse({"--playdemo", "p.dem"}).options.playDemoPath, "p.dem");
     EXPECT_EQ(o.captureDir, "/tmp");
     EXPECT_EQ(o.gameArguments, (std::vector<std::string>{"zwirl!", "second"}));
 }

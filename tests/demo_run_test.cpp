@@ -1,0 +1,334 @@
+// Recording and replaying in the machine: a small program that reads keys
+// at its polls and keeps a file is recorded with a script, then replayed
+// from the demo alone; replays that leave their demo are refused.
+#include "platform/demo_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "keyboard/keyboard.h"
+#include "platform/demo.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+#include "platform/pc.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the program saw: the polls at which Y was found held, the seed, the
+// counter it read from its file.
+std::vector<int> SeenY;
+uint32_t SeenSeed = 0;
+int SeenCounter = -1;
+
+bool AltXHeldForTest() {
+    return KeyState[Scan::Alt] && KeyState[Scan::X];
+}
+
+// Reads a one-byte counter from "zelkaroo.001", polls until Esc, notes every
+// poll that finds Y held, saves the counter plus one, and ends with the
+// number of Y polls as its exit code.
+void CounterProgram() {
+    InstallKeyHandler();
+    SeenSeed = DosTimeOfDaySeed();
+    uint8_t counter = 0;
+    DosHandle handle = 0;
+    uint32_t got = 0;
+    if (DosOpen("zelkaroo.001", DosAccess::Read, handle) == 0) {
+        DosRead(handle, &counter, 1, got);
+        DosClose(handle);
+    }
+    SeenCounter = counter;
+    for (int poll = 0; !KeyHeld(Scan::Esc); ++poll) {
+        if (KeyHeld(Scan::Y)) SeenY.push_back(poll);
+        if (AltXHeldForTest()) break;
+        Delay(1);
+    }
+    ++counter;
+    if (DosCreate("zelkaroo.001", handle) == 0) {
+        DosWrite(handle, &counter, 1, got);
+        DosClose(handle);
+    }
+    RemoveKeyHandler();
+    DosExit(static_cast<uint8_t>(SeenY.size()));
+}
+
+class DemoRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("zelkaroo-demo-run-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+        WriteCounter(dir_ / "data", 41);
+        ConsoleMirrorTo(&console_, false);
+    }
+    void TearDown() override {
+        ConsoleMirrorTo(nullptr, false);
+        fs::remove_all(dir_);
+    }
+
+    static void WriteCounter(const fs::path& folder, uint8_t value) {
+        std::ofstream(folder / "zelkaroo.001", std::ios::binary).put(static_cast<char>(value));
+    }
+    static int ReadCounter(const fs::path& folder) {
+        std::ifstream in(folder / "zelkaroo.001", std::ios::binary);
+        return in.get();
+    }
+
+    std::string Script(const std::string& text) {
+        fs::path path = dir_ / "keys.txt";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    // Runs the program the way RunMachine does; the stderr line is kept.
+    int Run(MachineOptions options) {
+        options.headless = true;
+        if (options.dataDir == ".") options.dataDir = (dir_ / "data").string();
+        SeenY.clear();
+        SeenSeed = 0;
+        // A run the machine stopped (a refused replay) left the handler on.
+        if (KeyHandlerInstalled()) RemoveKeyHandler();
+        SeenCounter = -1;
+        std::string error;
+        int code = 0;
+        if (!PrepareDemoRun(options, error, code)) {
+            error_ = error;
+            return code;
+        }
+        auto host = CreateHeadlessHost(options, error);
+        if (!host) {
+            error_ = error;
+            return -1;
+        }
+        ::testing::internal::CaptureStderr();
+        code = RunProgram(options, std::move(host), CounterProgram);
+        error_ = ::testing::internal::GetCapturedStderr();
+        return code;
+    }
+
+    // Records the program with Y tapped twice and Esc at the end.
+    std::string Record() {
+        MachineOptions o;
+        o.seed = 1234;
+        o.frameCostMs = 3;
+        o.scriptPath = Script("wait 20\ntap Y 5\nwait 30\ntap Y 3\nwait 10\ntap Esc\n");
+        o.recordPath = (dir_ / "run.zdm").string();
+        recordedCode_ = Run(o);
+        EXPECT_GT(recordedCode_, 0) << error_;
+        return o.recordPath;
+    }
+
+    int Replay(const std::string& demo, bool timeDemo = false) {
+        MachineOptions o;
+        (timeDemo ? o.timeDemoPath : o.playDemoPath) = demo;
+        o.timeoutMs = UINT64_MAX / 1'000'000;
+        o.dataDir = (dir_ / "elsewhere").string();
+        fs::create_directories(o.dataDir);
+        return Run(o);
+    }
+
+    // Rewrites the recorded demo with a change.
+    std::string Changed(const std::string& path, void (*change)(Demo&)) {
+        std::string error;
+        std::optional<Demo> demo = ReadDemoFile(path, error);
+        EXPECT_TRUE(demo) << error;
+        change(*demo);
+        std::string out = (dir_ / "changed.zdm").string();
+        EXPECT_TRUE(WriteDemoFile(out, *demo, error)) << error;
+        return out;
+    }
+
+    fs::path dir_;
+    std::string console_;
+    std::string error_;
+    int recordedCode_ = 0;
+};
+
+}  // namespace
+
+TEST_F(DemoRun, ReplaySeesTheSameKeysAtTheSamePollsFromTheDemoAlone) {
+    std::string demo = Record();
+    std::vector<int> recorded = SeenY;
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(ReadCounter(dir_ / "data"), 42);
+
+    // The folder's file changes after the recording; the replay still reads
+    // the demo's copy, and writes nothing anywhere.
+    WriteCounter(dir_ / "data", 7);
+    for (bool timeDemo : {false, true}) {
+        SCOPED_TRACE(timeDemo ? "timedemo" : "playdemo");
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Replay(demo, timeDemo), recordedCode_) << error_;
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(SeenY, recorded);
+        EXPECT_EQ(SeenSeed, 1234u);
+        EXPECT_EQ(SeenCounter, 41);
+        EXPECT_EQ(ReadCounter(dir_ / "data"), 7);
+        EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+        if (timeDemo) EXPECT_EQ(out.rfind("timedemo: 0 frames of play in ", 0), 0u) << out;
+    }
+}
+
+TEST_F(DemoRun, RecordingKeepsSettingsFilesAndTheEnd) {
+    std::string error;
+    std::optional<Demo> demo = ReadDemoFile(Record(), error);
+    ASSERT_TRUE(demo) << error;
+    EXPECT_EQ(demo->seed, 1234u);
+    EXPECT_EQ(demo->memKiB, 512u);
+    EXPECT_EQ(demo->frameCostUs, 3000u);
+    ASSERT_EQ(demo->files.size(), 3u);
+    EXPECT_EQ(demo->files[0], (DemoFile{"zelkaroo.001", 0, 0, {41}}));
+    EXPECT_EQ(demo->files[1].readError, 2);
+    EXPECT_FALSE(demo->cd.extension);
+    EXPECT_EQ(demo->end, DemoEnd::Exit);
+    EXPECT_EQ(demo->exitCode, recordedCode_);
+    // Tap Y: make 15h and break 95h, each at a poll, polls never going down;
+    // the program ends on Esc's make code (01h), before its break.
+    ASSERT_EQ(demo->keys.size(), 5u);
+    EXPECT_EQ(demo->keys[4].byte, 0x01);
+    EXPECT_EQ(demo->keys[0].byte, 0x15);
+    EXPECT_EQ(demo->keys[1].byte, 0x95);
+    for (size_t i = 1; i < demo->keys.size(); ++i)
+        EXPECT_LE(demo->keys[i - 1].poll, demo->keys[i].poll);
+    EXPECT_GE(demo->finalPoll, demo->keys.back().poll);
+}
+
+TEST_F(DemoRun, AReplayThatLeavesItsDemoIsRefusedWith65) {
+    std::string demo = Record();
+    const struct {
+        const char* label;
+        void (*change)(Demo&);
+        const char* message;
+    } cases[] = {
+        {"the demo ends before the game", [](Demo& d) { d.keys.pop_back(); },  // Esc never comes
+         "but the game goes on"},
+        {"the game ends before the demo", [](Demo& d) { d.finalPoll += 100; },
+         "before the demo's end"},
+        {"another exit code", [](Demo& d) { d.exitCode = 99; },
+         "where the recording ended with 99"},
+        {"a recording the machine cut off", [](Demo& d) { d.end = DemoEnd::Stopped; }, "cut off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Replay(Changed(demo, c.change)), DemoExitCode);
+        EXPECT_NE(error_.find(c.message), std::string::npos) << error_;
+        EXPECT_EQ(std::count(error_.begin(), error_.end(), '\n'), 1) << error_;
+        EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+    }
+}
+
+TEST_F(DemoRun, ADemoThatCannotBeReadStopsBeforeTheMachineStarts) {
+    std::string demo = Record();
+    fs::resize_file(demo, fs::file_size(demo) - 3);
+    EXPECT_EQ(Replay(demo), DemoExitCode);
+    EXPECT_EQ(error_, "zelkaroo: " + demo + ": truncated: " + std::to_string(fs::file_size(demo)) +
+                          " of its " + std::to_string(fs::file_size(demo) + 3) + " bytes");
+    EXPECT_EQ(SeenCounter, -1) << "the program never ran";
+
+    MachineOptions o;
+    o.recordPath = (dir_ / "no-such-folder" / "x.zdm").string();
+    EXPECT_EQ(Run(o), DemoCannotWriteExitCode);
+    EXPECT_NE(error_.find("cannot be written"), std::string::npos);
+    EXPECT_EQ(SeenCounter, -1);
+}
+
+TEST_F(DemoRun, ThePlayersKeysDoNotPlayButAltXLeaves) {
+    std::string demo = Record();
+    MachineOptions o;
+    o.playDemoPath = demo;
+    o.timeoutMs = UINT64_MAX / 1'000'000;
+    std::string error;
+    int code = 0;
+    ASSERT_TRUE(PrepareDemoRun(o, error, code)) << error;
+    o.headless = true;
+    // The player's own keys, as a host would send them, during the replay.
+    MachineStart(o, nullptr);
+    HostKey(0x15, false, true);  // Y
+    EXPECT_EQ(QueuedKeyBytes(), 0u);
+    HostKey(0x38, true, true);   // right Alt
+    HostKey(0x2D, false, true);  // X
+    EXPECT_TRUE(QuitRequested());
+    EXPECT_EQ(QueuedKeyBytes(), 2u);  // the machine's own Alt+X
+    MachineStop();
+    FinishDemoRun(0);
+}
+
+TEST(DemoOptions, AReplayRefusesWhatItTakesFromTheDemo) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--playdemo", "d", "--record", "r"},     {"--playdemo", "d", "--timedemo", "t"},
+        {"--playdemo", "d", "--seed", "1"},       {"--timedemo", "d", "--mem", "300"},
+        {"--playdemo", "d", "--frame-cost", "0"}, {"--playdemo", "d", "--script", "k"},
+        {"--playdemo", "d", "--cd", "disc.cue"},  {"--playdemo", "d", "zwirl!"},
+    };
+    for (std::vector<std::string> words : refused) {
+        std::string label;
+        for (const std::string& w : words) label += w + " ";
+        SCOPED_TRACE(label);
+        words.insert(words.begin(), "zelkaroo");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        MachineOptions o;
+        ::testing::internal::CaptureStderr();
+        std::optional<int> code =
+            ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), o);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 64);
+        EXPECT_EQ(err.rfind("zelkaroo: ", 0), 0u) << err;
+    }
+}
+
+// The replay's folder answers as the data folder does: the game's save
+// through a temporary file, names in any case, the recorded errors.
+TEST(DemoFolder, AnswersTheDosServicesLikeTheDataFolder) {
+    Demo demo;
+    demo.files = {
+        {"zelkaroo.001", 0, 5, {1, 2, 3}}, {"zelkaroo.002", 2, 2, {}}, {"zelkaroo.003", 0, 0, {9}}};
+    DemoFolderReset(demo);
+    DosHandle h = 0;
+    uint32_t n = 0;
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(DemoDosOpen("ZELKAROO.001", DosAccess::Read, h), 0);
+    EXPECT_EQ(DemoDosRead(h, buffer, 8, n), 0);
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(DemoDosWrite(h, buffer, 1, n), 6) << "a read-only handle";
+    EXPECT_EQ(DemoDosClose(h), 0);
+    EXPECT_EQ(DemoDosClose(h), 6);
+    EXPECT_EQ(DemoDosOpen("zelkaroo.001", DosAccess::Write, h), 5) << "recorded as read-only";
+    EXPECT_EQ(DemoDosCreate("zelkaroo.001", h), 5);
+    EXPECT_EQ(DemoDosOpen("zelkaroo.002", DosAccess::Read, h), 2);
+    EXPECT_EQ(DemoDosOpen("../zelkaroo.003", DosAccess::Read, h), 3);
+
+    // The save: a temporary file, written, renamed over the table's file.
+    EXPECT_EQ(DemoDosCreate("zelkaroo.tmp", h), 0);
+    const uint8_t table[4] = {7, 7, 7, 7};
+    EXPECT_EQ(DemoDosWrite(h, table, 4, n), 0);
+    EXPECT_EQ(DemoDosCommit(h), 0);
+    EXPECT_EQ(DemoDosClose(h), 0);
+    EXPECT_EQ(DemoDosReplace("zelkaroo.tmp", "zelkaroo.001"), 0);
+    EXPECT_EQ(DemoDosOpen("zelkaroo.tmp", DosAccess::Read, h), 2);
+    EXPECT_EQ(DemoDosOpen("zelkaroo.001", DosAccess::ReadWrite, h), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(DemoDosFileSize(h, size), 0);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(DemoDosSeek(h, 2), 0);
+    EXPECT_EQ(DemoDosRead(h, buffer, 8, n), 0);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(DemoDosClose(h), 0);
+
+    // A folder that could not be written at the recording refuses new files.
+    demo.createError = 5;
+    DemoFolderReset(demo);
+    EXPECT_EQ(DemoDosCreate("zelkaroo.tmp", h), 5);
+    EXPECT_EQ(DemoDosDelete("zelkaroo.003"), 0);
+    EXPECT_EQ(DemoDosDelete("zelkaroo.003"), 2);
+    DemoFolderOff();
+}
