@@ -174,7 +174,9 @@ TEST_F(DemoRun, ReplaySeesTheSameKeysAtTheSamePollsFromTheDemoAlone) {
         EXPECT_EQ(SeenCounter, 41);
         EXPECT_EQ(ReadCounter(dir_ / "data"), 7);
         EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
-        if (timeDemo) EXPECT_EQ(out.rfind("timedemo: 0 frames of play in ", 0), 0u) << out;
+        if (timeDemo) {
+            EXPECT_EQ(out.rfind("timedemo: 0 frames of play in ", 0), 0u) << out;
+        }
     }
 }
 
