@@ -47,6 +47,7 @@ bool ReadPalettedRows(std::FILE* file, ReadState& state, IndexedImage& image, bo
     paletted = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
     if (paletted) {
         png_set_packing(png);  // 1, 2 and 4-bit indices to one byte each
+        const int passes = png_set_interlace_handling(png);
         png_read_update_info(png, info);
         image.width = static_cast<int>(png_get_image_width(png, info));
         image.height = static_cast<int>(png_get_image_height(png, info));
@@ -61,7 +62,6 @@ bool ReadPalettedRows(std::FILE* file, ReadState& state, IndexedImage& image, bo
             image.palette[3 * i + 1] = entries[i].green;
             image.palette[3 * i + 2] = entries[i].blue;
         }
-        const int passes = png_set_interlace_handling(png);
         for (int pass = 0; pass < passes; ++pass) {
             for (int y = 0; y < image.height; ++y) {
                 png_read_row(png, &image.pixels[static_cast<size_t>(y) * image.width], nullptr);
