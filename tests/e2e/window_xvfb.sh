@@ -30,6 +30,9 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
 fi
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# The same renderer on every machine, GPU or not: SDL's software renderer
+# straight to the X server (what the window picks where there is no GPU).
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 # The X and OpenGL libraries keep some of their allocations until the process
 # ends; under the sanitizers only the program's own leaks count.
 suppressions="$(mktemp)"
