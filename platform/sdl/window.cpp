@@ -344,6 +344,9 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
         DisplayGeneration() != shownGeneration_ || cursor != shownCursor_ || !pictureValid_;
     if (!changed && !repaint_) return;
     if (now < nextPresent_) return;
+    // Nobody sees a minimised window; the picture is brought up to date when
+    // it is restored.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
     if (changed && !UpdatePicture(cursor) && !repaint_) return;
     Draw();
     nextPresent_ = now + refresh_;
