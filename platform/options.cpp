@@ -22,6 +22,16 @@ std::string DescribeVersion() {
            "the CD-ROM extension).";
 }
 
+// Counts and times are whole numbers written in decimal digits only: no sign
+// (which would wrap around in an unsigned field) and no exponent.
+const CLI::Validator WholeNumber(
+    [](std::string& text) {
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+            return std::string();
+        return "expected a whole number, not '" + text + "'";
+    },
+    "", "whole number");
+
 struct Scratch {
     std::string door;
     std::string addressing;
@@ -36,15 +46,19 @@ void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("FILE");
     app.add_option("--timeout", o.timeoutMs,
                    "End a headless run after MS of machine time (exit 124)")
+        ->check(WholeNumber)
         ->type_name("MS")
         ->default_str("600000");
     app.add_option("--dir", o.dataDir, "Data folder of the game's files")
         ->type_name("DIR")
         ->default_str(".");
     app.add_option("--mem", o.memKiB, "Free conventional memory at start")
+        ->check(WholeNumber)
         ->type_name("KIB")
         ->default_str("512");
-    app.add_option("--seed", s.seed, "Random seed instead of the time of day")->type_name("N");
+    app.add_option("--seed", s.seed, "Random seed instead of the time of day")
+        ->check(WholeNumber)
+        ->type_name("N");
     app.add_option("--frame-cost", o.frameCostMs,
                    "Machine time for writing a whole picture to display memory (0: none)")
         ->type_name("MS")
@@ -61,6 +75,7 @@ void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_option("--cd-log", o.cdLogPath, "Write every call of the CD-ROM extension to FILE")
         ->type_name("FILE");
     app.add_option("--music-volume", o.musicVolume, "CD music volume")
+        ->check(WholeNumber)
         ->type_name("0..100")
         ->default_str("100");
     app.add_option("--audio-out", o.audioOutPath, "Headless: write the CD sound to a WAV file")

@@ -1,5 +1,6 @@
 // The machine clock on virtual time: what moves it and by how much, and the
 // headless timeout.
+#include <csignal>
 #include <string>
 
 #include "platform/headless/headless.h"
@@ -69,6 +70,44 @@ TEST_F(Clock, AHeadlessRunEndsWithCode124AtItsTimeout) {
     EXPECT_NE(stderrText.find("timed out after 50 ms"), std::string::npos) << stderrText;
     EXPECT_GE(MachineTimeNs(), 50'000'000u);
     EXPECT_LT(MachineTimeNs(), 50'000'000u + 2 * PollCostNs);
+}
+
+// ---------------------------------------------------------------------------
+// Signals: the machine holds Alt+X; a program that does not leave is stopped
+// 3 s later (at once on a second signal), with 128 + the signal's number.
+
+bool sawQuit = false;
+void IgnoresTheQuitKeys() {
+    std::raise(SIGTERM);
+    for (;;) {
+        PollPoint();
+        sawQuit = sawQuit || QuitRequested();
+    }
+}
+void GetsTwoSignals() {
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+    for (;;) PollPoint();
+}
+
+int RunHeadless(ProgramEntry program) {
+    std::string words[] = {"zelkaroo", "--headless", "--timeout", "100000000"};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data()};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int code = RunMachine(4, argv, program, nullptr);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    return code;
+}
+
+TEST(Signals, AProgramThatDoesNotLeaveIsStoppedAfterTheGraceTime) {
+    sawQuit = false;
+    uint64_t start = WallClockNs();
+    EXPECT_EQ(RunHeadless(IgnoresTheQuitKeys), 128 + SIGTERM);
+    EXPECT_TRUE(sawQuit);
+    EXPECT_GE(WallClockNs() - start, 3'000'000'000u);
+    EXPECT_EQ(RunHeadless(GetsTwoSignals), 128 + SIGINT);
 }
 
 }  // namespace

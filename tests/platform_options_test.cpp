@@ -89,6 +89,7 @@ TEST(MachineOptionsParse, BadInputNamesTheProblemThenTheUsageAndExits64) {
         {{"--mem", "-5"}, "--mem"},
         {{"--mem", "581"}, "at most 580 KiB"},
         {{"--timeout", "soon"}, "--timeout"},
+        {{"--timeout", "-3"}, "expected a whole number"},  // not wrapped round to forever
         {{"--seed", "x"}, "--seed"},
         {{"--frame-cost", "-1"}, "--frame-cost"},
         {{"--frame-cost", "nan"}, "--frame-cost"},
