@@ -1,0 +1,119 @@
+// Game pads as keys, seen where the game sees them: in KeyState, after the
+// bytes went through the keyboard handler at a poll point.
+#include "platform/gamepad.h"
+
+#include <gtest/gtest.h>
+
+#include "keyboard/keyboard.h"
+#include "support/platform_machine.h"
+
+namespace {
+
+class Gamepad : public PlatformMachine {
+  protected:
+    void SetUp() override {
+        PlatformMachine::SetUp();
+        Start();
+        if (KeyHandlerInstalled()) RemoveKeyHandler();
+        InstallKeyHandler();
+        PadsReset();
+    }
+    void TearDown() override {
+        RemoveKeyHandler();
+        PlatformMachine::TearDown();
+    }
+    static bool Key(uint8_t scan) {
+        PollPoint();
+        return KeyState[scan] != 0;
+    }
+    // The scan codes held now, of those a pad can give.
+    static std::vector<int> HeldKeys() {
+        PollPoint();
+        std::vector<int> held;
+        for (int scan = 1; scan < 128; ++scan)
+            if (KeyState[scan]) held.push_back(scan);
+        return held;
+    }
+};
+
+}  // namespace
+
+TEST_F(Gamepad, EachButtonGivesItsKeyWhileHeld) {
+    const struct {
+        PadButton button;
+        uint8_t scan;
+    } cases[] = {
+        {PadButton::A, Scan::Up},
+        {PadButton::DpadUp, Scan::Up},
+        {PadButton::Start, Scan::Enter},
+        {PadButton::Y, Scan::Y},
+        {PadButton::B, Scan::N},
+        {PadButton::Back, Scan::Esc},
+        {PadButton::X, Scan::P},
+        {PadButton::DpadLeft, Scan::Left},
+        {PadButton::DpadRight, Scan::Right},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.button));
+        PadButtonChanged(0, c.button, true);
+        EXPECT_EQ(HeldKeys(), std::vector<int>{c.scan});
+        PadButtonChanged(0, c.button, false);
+        EXPECT_EQ(HeldKeys(), std::vector<int>{});
+    }
+    PadButtonChanged(0, PadButton::DpadDown, true);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{}) << "down has no key in the game";
+}
+
+TEST_F(Gamepad, TheStickSteersPastHalfAndLetsGoInsideAQuarter) {
+    const struct {
+        int value;
+        bool left, right;
+    } walk[] = {
+        {-8000, false, false}, {-16383, false, false}, {-16384, true, false}, {-9000, true, false},
+        {-8192, true, false},  {-8191, false, false},  {0, false, false},     {20000, false, true},
+        {9000, false, true},   {8191, false, false},   {-32768, true, false}, {32767, false, true},
+    };
+    for (const auto& step : walk) {
+        SCOPED_TRACE(step.value);
+        PadStickMoved(0, step.value);
+        EXPECT_EQ(Key(Scan::Left), step.left);
+        EXPECT_EQ(Key(Scan::Right), step.right);
+    }
+}
+
+TEST_F(Gamepad, SeveralPadsHoldAKeyUntilTheLastLetsGoOrIsPulledOut) {
+    PadButtonChanged(0, PadButton::DpadLeft, true);
+    PadStickMoved(1, -30000);
+    PadButtonChanged(0, PadButton::DpadLeft, false);
+    EXPECT_TRUE(Key(Scan::Left));
+    PadRemoved(1);
+    EXPECT_FALSE(Key(Scan::Left));
+    PadButtonChanged(2, PadButton::Back, true);
+    PadRemoved(2);
+    EXPECT_FALSE(Key(Scan::Esc));
+}
+
+TEST_F(Gamepad, ShouldersStepTheSpeedDigitFromTheStartSpeedAndWrap) {
+    // Digit keys: 1..9 are 02h..0Ah, 0 is 0Bh; level s comes from digit s.
+    auto press = [](PadButton b) {
+        PadButtonChanged(0, b, true);
+        std::vector<int> held = HeldKeys();
+        PadButtonChanged(0, b, false);
+        EXPECT_EQ(HeldKeys(), std::vector<int>{});
+        return held;
+    };
+    EXPECT_EQ(press(PadButton::RightShoulder), std::vector<int>{0x04});  // level 3
+    EXPECT_EQ(press(PadButton::LeftShoulder), std::vector<int>{0x03});   // 2
+    EXPECT_EQ(press(PadButton::LeftShoulder), std::vector<int>{0x02});   // 1
+    EXPECT_EQ(press(PadButton::LeftShoulder), std::vector<int>{0x0B});   // 0
+    EXPECT_EQ(press(PadButton::LeftShoulder), std::vector<int>{0x0A});   // 9, wrapped
+    EXPECT_EQ(press(PadButton::RightShoulder), std::vector<int>{0x0B});  // 0 again
+    // Both shoulders: one digit at a time, held until both are up.
+    PadButtonChanged(0, PadButton::RightShoulder, true);
+    PadButtonChanged(0, PadButton::LeftShoulder, true);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{0x0B});
+    PadButtonChanged(0, PadButton::RightShoulder, false);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{0x0B});
+    PadButtonChanged(0, PadButton::LeftShoulder, false);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{});
+}

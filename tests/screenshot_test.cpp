@@ -1,0 +1,80 @@
+// Screenshots: numbered on in the data folder, saved at the picture's own
+// size and aspect-corrected at 1600x1200.
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Width and height from a PNG's IHDR chunk.
+std::pair<int, int> PngSize(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(24);
+    in.read(reinterpret_cast<char*>(head.data()), 24);
+    auto be = [&](int at) {
+        return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+    };
+    return {be(16), be(20)};
+}
+
+class Screenshot : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / "zelkaroo-screenshot-test";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void Touch(const char* name) { std::ofstream(dir_ / name) << "x"; }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(Screenshot, NumbersGoOnFromTheHighestOfEitherSize) {
+    EXPECT_EQ(NextScreenshotNumber(dir_.string()), 1u);
+    Touch("zelkaroo-0003.png");
+    Touch("zelkaroo-0010-1600x1200.png");
+    Touch("zelkaroo-0999.jpg");
+    Touch("zelkaroo-.png");
+    Touch("zelkaroo.001");
+    Touch("other-0500.png");
+    EXPECT_EQ(NextScreenshotNumber(dir_.string()), 11u);
+}
+
+TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {
+    std::vector<uint32_t> picture(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) picture[y * 320 + x] = 0xFF000000u | (x << 8) | y;
+    std::string saved, error;
+    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, saved, error)) << error;
+    EXPECT_EQ(saved, "zelkaroo-0001.png");
+    EXPECT_EQ(PngSize(dir_ / "zelkaroo-0001.png"), std::make_pair(320, 200));
+    EXPECT_EQ(PngSize(dir_ / "zelkaroo-0001-1600x1200.png"), std::make_pair(1600, 1200));
+    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, saved, error));
+    EXPECT_EQ(saved, "zelkaroo-0002.png");
+
+    EXPECT_FALSE(
+        SaveScreenshot((dir_ / "missing").string(), picture.data(), 320, 200, saved, error));
+    EXPECT_NE(error.find("cannot be written"), std::string::npos);
+}
+
+TEST(ScalePicture, EachPixelBecomesFiveBySixAt1600x1200) {
+    std::vector<uint32_t> picture(320 * 200);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> big = ScalePicture(picture.data(), 320, 200, 1600, 1200);
+    for (int y = 0; y < 1200; y += 7) {
+        for (int x = 0; x < 1600; x += 3) {
+            ASSERT_EQ(big[y * 1600 + x], picture[(y / 6) * 320 + x / 5]) << x << "," << y;
+        }
+    }
+    // The text screen's 720x400 fills the same 4:3 picture.
+    std::vector<uint32_t> text(720 * 400, 5);
+    EXPECT_EQ(ScalePicture(text.data(), 720, 400, 1600, 1200).size(), 1600u * 1200u);
+}
