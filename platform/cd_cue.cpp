@@ -144,6 +144,7 @@ bool SheetReader::File(const std::vector<Token>& tokens) {
     for (size_t i = 1; i + 1 < tokens.size(); ++i) file.name += (i > 1 ? " " : "") + tokens[i].text;
     std::replace(file.name.begin(), file.name.end(), '\\', '/');
     if (file.name.empty()) return Fail("FILE has an empty name");
+    if (file.name.find('"') != std::string::npos) return Fail("FILE name holds a quote");
     std::string type = Upper(tokens.back().text);
     file.raw = type == "BINARY" || type == "MOTOROLA";
     file.bigEndian = type == "MOTOROLA";

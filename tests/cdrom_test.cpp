@@ -133,6 +133,7 @@ TEST(CueLayout, BadSheetsAreReportedWithTheirLine) {
         {"TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: TRACK before any FILE"},
         {"FILE \"a.bin\"\n", "line 1: FILE needs a name and a type"},
         {"FILE \"a.bin BINARY\n", "line 1: a quote is not closed"},
+        {"FILE a\"b.bin BINARY\n", "line 1: FILE name holds a quote"},
         {"FILE \"a.bin\" BINARY\nTRACK 00 AUDIO\n", "line 2: track number 00 is not 1 to 99"},
         {"FILE \"a.bin\" BINARY\nTRACK 100 AUDIO\n", "line 2: track number 100 is not 1 to 99"},
         {"FILE \"a.bin\" BINARY\nTRACK 01 CDG\n", "line 2: track type CDG is not supported"},
