@@ -29,9 +29,13 @@ bool InPoll = false;
 constexpr uint64_t ServiceIntervalNs = 1'000'000;
 // Real time: a program that polls over and over without ever waiting (a
 // prompt spinning on the key table) rests a millisecond now and then, so a
-// waiting prompt does not burn a core. Keys still arrive within 1 ms.
+// waiting prompt does not burn a core; after a tenth of a second of that the
+// rests grow to 2 ms. Keys still arrive within 2 ms.
 constexpr uint32_t SpinPollsBeforeRest = 64;
 constexpr uint64_t RestNs = 1'000'000;
+constexpr uint64_t LongRestNs = 2'000'000;
+constexpr uint32_t RestsBeforeLongRests = 100;
+uint32_t RestsInARow = 0;
 // Real time: small display writes are paid for together, once they add up.
 constexpr uint64_t DebtPayThresholdNs = 1'000'000;
 
@@ -59,6 +63,7 @@ void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs) {
     Polls = 0;
     LastServiceWallNs = 0;
     PollsSinceRest = 0;
+    RestsInARow = 0;
     InPoll = false;
 }
 
@@ -76,6 +81,7 @@ uint64_t PollPointCount() {
 
 void WaitMachineUntil(uint64_t untilNs) {
     PollsSinceRest = 0;
+    RestsInARow = 0;
     Host* host = MachineHost();
     if (!RealTime) {
         if (untilNs <= VirtualNs) return;
@@ -108,7 +114,9 @@ void PollPoint() {
         if (DebtUntilNs > now) {
             WaitMachineUntil(DebtUntilNs);
         } else if (++PollsSinceRest >= SpinPollsBeforeRest) {
-            WaitMachineUntil(now + RestNs);
+            uint32_t rests = RestsInARow;
+            WaitMachineUntil(now + (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
+            RestsInARow = rests + 1;
         }
         uint64_t wall = WallClockNs();
         if (host && wall - LastServiceWallNs >= ServiceIntervalNs) {
@@ -122,6 +130,7 @@ void PollPoint() {
                               " ms of machine time");
     }
     DemoPollPoint();
+    if (QueuedKeyBytes() > 0) RestsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
 }
 
