@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pcx/pcx.h"
 
@@ -16,11 +18,16 @@ namespace {
 
 constexpr uint8_t Untouched = 0xEE;
 
+const std::vector<uint8_t>& UntouchedPicture() {
+    static const std::vector<uint8_t> picture(PictureBytes, Untouched);
+    return picture;
+}
+
 void TryFile(std::span<const uint8_t> file) {
     std::array<uint8_t, PcxPaletteBytes> dac;
     dac.fill(Untouched);
     const auto picture = std::make_unique<uint8_t[]>(PictureBytes);
-    std::fill_n(picture.get(), PictureBytes, Untouched);
+    std::memset(picture.get(), Untouched, PictureBytes);
     const std::span<uint8_t> out(picture.get(), PictureBytes);
 
     const PcxLoadResult result = LoadPcxBytes(file, dac, out);
@@ -33,12 +40,12 @@ void TryFile(std::span<const uint8_t> file) {
     if (result.status == PcxLoad::Unsuitable && !dacUntouched) std::abort();
     if (result.status == PcxLoad::Loaded && !dacSet) std::abort();
     if (result.status == PcxLoad::ShortData && !dacUntouched && !dacSet) std::abort();
-    if (result.status != PcxLoad::Loaded) {
-        if (std::any_of(out.begin(), out.end(), [](uint8_t b) { return b != Untouched; }))
-            std::abort();
-    } else if (std::any_of(out.begin() + result.written, out.end(),
-                           [](uint8_t b) { return b != Untouched; })) {
-        std::abort();  // exactly `written` bytes from the start
+    // Exactly `written` bytes from the start of the picture, and nothing
+    // at all unless it loaded.
+    const uint32_t written = result.status == PcxLoad::Loaded ? result.written : 0;
+    if (result.status != PcxLoad::Loaded && result.written != 0) std::abort();
+    if (std::memcmp(out.data() + written, UntouchedPicture().data(), PictureBytes - written) != 0) {
+        std::abort();
     }
 }
 

@@ -65,7 +65,7 @@ Bytes Encode(const Bytes& pixels, size_t lineLength) {
     Bytes out;
     for (size_t line = 0; line < pixels.size(); line += lineLength) {
         size_t k = line;
-        const size_t end = line + lineLength;
+        const size_t end = std::min(line + lineLength, pixels.size());
         while (k < end) {
             size_t run = 1;
             while (k + run < end && run < 63 && pixels[k + run] == pixels[k]) ++run;
