@@ -184,7 +184,7 @@ TEST_F(Worm, StopsGrowingWhereTheTrailEnds) {
     EXPECT_EQ(WormLength, MaxWormLength);
     EXPECT_EQ(MaxWormLength, 1498);
     // The shift reaches the last point of the table and no further.
-    EXPECT_EQ(Trail[TrailPoints - 1].x, (TrailPoints - 1 - 5) % 300);
+    EXPECT_EQ(+Trail[TrailPoints - 1].x, (TrailPoints - 1 - 5) % 300);
 }
 
 // Trail[0] takes the position before the move, rounded to the nearest
@@ -211,10 +211,10 @@ TEST_F(Worm, TrailShiftsAndTakesTheRoundedHead) {
         WormX = Real48::Store(c.x);
         WormY = Real48::Store(c.y);
         AdvanceWorm();
-        EXPECT_EQ(Trail[0].x, c.tx);
-        EXPECT_EQ(Trail[0].y, c.ty);
-        EXPECT_EQ(Trail[1].x, newest.x);
-        EXPECT_EQ(Trail[5].x, fifth.x);
+        EXPECT_EQ(+Trail[0].x, c.tx);
+        EXPECT_EQ(+Trail[0].y, c.ty);
+        EXPECT_EQ(+Trail[1].x, +newest.x);
+        EXPECT_EQ(+Trail[5].x, +fifth.x);
     }
 }
 
