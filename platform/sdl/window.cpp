@@ -19,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gamepad.h"
+#include "platform/screenshot.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/window_keys.h"
 
 namespace {
@@ -118,6 +121,7 @@ class WindowHost final : public Host {
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void ToggleFullscreen();
+    void TakeScreenshot();
     void PresentIfDue(Clock::time_point now);
     bool UpdatePicture(bool cursor);
     void Draw();
@@ -171,6 +175,7 @@ bool WindowHost::Open() {
         return false;
     }
     sdlRunning_ = true;
+    GamepadsStart();
     sdlStarted_ = Clock::now();
 
     // The default window: the largest whole multiple of 320x240 that fits on
@@ -263,6 +268,7 @@ void WindowHost::Shutdown() {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    if (sdlRunning_) GamepadsStop();
     if (sdlRunning_) SDL_Quit();
     sdlRunning_ = false;
 }
@@ -270,6 +276,7 @@ void WindowHost::Shutdown() {
 void WindowHost::PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (GamepadEvent(event)) continue;
         switch (event.type) {
             case SDL_QUIT:  // the window's close button
                 if (!QuitRequested()) RequestQuit();
@@ -297,6 +304,9 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
             return;
         case WindowKeyUse::Drop:
             return;
+        case WindowKeyUse::Screenshot:
+            TakeScreenshot();
+            return;
         case WindowKeyUse::Game:
             break;
     }
@@ -314,6 +324,7 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
             // The keyboard would never tell us about keys let go elsewhere.
             ReleaseAllKeys();
             keyRouter_.Forget();
+            PadsForget();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -333,6 +344,19 @@ void WindowHost::ToggleFullscreen() {
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     repaint_ = true;
+}
+
+// The picture on the screen now (text cursor and all), into the data folder.
+void WindowHost::TakeScreenshot() {
+    std::vector<uint32_t> pixels = shownPixels_;
+    int width = textureWidth_, height = textureHeight_;
+    if (!pictureValid_) RenderScreen(pixels, width, height);
+    std::string saved, error;
+    if (SaveScreenshot(options_.dataDir, pixels.data(), width, height, saved, error)) {
+        std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
+    } else {
+        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
+    }
 }
 
 void WindowHost::PresentIfDue(Clock::time_point now) {

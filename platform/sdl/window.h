@@ -16,8 +16,9 @@ bool Set1CodeForKeyName(const char* sdlScancodeName, uint8_t& make, bool& extend
 // What the window does with a key event: it goes to the game, or it toggles
 // fullscreen (a fresh press of Alt+Enter, keypad Enter with Alt, or F11), or
 // it is dropped (the repeats and the release of a key that toggled, so the
-// game never sees half of a key). Keys are SDL scancodes, or their names.
-enum class WindowKeyUse : uint8_t { Game, ToggleFullscreen, Drop };
+// game never sees half of a key). F12 and PrintScreen take a screenshot on a
+// fresh press and never reach the game. Keys are SDL scancodes, or their names.
+enum class WindowKeyUse : uint8_t { Game, ToggleFullscreen, Drop, Screenshot };
 
 class WindowKeyRouter {
   public:

@@ -160,6 +160,9 @@ WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, boo
         if (!down) taken_[sdlScancode] = false;
         return WindowKeyUse::Drop;
     }
+    if (sdlScancode == SDL_SCANCODE_F12 || sdlScancode == SDL_SCANCODE_PRINTSCREEN) {
+        return down && !repeat ? WindowKeyUse::Screenshot : WindowKeyUse::Drop;
+    }
     // Only a fresh press toggles: the repeat of an Enter that was held before
     // Alt went down belongs to the game, which then also gets its release.
     bool enter = sdlScancode == SDL_SCANCODE_RETURN || sdlScancode == SDL_SCANCODE_KP_ENTER;
