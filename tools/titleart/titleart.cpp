@@ -314,8 +314,8 @@ Rgb Shade(Rgb colour, double nx, double ny) {
     const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
     // Highlight: the half vector between light and viewer.
     const double hx = lx, hy = ly, hz = lz + 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    const double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 24);
-    return colour * (0.3 + 0.8 * diffuse) + Rgb{255, 255, 255} * (0.7 * spec);
+    const double shine = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 24);
+    return colour * (0.3 + 0.8 * diffuse) + Rgb{255, 255, 255} * (0.7 * shine);
 }
 
 // The game's worm colours: red to yellow and back, 32 steps.
