@@ -476,7 +476,7 @@ class CdDriverTest : public ::testing::Test {
     uint16_t Ioctl(uint8_t command, std::vector<uint8_t> bytes, uint16_t length = 16) {
         std::memset(MemoryAt(header), 0, 32);
         std::memset(MemoryAt(block), 0xEE, 32);
-        std::memcpy(MemoryAt(block), bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(MemoryAt(block), bytes.data(), bytes.size());
         uint8_t* h = MemoryAt(header);
         h[2] = command;
         WriteWord(header.segment, header.offset + 14, block.offset);
