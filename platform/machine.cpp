@@ -30,7 +30,9 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     ResetVideo();
     ResetKeys();
     auto frameCostNs = static_cast<uint64_t>(options.frameCostMs * 1e6 + 0.5);
-    uint64_t timeoutNs = realTime ? UINT64_MAX : options.timeoutMs * 1'000'000;
+    uint64_t timeoutNs = realTime || options.timeoutMs > UINT64_MAX / 1'000'000
+                             ? UINT64_MAX
+                             : options.timeoutMs * 1'000'000;
     ResetClock(realTime, frameCostNs, timeoutNs);
     ResetFiles(options.dataDir);
     ResetProcess(options);

@@ -48,13 +48,18 @@ class HeadlessHost final : public Host {
 
     void Service() override {
         uint64_t now = MachineTimeNs();
-        if (recording_) recorder_.AdvanceTo(now);
+        // The drive changes what it plays only through INT 2Fh, which brings
+        // the recording up to the moment first (WaitUntil); here it is enough
+        // to keep up a millisecond at a time.
+        if (recording_ && now >= recordedNs_ + 1'000'000) WaitUntil(now);
         RunDueAction(now);
         if (!captureDir_.empty()) Capture(now);
     }
 
     void WaitUntil(uint64_t untilNs) override {
-        if (recording_) recorder_.AdvanceTo(untilNs);
+        if (!recording_) return;
+        recorder_.AdvanceTo(untilNs);
+        recordedNs_ = untilNs;
     }
 
     void AttachAudio(AudioSource* source) override {
@@ -117,6 +122,7 @@ class HeadlessHost final : public Host {
     uint64_t dueNs_ = 0;
     WavRecorder recorder_;
     bool recording_ = false;
+    uint64_t recordedNs_ = 0;
     std::string captureDir_;
     uint64_t capturedGeneration_ = UINT64_MAX;
     uint64_t nextCaptureNs_ = 0;
