@@ -149,8 +149,13 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
                  "zelkaroo"};
     app.get_formatter()->column_width(34);
     app.footer(
-        "Words that are not options go to the game itself. Headless runs read\n"
-        "their keys from --script (see the README for the script commands).");
+        "Words that are not options go to the game itself. A headless run reads its\n"
+        "keys from --script FILE, one command a line: wait MS, press KEY..., release\n"
+        "KEY..., tap KEY [MS], type TEXT, snap FILE.png, dump FILE (keys: Esc, 0-9,\n"
+        "A-Z, Minus, Backspace, Enter, Space, Comma, Period, Slash, Alt, RightAlt,\n"
+        "Ctrl, Shift, Up, Down, Left, Right, KP2, KP4, KP6, KP8, 0xNN).\n"
+        "Exit codes: 0 after the farewell, 1 too little memory, a DOS error number\n"
+        "after a run-time error, 64 bad input, 124 headless timeout, 130/143 signal.");
     Scratch scratch;
     Declare(app, options, scratch);
     auto usage = [&](const std::string& problem) {
