@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,16 +49,18 @@ class RawCdFile final : public CdAudioFile {
             if (got < available) failed_ = true;
             position_ = first + got;
         }
-        for (uint32_t i = 0; i < 2 * got; ++i) out[i] = Sample(out[i]);
+        // Samples stored in the host's own byte order are used as read.
+        bool swap = bigEndian_ != (std::endian::native == std::endian::big);
+        if (swap) {
+            for (uint32_t i = 0; i < 2 * got; ++i) out[i] = Swapped(out[i]);
+        }
         Silence(out + 2 * size_t{got}, count - got);
     }
 
   private:
-    int16_t Sample(int16_t stored) const {
+    static int16_t Swapped(int16_t stored) {
         auto bits = static_cast<uint16_t>(stored);
-        uint8_t lo = bigEndian_ ? static_cast<uint8_t>(bits >> 8) : static_cast<uint8_t>(bits);
-        uint8_t hi = bigEndian_ ? static_cast<uint8_t>(bits) : static_cast<uint8_t>(bits >> 8);
-        return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+        return static_cast<int16_t>(static_cast<uint16_t>(bits << 8 | bits >> 8));
     }
 
     std::FILE* file_;

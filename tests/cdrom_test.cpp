@@ -216,6 +216,23 @@ TEST(CdDisc, CueWithBinPlaysItsSamplesExactly) {
     EXPECT_EQ(ReadDisc(*disc, 300, 10), std::vector<int16_t>(20, 0));
 }
 
+TEST(CdDisc, MotorolaImagesHaveTheHighByteFirst) {
+    TestFolder folder;
+    std::vector<int16_t> tone = ToneFrames(441, 75 * 588);
+    std::vector<uint8_t> bytes;
+    for (int16_t s : tone) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+        bytes.push_back(static_cast<uint8_t>(s));
+    }
+    WriteBytes(folder / "disc.bin", bytes.data(), bytes.size());
+    WriteText(folder / "disc.cue",
+              "FILE \"disc.bin\" MOTOROLA\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    std::string error;
+    auto disc = LoadCdDisc(folder / "disc.cue", error);
+    ASSERT_TRUE(disc) << error;
+    EXPECT_EQ(ReadDisc(*disc, 150, 75 * 588), tone);
+}
+
 TEST(CdDisc, FolderOfFlacFilesIsLaidOutTrackAfterTrack) {
     TestFolder folder;
     ASSERT_TRUE(
