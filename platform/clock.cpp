@@ -113,7 +113,7 @@ void PollPoint() {
         uint64_t now = MachineTimeNs();
         if (DebtUntilNs > now) {
             WaitMachineUntil(DebtUntilNs);
-        } else if (++PollsSinceRest >= SpinPollsBeforeRest) {
+        } else if (++PollsSinceRest >= SpinPollsBeforeRest && !DemoReplayBehind()) {
             uint32_t rests = RestsInARow;
             WaitMachineUntil(now + (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
             RestsInARow = rests + 1;

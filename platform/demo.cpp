@@ -95,13 +95,16 @@ void EncodeBody(Writer& w, const Demo& d) {
     }
     w.U32(static_cast<uint32_t>(d.cd.leadOut));
     w.U32(static_cast<uint32_t>(d.keys.size()));
-    uint64_t previous = 0;
+    uint64_t previous = 0, previousTime = 0;
     for (const DemoKey& k : d.keys) {
         w.Varint(k.poll - previous);
+        w.Varint(k.timeUs - previousTime);
         w.U8(k.byte);
         previous = k.poll;
+        previousTime = k.timeUs;
     }
     w.U64(d.finalPoll);
+    w.U64(d.finalTimeUs);
     w.U8(static_cast<uint8_t>(d.end));
     w.U8(d.exitCode);
 }
@@ -147,7 +150,7 @@ class Reader {
             v |= uint64_t{b & 0x7Fu} << shift;
             if (!(b & 0x80)) return v;
         }
-        Fail("a poll number does not fit in 64 bits");
+        Fail("a number does not fit in 64 bits");
         return 0;
     }
     std::string ShortString() {
@@ -218,15 +221,19 @@ void DecodeCd(Reader& r, Demo& d) {
 
 void DecodeKeys(Reader& r, Demo& d) {
     uint32_t count = r.U32();
-    // Each key takes at least two bytes; a larger count is damage.
-    if (!r.Ok() || count > r.Left() / 2) return r.Fail("the key count is larger than the file");
+    // Each key takes at least three bytes; a larger count is damage.
+    if (!r.Ok() || count > r.Left() / 3) return r.Fail("the key count is larger than the file");
     d.keys.reserve(count);
-    uint64_t poll = 0;
+    uint64_t poll = 0, time = 0;
     for (uint32_t i = 0; i < count && r.Ok(); ++i) {
         uint64_t delta = r.Varint();
         if (delta > UINT64_MAX - poll) return r.Fail("a poll number does not fit in 64 bits");
         poll += delta;
-        d.keys.push_back(DemoKey{poll, r.U8()});
+        uint64_t timeDelta = r.Varint();
+        if (timeDelta > UINT64_MAX - time) return r.Fail("a key's time does not fit in 64 bits");
+        time += timeDelta;
+        uint8_t byte = r.U8();
+        d.keys.push_back(DemoKey{poll, byte, time});
     }
 }
 
@@ -242,6 +249,7 @@ void DecodeBody(Reader& r, Demo& d) {
     DecodeCd(r, d);
     DecodeKeys(r, d);
     d.finalPoll = r.U64();
+    d.finalTimeUs = r.U64();
     uint8_t end = r.U8();
     d.exitCode = r.U8();
     if (!r.Ok()) return;
@@ -249,6 +257,8 @@ void DecodeBody(Reader& r, Demo& d) {
     d.end = static_cast<DemoEnd>(end);
     if (!d.keys.empty() && d.keys.back().poll > d.finalPoll)
         return r.Fail("a key comes after the last poll");
+    if (!d.keys.empty() && d.keys.back().timeUs > d.finalTimeUs)
+        return r.Fail("a key comes after the end of the run");
     if (r.Left() != 0) r.Fail("there are bytes after its last field");
 }
 

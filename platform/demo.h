@@ -35,10 +35,13 @@ struct DemoFile {
 };
 
 // One key byte and the number of the poll point (PollPointCount) at which
-// the keyboard handler received it.
+// the keyboard handler received it. The machine time goes with it only to
+// pace a replay in the window as the recording went; the game's course
+// depends on the poll number alone.
 struct DemoKey {
     uint64_t poll = 0;
     uint8_t byte = 0;
+    uint64_t timeUs = 0;  // machine time of the delivery, microseconds
     friend bool operator==(const DemoKey&, const DemoKey&) = default;
 };
 
@@ -81,6 +84,7 @@ struct Demo {
     DemoCd cd;
     std::vector<DemoKey> keys;  // in delivery order; polls never go down
     uint64_t finalPoll = 0;     // PollPointCount when the run ended
+    uint64_t finalTimeUs = 0;   // and the machine time then
     DemoEnd end = DemoEnd::Exit;
     uint8_t exitCode = 0;
     friend bool operator==(const Demo&, const Demo&) = default;

@@ -254,6 +254,7 @@ int FinishDemoRun(int code) {
     CurrentMode = Mode::Off;
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
+        Current.finalTimeUs = MachineTimeNs() / 1000;
         Current.end = MachineStopped ? DemoEnd::Stopped : DemoEnd::Exit;
         Current.exitCode = static_cast<uint8_t>(code);
         std::string error;
@@ -284,12 +285,26 @@ void DemoPollPoint() {
                                        PollText(Current.finalPoll) + " but the game goes on" +
                                        RecordedByNote());
     }
+    // In the window the replay keeps the recording's pace: a key that comes
+    // sooner than it did waits for its moment (time changes nothing else).
+    if (MachineRealTime() && NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll) {
+        uint64_t dueNs = Current.keys[NextKey].timeUs * 1000;
+        if (dueNs > MachineTimeNs()) WaitMachineUntil(dueNs);
+    }
     while (NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll)
         QueueKeyByte(Current.keys[NextKey++].byte);
 }
 
+bool DemoReplayBehind() {
+    if (CurrentMode != Mode::Replay) return false;
+    uint64_t dueUs =
+        NextKey < Current.keys.size() ? Current.keys[NextKey].timeUs : Current.finalTimeUs;
+    return MachineTimeNs() / 1000 > dueUs;
+}
+
 void DemoKeyDelivered(uint8_t byte) {
-    if (CurrentMode == Mode::Record) Current.keys.push_back(DemoKey{PollPointCount(), byte});
+    if (CurrentMode == Mode::Record)
+        Current.keys.push_back(DemoKey{PollPointCount(), byte, MachineTimeNs() / 1000});
 }
 
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {

@@ -44,6 +44,10 @@ void DemoNoteMachineStop();
 // for every byte delivered (a recording keeps it); and for a key of the
 // host: false when a replay ignores it.
 void DemoPollPoint();
+// A replay in the window that is later than its recording was at the same
+// point (a prompt that spun on the virtual clock of a headless recording):
+// the poll points do not rest until it has caught up.
+bool DemoReplayBehind();
 void DemoKeyDelivered(uint8_t byte);
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down);
 

@@ -30,8 +30,14 @@ Demo FullDemo() {
     d.cd.tracks = {{1, 0x41, 150}, {2, 0x01, 20000}, {3, 0x01, 41234}};
     d.cd.leadOut = 99000;
     // Poll gaps of every varint length, up to the largest.
-    d.keys = {{1, 0x48}, {1, 0xC8}, {200, 0xE0}, {200, 0x4B}, {70000, 0xCB}, {1ull << 40, 0x01}};
+    d.keys = {{1, 0x48, 0},
+              {1, 0xC8, 5},
+              {200, 0xE0, 900},
+              {200, 0x4B, 900},
+              {70000, 0xCB, 1u << 20},
+              {1ull << 40, 0x01, 1ull << 36}};
     d.finalPoll = (1ull << 40) + 17;
+    d.finalTimeUs = (1ull << 36) + 1;
     d.end = DemoEnd::Exit;
     d.exitCode = 0;
     return d;
@@ -138,8 +144,10 @@ TEST(DemoFormat, ImpossibleContentsBehindAValidChecksumAreRefused) {
         void (*change)(Demo&);
         const char* error;
     } cases[] = {
-        {"key after the end", [](Demo& d) { d.finalPoll = d.keys.back().poll - 1; },
+        {"key after the last poll", [](Demo& d) { d.finalPoll = d.keys.back().poll - 1; },
          "malformed: a key comes after the last poll"},
+        {"key after the end of the run", [](Demo& d) { d.finalTimeUs = 0; },
+         "malformed: a key comes after the end of the run"},
         {"contents of an unreadable file",
          [](Demo& d) {
              d.files[1].bytes = {1, 2};
