@@ -477,11 +477,12 @@ TEST(CdDrivePlay, TrayOpenHidesTheDisc) {
 
 class CdDriverTest : public ::testing::Test {
   protected:
-    void Start(const std::string& cd, bool redBook = true) {
+    void Start(const std::string& cd, bool redBook = true, const std::string& audioOut = {}) {
         MachineOptions options;
         options.headless = true;
         options.cdPath = cd;
         options.cdRedBookAddressing = redBook;
+        options.audioOutPath = audioOut;
         std::string error;
         MachineStart(options, CreateHeadlessHost(options, error));
         header = StaticData(32);
@@ -578,6 +579,38 @@ TEST_F(CdDriverTest, PlayIsBusyUntilStoppedAndChecksItsRange) {
     AdvanceMachineTime(4'000'000'000);           // machine time: past the end of the play
     EXPECT_EQ(Ioctl(3, {6}), 0x0100);
     EXPECT_EQ(Ioctl(136, {}), 0x810C);  // nothing paused
+}
+
+TEST_F(CdDriverTest, RecordingHearsEachRequestAtItsMachineTimeToTheFrame) {
+    TestFolder folder;
+    std::vector<int16_t> tone = ToneFrames(441, 750 * 588);
+    for (size_t i = 0; i < tone.size(); i += 2) tone[i] = tone[i + 1] = 1000;  // never 0
+    WriteBytes(folder / "a.bin", tone.data(), tone.size() * 2);
+    WriteText(folder / "a.cue", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    Start(folder / "a.cue", true, folder / "out.wav");
+    AdvanceMachineTime(1'234'567'890);
+    uint64_t playAt = MachineTimeNs() * 441 / 10'000'000;
+    EXPECT_EQ(Play(0, 0, 750), 0x0300);
+    AdvanceMachineTime(500'000'000);
+    uint64_t stopAt = MachineTimeNs() * 441 / 10'000'000;
+    Ioctl(133, {});
+    Ioctl(133, {});
+    AdvanceMachineTime(100'000'000);
+    MachineStop();
+    SF_INFO info{};
+    SNDFILE* file = sf_open((folder / "out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<int16_t> samples(size_t(info.frames) * 2);
+    sf_readf_short(file, samples.data(), info.frames);
+    sf_close(file);
+    // Sound from the play's frame to the stop's, silence around it, and the
+    // recording's second past the program's end.
+    auto heard = [&](uint64_t frame) { return samples[2 * frame] != 0; };
+    EXPECT_FALSE(heard(playAt - 1));
+    EXPECT_TRUE(heard(playAt));
+    EXPECT_TRUE(heard(stopAt - 1));
+    EXPECT_FALSE(heard(stopAt));
+    EXPECT_EQ(uint64_t(info.frames), (1'834'567'890ull + 1'000'000'000) * 441 / 10'000'000);
 }
 
 TEST_F(CdDriverTest, EmptyDriveAndTheExtensionCalls) {
