@@ -57,9 +57,11 @@ bool GlyphSource(FontKind kind, uint8_t c, FarPointer& glyph, int& height) {
 
 // The text module's pixel write. Columns past 319 and rows past 199 are
 // dropped, never wrapped into the next row. Returns the pixels written.
-uint32_t TextPixel(uint32_t x, uint32_t y, uint8_t colour, BufferSegment buffer) {
+// `picture` is the buffer's first byte: every kept pixel lies within its
+// 64000 bytes, so the segment is resolved once per glyph, not per pixel.
+uint32_t TextPixel(uint32_t x, uint32_t y, uint8_t colour, uint8_t* picture) {
     if (x > 319 || y > 199) return 0;
-    *MemoryAt(buffer, static_cast<uint16_t>(TextRowOffset[y] + x)) = colour;
+    picture[TextRowOffset[y] + x] = colour;
     return 1;
 }
 
@@ -70,6 +72,7 @@ uint32_t DrawGlyphCounted(uint32_t x, uint32_t y, uint8_t c, FontKind kind, Buff
     int height = 0;
     if (!GlyphSource(kind, c, glyph, height)) return 0;
 
+    uint8_t* const picture = MemoryAt(buffer, 0);
     uint8_t rows[16];
     for (int r = 0; r < height; ++r) {
         rows[r] = *MemoryAt(glyph.segment, static_cast<uint16_t>(glyph.offset + r));
@@ -94,14 +97,14 @@ uint32_t DrawGlyphCounted(uint32_t x, uint32_t y, uint8_t c, FontKind kind, Buff
             const uint32_t shift = slant ? static_cast<uint32_t>((height - 1 - r) / 2) : 0;
             const uint32_t px = x + i + shift;
             const uint32_t py = y + r;
-            written += TextPixel(px, py, colour, buffer);
-            if (bold) written += TextPixel(px + 1, py, colour, buffer);
+            written += TextPixel(px, py, colour, picture);
+            if (bold) written += TextPixel(px + 1, py, colour, picture);
         }
         if (underline) {
-            written += TextPixel(x + i, y + height - 1, ColorRamp[height - 1], buffer);
+            written += TextPixel(x + i, y + height - 1, ColorRamp[height - 1], picture);
         }
         if (strike) {
-            written += TextPixel(x + i, y + strikeRow, ColorRamp[strikeRow], buffer);
+            written += TextPixel(x + i, y + strikeRow, ColorRamp[strikeRow], picture);
         }
     }
     return written;
