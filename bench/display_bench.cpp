@@ -27,7 +27,11 @@ struct Pictures {
 // ratio compares the two on the same machine at the same moment.
 double MemcpySeconds(Pictures& p) {
     using Clock = std::chrono::steady_clock;
-    constexpr int Rounds = 2000;
+    constexpr int Rounds = 4000;
+    for (int i = 0; i < Rounds / 4; ++i) {  // warm: pages mapped, caches filled
+        std::memcpy(p.copy.data(), p.out.data(), 256000);
+        benchmark::ClobberMemory();
+    }
     auto start = Clock::now();
     for (int i = 0; i < Rounds; ++i) {
         std::memcpy(p.copy.data(), p.out.data(), 256000);

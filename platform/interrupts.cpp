@@ -15,15 +15,6 @@ namespace {
 std::array<InterruptRoutine, CodeRoutineSlots> Routines{};
 uint16_t RoutineCount = 0;
 
-FarPointer GetVector(uint8_t number) {
-    return FarPointer{ReadWord(0, number * 4), ReadWord(0, number * 4 + 2)};
-}
-
-void SetVector(uint8_t number, FarPointer p) {
-    WriteWord(0, number * 4, p.offset);
-    WriteWord(0, number * 4 + 2, p.segment);
-}
-
 void DosInterrupt(Registers& r) {
     switch (r.ah()) {
         case 0x25:

@@ -133,8 +133,7 @@ void DeliverKeyBytes() {
         --QueueCount;
         ++KeyInterrupts;
         DemoKeyDelivered(DataByte);
-        FarPointer vector{ReadWord(0, 9 * 4), ReadWord(0, 9 * 4 + 2)};
-        if (InterruptRoutine routine = RoutineAt(vector)) routine();
+        if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
 }
 

@@ -47,6 +47,9 @@ inline constexpr uint16_t BdaRowsMinusOne = 0x84;
 inline constexpr uint16_t BdaCharHeight = 0x85;
 
 uint16_t ReadWord(uint16_t segment, uint16_t offset);
+// Interrupt vector table entries.
+FarPointer GetVector(uint8_t number);
+void SetVector(uint8_t number, FarPointer p);
 void WriteWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,15 @@ void WriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
     p[1] = static_cast<uint8_t>(value >> 8);
 }
 
+FarPointer GetVector(uint8_t number) {
+    return FarPointer{ReadWord(0, number * 4), ReadWord(0, number * 4 + 2)};
+}
+
+void SetVector(uint8_t number, FarPointer p) {
+    WriteWord(0, number * 4, p.offset);
+    WriteWord(0, number * 4 + 2, p.segment);
+}
+
 FarPointer StaticData(uint16_t bytes) {
     // Paragraph-aligned so that a table can also be named by segment alone.
     uint32_t size = (uint32_t{bytes} + 15) & ~15u;
@@ -44,11 +53,6 @@ FarPointer StaticData(uint16_t bytes) {
 }
 
 namespace {
-
-void SetVector(uint8_t number, FarPointer p) {
-    WriteWord(0, number * 4, p.offset);
-    WriteWord(0, number * 4 + 2, p.segment);
-}
 
 void FillRoms() {
     uint8_t* rom = MemoryAt(VideoRomSegment, 0);

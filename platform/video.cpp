@@ -63,6 +63,12 @@ void LoadTextPalette(uint8_t* dac) {
     for (int n = 0; n < 64; ++n) EgaColour(n, dac + n * 3);
 }
 
+// A DAC entry as the host shows it: 0xFFRRGGBB, each 6-bit value widened.
+uint32_t HostColour(const uint8_t* entry) {
+    return 0xFF000000u | uint32_t{DacTo8Bit(entry[0] & 0x3F)} << 16 |
+           uint32_t{DacTo8Bit(entry[1] & 0x3F)} << 8 | DacTo8Bit(entry[2] & 0x3F);
+}
+
 // The cell's ninth column: blank, except that the line-drawing characters
 // C0h..DFh repeat their eighth so that frames join up, as on a VGA.
 bool NinthColumnRepeats(uint8_t c) {
@@ -71,11 +77,7 @@ bool NinthColumnRepeats(uint8_t c) {
 
 void RenderText(std::vector<uint32_t>& pixels, bool showCursor) {
     uint32_t colours[16];
-    for (int k = 0; k < 16; ++k) {
-        const uint8_t* e = Dac.data() + TextColourToDac[k] * 3;
-        colours[k] = 0xFF000000u | uint32_t{DacTo8Bit(e[0])} << 16 |
-                     uint32_t{DacTo8Bit(e[1])} << 8 | DacTo8Bit(e[2]);
-    }
+    for (int k = 0; k < 16; ++k) colours[k] = HostColour(Dac.data() + TextColourToDac[k] * 3);
     const uint8_t* font = MemoryAt(VideoRomSegment, RomFont8x16Offset);
     const uint8_t* screen = MemoryAt(TextScreenSegment, 0);
     int cursorColumn = 0, cursorRow = 0;
@@ -199,10 +201,10 @@ void FontInformation(Registers& r) {
     FarPointer p;
     switch (r.bh()) {
         case 0:
-            p = FarPointer{ReadWord(0, 0x1F * 4), ReadWord(0, 0x1F * 4 + 2)};
+            p = GetVector(0x1F);
             break;
         case 1:
-            p = FarPointer{ReadWord(0, 0x43 * 4), ReadWord(0, 0x43 * 4 + 2)};
+            p = GetVector(0x43);
             break;
         case 3:
             p = FarPointer{RomFont8x8Offset, VideoRomSegment};
@@ -274,11 +276,7 @@ void VideoInterrupt(Registers& r) {
 
 void ConvertPicture(const uint8_t* picture, const uint8_t* dac, uint32_t* out) {
     uint32_t lookup[256];
-    for (int i = 0; i < 256; ++i) {
-        lookup[i] = 0xFF000000u | uint32_t{DacTo8Bit(dac[i * 3] & 0x3F)} << 16 |
-                    uint32_t{DacTo8Bit(dac[i * 3 + 1] & 0x3F)} << 8 |
-                    DacTo8Bit(dac[i * 3 + 2] & 0x3F);
-    }
+    for (int i = 0; i < 256; ++i) lookup[i] = HostColour(dac + i * 3);
     // Eight pixels a round: one 8-byte load of indices, eight table loads,
     // and (with SSE2) two 16-byte stores instead of eight small ones; the
     // stores are what limits a plain loop.
