@@ -35,6 +35,7 @@ struct MachineOptions {
     std::string playDemoPath;        // --playdemo FILE
     std::string timeDemoPath;        // --timedemo FILE
     std::string captureDir;          // --capture DIR (headless)
+    std::string finalStatePath;      // --final-state FILE: hashes of the end (demo checks)
     std::vector<std::string> gameArguments;
 };
 

@@ -87,6 +87,9 @@ void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("FILE");
     app.add_option("--capture", o.captureDir, "Headless: write every shown frame as PNG")
         ->type_name("DIR");
+    app.add_option("--final-state", o.finalStatePath,
+                   "At the end, write hashes of the picture, DAC and high-score file")
+        ->type_name("FILE");
     app.add_option("words", o.gameArguments, "The game's own command line");
 }
 
