@@ -320,9 +320,12 @@ void DemoPollPoint() {
     uint64_t poll = PollPointCount();
     if (poll > Current.finalPoll && !QuitRequested() && !Failed) {
         Failed = true;
-        MachineAbort(DemoExitCode, "zelkaroo: " + DemoName() + ": the demo ends at poll " +
-                                       PollText(Current.finalPoll) + " but the game goes on" +
-                                       RecordedByNote());
+        std::string problem =
+            Current.end == DemoEnd::Stopped
+                ? "the recording was cut off at poll " + PollText(Current.finalPoll) +
+                      " while the game went on"
+                : "the demo ends at poll " + PollText(Current.finalPoll) + " but the game goes on";
+        MachineAbort(DemoExitCode, "zelkaroo: " + DemoName() + ": " + problem + RecordedByNote());
     }
     // In the window the replay keeps the recording's pace: a key that comes
     // sooner than it did waits for its moment (time changes nothing else).

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Re-records the demos of tests/demos from their key scripts (NAME.keys) and
+# writes their hashes (NAME.hash): the final state of the recorded run (the
+# display memory, the text screen, the DAC and the high-score file) and the
+# hash of its --trace. tests/e2e/demos.sh replays every demo and compares.
+#
+# Run this only on purpose, when the game's course has changed on purpose
+# and the stored demos no longer replay: it replaces the stored demos.
+#
+#   bash tests/demos/record.sh <path-to-zelkaroo> <path-to-maketestdisc>
+#
+# The first line of a .keys file gives the recording's options: --seed N,
+# --mem KIB, the game's words, "--cd DISC" for a test disc made by
+# maketestdisc, "--no-table" to start without a high-score file.
+set -euo pipefail
+
+game="${1:?usage: record.sh <zelkaroo> <maketestdisc>}"
+maketestdisc="${2:?usage: record.sh <zelkaroo> <maketestdisc>}"
+here="$(cd "$(dirname "$0")" && pwd)"
+data="$(cd "$here/../../data" && pwd)"
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-record-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+echo "record.sh: re-recording the demos in $here; the stored demos and hashes are replaced"
+mkdir -p "$work/disc"
+"$maketestdisc" cue "$work/disc" >/dev/null
+
+for keys in "$here"/*.keys; do
+    name="$(basename "$keys" .keys)"
+    run="$work/$name"
+    mkdir -p "$run/data"
+    cp "$data/zelkaroo.002" "$data/zelkaroo.003" "$run/data/"
+    read -r -a words <<<"$(head -n 1 "$keys" | sed -n 's/^# options: //p')"
+    options=()
+    table=yes
+    for word in "${words[@]}"; do
+        case "$word" in
+            DISC) options+=("$work/disc/disc.cue") ;;
+            --no-table) table=no ;;
+            *) options+=("$word") ;;
+        esac
+    done
+    [[ "$table" == yes ]] && head -c 1500 /dev/zero >"$run/data/zelkaroo.001"
+    set +e
+    "$game" --headless --dir "$run/data" --script "$keys" --record "$run/$name.zdm" \
+        --trace "$run/trace.csv" --final-state "$run/state" "${options[@]}" >"$run/out" 2>"$run/err"
+    rc=$?
+    set -e
+    if [[ $rc -ne 0 ]]; then
+        echo "record.sh: $name: exit code $rc: $(head -c 300 "$run/err")" >&2
+        exit 1
+    fi
+    cp "$run/$name.zdm" "$here/$name.zdm"
+    {
+        cat "$run/state"
+        echo "trace $(sha256sum <"$run/trace.csv" | cut -d' ' -f1)"
+    } >"$here/$name.hash"
+    echo "record.sh: $name: $(($(wc -l <"$run/trace.csv") - 1)) frames of play, $(stat -c %s "$here/$name.zdm") bytes"
+done
