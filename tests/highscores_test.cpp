@@ -53,6 +53,11 @@ void SetName(int rank, uint8_t speed, std::string_view name) {
     std::memcpy(e.name, name.data(), name.size());
 }
 
+// A copy: the packed score cannot be bound to a reference.
+uint16_t Score(int rank, uint8_t speed) {
+    return HighScoreTable[rank][speed].score;
+}
+
 std::string Name(int rank, uint8_t speed) {
     const HighScoreEntry& e = HighScoreTable[rank][speed];
     return {reinterpret_cast<const char*>(e.name), e.nameLength};
@@ -137,7 +142,7 @@ TEST(HighScoreInsert, MovesTheRanksBelowDownAndLosesTheTenth) {
 
         for (int r = 0; r < 10; ++r) {
             SCOPED_TRACE(r);
-            EXPECT_EQ(HighScoreTable[r][7].score, c.after[r]);
+            EXPECT_EQ(Score(r, 7), c.after[r]);
             const std::string expected = r < c.place    ? std::string(1, char('A' + r))
                                          : r == c.place ? std::string("NEW")
                                                         : std::string(1, char('A' + r - 1));
@@ -168,7 +173,7 @@ TEST(HighScoreInsert, StoresOnlyTheUsedCharactersOfAName) {
               "XYNGERNAME12");
     EXPECT_EQ(Name(1, 2), "LONGERNAME12");
     EXPECT_EQ(Name(2, 2), "ABCDEFGHIJKL");
-    EXPECT_EQ(HighScoreTable[2][2].score, 5);
+    EXPECT_EQ(Score(2, 2), 5);
 }
 
 TEST(HighScoreInsert, KeepsAtMostTwelveCharactersOfTheName) {
@@ -198,7 +203,7 @@ TEST(HighScoresFromBytes, AShortSpanLeavesTheRestOfTheTable) {
     const Bytes head(15, 3);
     HighScoresFromBytes(head);
     EXPECT_EQ(HighScoreTable[0][0].nameLength, 3);
-    EXPECT_EQ(HighScoreTable[9][9].score, 1234);
+    EXPECT_EQ(Score(9, 9), 1234);
 }
 
 // ---------------------------------------------------------------------------
