@@ -30,6 +30,18 @@ bool MachineStopped = false;
 bool Failed = false;  // the replay has already been refused (its message is out)
 size_t NextKey = 0;
 uint64_t Frames = 0;
+// The time of play: the wall time from each frame of play to the next one
+// of the same game. A demo spends most of its polls spinning at prompts (a
+// headless recording's prompts pass a poll a microsecond); those stretches
+// are the recording's idling, not the game's speed, so they do not count.
+uint64_t PlayNs = 0;
+uint64_t PlayFrames = 0;
+uint64_t LastFramePoll = 0;
+uint64_t LastFrameWallNs = 0;
+uint64_t EndWallNs = 0;
+// A frame of play passes a handful of poll points (the arrows, Alt+X, the
+// delay, Esc); more between two frames means a prompt or the death flash.
+constexpr uint64_t MaxPollsPerFrame = 64;
 uint64_t WallStartNs = 0;
 std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
 bool PlayerAlt = false, PlayerX = false;
@@ -194,10 +206,11 @@ void WriteFinalState(const std::string& path, int code) {
 }
 
 void PrintTimeDemo() {
-    double seconds = static_cast<double>(WallClockNs() - WallStartNs) / 1e9;
-    double fps = seconds > 0 ? static_cast<double>(Frames) / seconds : 0.0;
-    std::printf("timedemo: %" PRIu64 " frames of play in %.3f s: %.1f frames per second\n", Frames,
-                seconds, fps);
+    TimeDemoResult r = LastTimeDemo();
+    std::printf("timedemo: %" PRIu64
+                " frames of play in %.3f s: %.1f frames per second "
+                "(%.3f s in all, with the prompts)\n",
+                r.frames, r.playSeconds, r.FramesPerSecond(), r.totalSeconds);
     std::fflush(stdout);
 }
 
@@ -258,6 +271,8 @@ void StartDemoRun(const MachineOptions& options) {
     Failed = false;
     NextKey = 0;
     Frames = 0;
+    PlayNs = PlayFrames = 0;
+    LastFramePoll = LastFrameWallNs = 0;
     PlayerAlt = PlayerX = false;
     WallStartNs = WallClockNs();
     DemoFolderOff();
@@ -305,6 +320,7 @@ int FinishDemoRun(int code) {
         return code;
     }
     if (mode != Mode::Replay) return code;
+    EndWallNs = WallClockNs();
     DemoFolderOff();
     if (TimeDemo) ConsoleMirrorTo(nullptr, false);
     if (Failed) return DemoExitCode;
@@ -363,6 +379,23 @@ uint64_t FramesOfPlay() {
     return Frames;
 }
 
+TimeDemoResult LastTimeDemo() {
+    TimeDemoResult r;
+    r.frames = Frames;
+    r.timedFrames = PlayFrames;
+    r.playSeconds = static_cast<double>(PlayNs) / 1e9;
+    r.totalSeconds = static_cast<double>(EndWallNs - WallStartNs) / 1e9;
+    return r;
+}
+
 void FrameOfPlayShown() {
     ++Frames;
+    uint64_t now = WallClockNs();
+    uint64_t poll = PollPointCount();
+    if (Frames > 1 && poll - LastFramePoll <= MaxPollsPerFrame) {
+        PlayNs += now - LastFrameWallNs;
+        ++PlayFrames;
+    }
+    LastFramePoll = poll;
+    LastFrameWallNs = now;
 }

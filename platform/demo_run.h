@@ -71,3 +71,17 @@ void DemoFolderOff();
 
 // Frames of play counted since the machine started.
 uint64_t FramesOfPlay();
+
+// The figures of the last replay: the frames of play, the wall time of play
+// (from each frame to the next of the same game, so without the prompts, the
+// title and the death flash), and the whole replay's wall time.
+struct TimeDemoResult {
+    uint64_t frames = 0;
+    uint64_t timedFrames = 0;  // the frames the time of play covers
+    double playSeconds = 0;
+    double totalSeconds = 0;
+    double FramesPerSecond() const {
+        return playSeconds > 0 ? static_cast<double>(timedFrames) / playSeconds : 0.0;
+    }
+};
+TimeDemoResult LastTimeDemo();

@@ -64,7 +64,7 @@ for demo in "$demos"/*.zdm; do
     rc=$?
     set -e
     [[ $rc -eq 0 ]] || fail "$name: --timedemo exit code $rc: $(cat "$work/$name.timedemo.err")"
-    [[ "$line" =~ ^timedemo:\ [0-9]+\ frames\ of\ play\ in\ [0-9.]+\ s:\ [0-9.]+\ frames\ per\ second$ ]] ||
+    [[ "$line" =~ ^timedemo:\ [0-9]+\ frames\ of\ play\ in\ [0-9.]+\ s:\ [0-9.]+\ frames\ per\ second\ \([0-9.]+\ s\ in\ all,\ with\ the\ prompts\)$ ]] ||
         fail "$name: --timedemo printed '$line'"
     # The trace has a line for each frame of play and one for each game's start.
     frames="$(awk -F, 'NR > 1 && $2 != 0' "$work/$name.csv" | wc -l)"

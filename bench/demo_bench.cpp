@@ -1,0 +1,140 @@
+// The timedemo: the longest demo of tests/demos replayed in-process as
+// --timedemo does it (headless, no frame cost), reported as frames of play
+// per second and beside a memcpy of 64000 bytes per frame measured in the
+// same iterations: "x_memcpy" is the share of that memory-copy bound the
+// game reaches (1.0 = a frame costs no more than copying one picture).
+//
+// The second benchmark plays a scripted game with and without --record, to
+// show what recording costs during play.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/demo.h"
+#include "platform/demo_run.h"
+#include "platform/headless/headless.h"
+#include "platform/machine.h"
+#include "platform/machine_internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The demo that lasted longest when it was recorded.
+std::string LongestDemo() {
+    std::string best;
+    uint64_t bestUs = 0;
+    std::filesystem::path dir = std::filesystem::path(ZELKAROO_SOURCE_DIR) / "tests" / "demos";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".zdm") continue;
+        std::string error;
+        std::optional<Demo> demo = ReadDemoFile(entry.path().string(), error);
+        if (demo && demo->finalTimeUs > bestUs) {
+            bestUs = demo->finalTimeUs;
+            best = entry.path().string();
+        }
+    }
+    return best;
+}
+
+// One run of the game as the command line would start it; the exit code.
+int RunGame(MachineOptions options, std::string& error) {
+    int code = 0;
+    if (!PrepareDemoRun(options, error, code)) return code;
+    std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
+    if (!host) return -1;
+    return RunProgram(options, std::move(host), ZelkarooMain);
+}
+
+void BM_TimeDemo(benchmark::State& state) {
+    static const std::string path = LongestDemo();
+    if (path.empty()) {
+        state.SkipWithError("no demo in tests/demos");
+        return;
+    }
+    std::string console;
+    std::vector<uint8_t> from(64000, 7), to(64000);
+    double play = 0, copy = 0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        MachineOptions options;
+        options.headless = true;
+        options.timeDemoPath = path;
+        options.timeoutMs = UINT64_MAX / 1'000'000;
+        std::string error;
+        std::fflush(stdout);
+        int code = RunGame(options, error);
+        ConsoleMirrorTo(&console, false);
+        console.clear();
+        if (code != 0) {
+            state.SkipWithError(
+                ("the replay ended with " + std::to_string(code) + " " + error).c_str());
+            return;
+        }
+        TimeDemoResult r = LastTimeDemo();
+        play += r.playSeconds;
+        frames += r.timedFrames;
+        // The bound: one picture copied per frame of play.
+        const auto t0 = Clock::now();
+        for (uint64_t i = 0; i < r.timedFrames; ++i) {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::ClobberMemory();
+            from[i % 64000] = static_cast<uint8_t>(i);
+        }
+        copy += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    ConsoleMirrorTo(nullptr, false);
+    state.SetLabel(std::filesystem::path(path).filename().string());
+    state.counters["frames_per_s"] = play > 0 ? static_cast<double>(frames) / play : 0;
+    state.counters["memcpy_frames_per_s"] = copy > 0 ? static_cast<double>(frames) / copy : 0;
+    state.counters["x_memcpy"] = play > 0 ? copy / play : 0;
+}
+BENCHMARK(BM_TimeDemo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A game of the circling demo's keys, played from its script, with the
+// recording on (1) or off (0): the same run, the difference is the recording.
+void BM_PlayScripted(benchmark::State& state) {
+    bool record = state.range(0) != 0;
+    std::filesystem::path root(ZELKAROO_SOURCE_DIR);
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "zelkaroo-bench-play";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"zelkaroo.002", "zelkaroo.003"})
+        std::filesystem::copy_file(root / "data" / name, dir / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::string console;
+    for (auto _ : state) {
+        std::vector<uint8_t> table(1500, 0);
+        std::FILE* f = std::fopen((dir / "zelkaroo.001").c_str(), "wb");
+        if (f) {
+            std::fwrite(table.data(), 1, table.size(), f);
+            std::fclose(f);
+        }
+        MachineOptions options;
+        options.headless = true;
+        options.dataDir = dir.string();
+        options.seed = 11;
+        options.frameCostMs = 0;
+        options.scriptPath = (root / "tests" / "demos" / "circle.keys").string();
+        if (record) options.recordPath = (dir / "bench.zdm").string();
+        ConsoleMirrorTo(&console, false);
+        std::string error;
+        int code = RunGame(options, error);
+        console.clear();
+        if (code != 0) {
+            state.SkipWithError(("the game ended with " + std::to_string(code)).c_str());
+            break;
+        }
+    }
+    ConsoleMirrorTo(nullptr, false);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PlayScripted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
