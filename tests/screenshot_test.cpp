@@ -3,6 +3,7 @@
 #include "platform/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,11 @@ std::pair<int, int> PngSize(const fs::path& path) {
 class Screenshot : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / "zelkaroo-screenshot-test";
+        // Each test has a folder of its own: CTest runs them side by side.
+        dir_ = fs::temp_directory_path() /
+               ("zelkaroo-screenshot-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
