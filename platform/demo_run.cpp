@@ -46,8 +46,6 @@ uint64_t WallStartNs = 0;
 std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
 bool PlayerAlt = false, PlayerX = false;
 
-constexpr uint64_t NoTimeoutMs = UINT64_MAX / 1'000'000;
-
 std::string ProgramName() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION;
 }
