@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# A game recorded in the real window (keys typed with xdotool on a virtual X
+# server) replays identically headless and in the window: the same exit
+# code, the same --trace and the same final state (picture, DAC, high-score
+# file). F12 during the window's replay saves both screenshots and does not
+# reach the game; the player's folder keeps its own high-score file.
+#
+#   bash demo_window.sh <path-to-zelkaroo> <source-dir> <build-dir>
+#
+# Needs xvfb-run, xauth and xdotool (scripts/install-deps.sh --test).
+set -euo pipefail
+
+game="${1:?usage: demo_window.sh <zelkaroo> <source-dir> <build-dir>}"
+source_dir="${2:?usage: demo_window.sh <zelkaroo> <source-dir> <build-dir>}"
+
+fail() {
+    echo "demo_window: FAIL: $*" >&2
+    exit 1
+}
+
+if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
+    [[ -x "$game" ]] || fail "no game at '$game' (build the target zelkaroo first)"
+    for tool in xvfb-run xauth xdotool; do
+        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
+    done
+    ZELKAROO_XVFB_INNER=1 exec timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+suppressions="$(mktemp)"
+printf 'leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n' \
+    >"$suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-demo-window-XXXXXX")"
+pid=""
+cleanup() {
+    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work" "$suppressions"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/data" "$work/player"
+cp "$source_dir"/data/zelkaroo.00[23] "$work/data/"
+head -c 1500 /dev/zero >"$work/data/zelkaroo.001"
+head -c 1500 /dev/urandom >"$work/player/zelkaroo.001"
+player_sum="$(sha256sum <"$work/player/zelkaroo.001")"
+
+start() {
+    "$game" "$@" >"$work/stdout" 2>"$work/stderr" &
+    pid=$!
+    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
+        fail "no window appeared"
+}
+
+press() {
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool keydown "$@"
+    sleep 0.2
+    xdotool keyup "$@"
+}
+
+# Waits for the game to end; sets $code.
+finish() {
+    local limit=$((SECONDS + $1))
+    while kill -0 "$pid" 2>/dev/null; do
+        if ((SECONDS >= limit)); then
+            press alt+x
+            limit=$((SECONDS + 30))
+        fi
+        sleep 0.1
+    done
+    code=0
+    wait "$pid" || code=$?
+    pid=""
+}
+
+# --- The recording: the title skipped, a game steered left, then right; Esc
+# ends it (or, after a crash, answers no at the new-game prompt), N answers
+# no (Alt+X if the game is still there after that).
+start --dir "$work/data" --seed 99 --record "$work/game.zdm" --trace "$work/recorded.csv" \
+    --final-state "$work/recorded.state"
+sleep 3
+press space
+sleep 1.5
+press Up
+sleep 0.3
+xdotool keydown Left
+sleep 1.5
+xdotool keyup Left
+xdotool keydown Right
+sleep 2
+xdotool keyup Right
+sleep 1
+press Escape
+sleep 2.5
+press n
+finish 5
+[[ $code -eq 0 ]] || fail "the recording ended with exit code $code: $(cat "$work/stderr")"
+[[ -s "$work/game.zdm" ]] || fail "no demo was written"
+frames="$(awk -F, 'NR > 1 && $2 != 0' "$work/recorded.csv" | wc -l)"
+((frames > 20)) || fail "only $frames frames of play were recorded"
+
+# --- Headless replay, on virtual time.
+set +e
+"$game" --headless --playdemo "$work/game.zdm" --dir "$work/player" --trace "$work/headless.csv" \
+    --final-state "$work/headless.state" >/dev/null 2>"$work/headless.err"
+code=$?
+set -e
+[[ $code -eq 0 ]] || fail "the headless replay ended with $code: $(cat "$work/headless.err")"
+cmp -s "$work/recorded.csv" "$work/headless.csv" || fail "the headless replay's trace differs"
+cmp -s "$work/recorded.state" "$work/headless.state" || fail "the headless replay's final state differs"
+
+# --- Replay in the window, in real time; F12 on the way.
+start --playdemo "$work/game.zdm" --dir "$work/player" --trace "$work/window.csv" \
+    --final-state "$work/window.state"
+sleep 4
+press F12
+finish 60
+[[ $code -eq 0 ]] || fail "the window's replay ended with $code: $(cat "$work/stderr")"
+cmp -s "$work/recorded.csv" "$work/window.csv" || fail "the window's replay trace differs"
+cmp -s "$work/recorded.state" "$work/window.state" || fail "the window's replay final state differs"
+[[ -s "$work/player/zelkaroo-0001.png" && -s "$work/player/zelkaroo-0001-1600x1200.png" ]] ||
+    fail "F12 saved no screenshots: $(ls "$work/player")"
+[[ "$(sha256sum <"$work/player/zelkaroo.001")" == "$player_sum" ]] ||
+    fail "a replay changed the player's high-score file"
+
+echo "demo_window: ok ($frames frames of play)"
