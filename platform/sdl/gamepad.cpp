@@ -42,6 +42,9 @@ void Close(SDL_JoystickID id) {
     PadRemoved(slot);
 }
 
+// The virtual pad of the tests.
+SDL_Joystick* Virtual = nullptr;
+
 bool ButtonOf(uint8_t sdlButton, PadButton& button) {
     switch (sdlButton) {
         case SDL_CONTROLLER_BUTTON_A:
@@ -134,4 +137,47 @@ bool GamepadEvent(const SDL_Event& event) {
         default:
             return false;
     }
+}
+
+bool PlugVirtualGamepad() {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "zelkaroo test pad";
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return false;
+    Virtual = SDL_JoystickOpen(index);
+    return Virtual != nullptr;
+}
+
+void SetVirtualGamepadButton(PadButton button, bool down) {
+    for (uint8_t b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
+        PadButton mapped;
+        if (ButtonOf(b, mapped) && mapped == button)
+            SDL_JoystickSetVirtualButton(Virtual, b, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+}
+
+void SetVirtualGamepadStick(int value) {
+    SDL_JoystickSetVirtualAxis(Virtual, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(value));
+}
+
+void UnplugVirtualGamepad() {
+    if (!Virtual) return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(Virtual);
+    SDL_JoystickClose(Virtual);
+    Virtual = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+}
+
+void GamepadsPump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) GamepadEvent(event);
 }
