@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/demo_run.h"
+#include "platform/machine_internal.h"
 
 namespace {
 
@@ -46,15 +47,9 @@ uint16_t CreateError = 0;
 std::vector<Entry> Folder;
 std::array<OpenFile, MaxOpenFiles> Handles;
 
-bool IsBareName(std::string_view name) {
-    if (name == "." || name == "..") return false;
-    return name.find_first_of("/\\:") == std::string_view::npos &&
-           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
 uint16_t CheckName(std::string_view name) {
     if (name.empty()) return ErrNotFound;
-    if (!IsBareName(name)) return ErrPathNotFound;
+    if (!IsBareDosName(name)) return ErrPathNotFound;
     return 0;
 }
 

@@ -32,17 +32,11 @@ std::array<int, MaxOpenFiles> OpenFds = [] {
 constexpr uint16_t ErrNotFound = 2, ErrPathNotFound = 3, ErrTooManyFiles = 4, ErrAccessDenied = 5,
                    ErrInvalidHandle = 6;
 
-bool IsBareName(std::string_view name) {
-    if (name == "." || name == "..") return false;
-    return name.find_first_of("/\\:") == std::string_view::npos &&
-           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
 // 0 with the name as it is in the folder (another letter case when only
 // that exists), or a DOS error.
 uint16_t ResolveName(std::string_view name, std::string& found) {
     if (name.empty()) return ErrNotFound;
-    if (!IsBareName(name)) return ErrPathNotFound;
+    if (!IsBareDosName(name)) return ErrPathNotFound;
     if (DataDirFd < 0) return ErrPathNotFound;
     found.assign(name);
     struct stat st;
@@ -91,6 +85,12 @@ uint16_t OpenAt(std::string_view name, int flags, DosHandle& handle) {
 }
 
 }  // namespace
+
+bool IsBareDosName(std::string_view name) {
+    if (name == "." || name == "..") return false;
+    return name.find_first_of("/\\:") == std::string_view::npos &&
+           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
 
 uint16_t DosErrorFromErrno(int error, DosOperation operation) {
     switch (error) {

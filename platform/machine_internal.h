@@ -132,6 +132,8 @@ std::string Cp437ToUtf8(uint8_t c);
 enum class DosOperation : uint8_t { Open, Read, Write, Other };
 // The one place where host errors become DOS error numbers.
 uint16_t DosErrorFromErrno(int error, DosOperation operation);
+// A bare file name of the data folder: no path, drive or "..".
+bool IsBareDosName(std::string_view name);
 
 // The exception that carries DosExit to RunProgram; nothing else catches it.
 struct MachineExit {
