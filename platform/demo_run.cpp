@@ -388,6 +388,8 @@ TimeDemoResult LastTimeDemo() {
 
 void FrameOfPlayShown() {
     ++Frames;
+    // Only a timedemo reads the clock for its figure.
+    if (!TimeDemo) return;
     uint64_t now = WallClockNs();
     uint64_t poll = PollPointCount();
     if (Frames > 1 && poll - LastFramePoll <= MaxPollsPerFrame) {
