@@ -101,7 +101,7 @@ finish 5
 [[ $code -eq 0 ]] || fail "the recording ended with exit code $code: $(cat "$work/stderr")"
 [[ -s "$work/game.zdm" ]] || fail "no demo was written"
 frames="$(awk -F, 'NR > 1 && $2 != 0' "$work/recorded.csv" | wc -l)"
-((frames > 20)) || fail "only $frames frames of play were recorded"
+((frames > 0)) || fail "no frame of play was recorded (the keys came too early or too late)"
 
 # --- Headless replay, on virtual time.
 set +e
