@@ -39,6 +39,8 @@ class CdDrive final : public AudioSource {
     bool RedBookAddressing() const { return settings_.redBookAddressing; }
     // The disc, when one is in and the tray is closed; nullptr otherwise.
     const CdDisc* ReadyDisc() const;
+    // The disc in the drive, tray open or closed; nullptr for an empty drive.
+    const CdDisc* Disc() const { return disc_.get(); }
     void SetDoorLock(bool locked);
     void CloseTray();
 

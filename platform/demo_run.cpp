@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/cd_disc.h"
+#include "platform/cd_drive.h"
 #include "platform/cdrom.h"
 #include "platform/machine_internal.h"
 
@@ -79,17 +80,15 @@ DemoFile TakeFile(const char* name) {
     return f;
 }
 
-// The disc the game will survey, as --cd describes it. The drive itself is
-// the CD module's; its table of contents is read again from the same source.
+// The drive the game will survey, as --cd set it up.
 DemoCd TakeCd(const MachineOptions& options) {
     DemoCd cd;
-    cd.extension = !options.cdPath.empty();
-    if (!cd.extension) return cd;
+    const CdDrive* drive = CdActiveDrive();
+    cd.extension = drive != nullptr;
+    if (!drive) return cd;
     cd.doorOpen = options.cdDoorOpen;
-    cd.redBookAddressing = options.cdRedBookAddressing;
-    if (options.cdPath == "empty") return cd;
-    std::string error;
-    std::unique_ptr<CdDisc> disc = LoadCdDisc(options.cdPath, error);
+    cd.redBookAddressing = drive->RedBookAddressing();
+    const CdDisc* disc = drive->Disc();
     if (!disc) return cd;
     cd.discPresent = true;
     for (const CdDiscTrack& t : disc->Layout().tracks)
