@@ -299,10 +299,17 @@ void DemoNoteMachineStop() {
 }
 
 int FinishDemoRun(int code) {
-    if (!Options().finalStatePath.empty() && !Failed)
-        WriteFinalState(Options().finalStatePath, code);
     Mode mode = CurrentMode;
     CurrentMode = Mode::Off;
+    // A replay is refused when it left its demo; the player leaving it early
+    // (Alt+X, the window closed, Ctrl+C) is no fault of the demo.
+    bool refused = false;
+    if (mode == Mode::Replay) {
+        EndWallNs = WallClockNs();
+        refused = Failed || (!QuitRequested() && !CheckReplayEnd(code));
+    }
+    if (!refused && !Options().finalStatePath.empty())
+        WriteFinalState(Options().finalStatePath, code);
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;
@@ -317,14 +324,10 @@ int FinishDemoRun(int code) {
         return code;
     }
     if (mode != Mode::Replay) return code;
-    EndWallNs = WallClockNs();
     DemoFolderOff();
     if (TimeDemo) ConsoleMirrorTo(nullptr, false);
-    if (Failed) return DemoExitCode;
-    // The player left the replay (Alt+X, the window closed, Ctrl+C).
-    if (QuitRequested()) return code;
-    if (!CheckReplayEnd(code)) return DemoExitCode;
-    if (TimeDemo) PrintTimeDemo();
+    if (refused) return DemoExitCode;
+    if (TimeDemo && !QuitRequested()) PrintTimeDemo();
     return code;
 }
 

@@ -132,6 +132,8 @@ class DemoRun : public ::testing::Test {
         (timeDemo ? o.timeDemoPath : o.playDemoPath) = demo;
         o.timeoutMs = UINT64_MAX / 1'000'000;
         o.dataDir = (dir_ / "elsewhere").string();
+        o.finalStatePath = (dir_ / "final.state").string();
+        fs::remove(o.finalStatePath);
         fs::create_directories(o.dataDir);
         return Run(o);
     }
@@ -174,6 +176,7 @@ TEST_F(DemoRun, ReplaySeesTheSameKeysAtTheSamePollsFromTheDemoAlone) {
         EXPECT_EQ(SeenCounter, 41);
         EXPECT_EQ(ReadCounter(dir_ / "data"), 7);
         EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+        EXPECT_TRUE(fs::exists(dir_ / "final.state"));
         if (timeDemo) {
             EXPECT_EQ(out.rfind("timedemo: 0 frames of play in ", 0), 0u) << out;
         }
@@ -225,6 +228,7 @@ TEST_F(DemoRun, AReplayThatLeavesItsDemoIsRefusedWith65) {
         EXPECT_NE(error_.find(c.message), std::string::npos) << error_;
         EXPECT_EQ(std::count(error_.begin(), error_.end(), '\n'), 1) << error_;
         EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+        EXPECT_FALSE(fs::exists(dir_ / "final.state"));
     }
 }
 
