@@ -74,9 +74,8 @@ uint32_t DrawGlyphCounted(uint32_t x, uint32_t y, uint8_t c, FontKind kind, Buff
 
     uint8_t* const picture = MemoryAt(buffer, 0);
     uint8_t rows[16];
-    for (int r = 0; r < height; ++r) {
-        rows[r] = *MemoryAt(glyph.segment, static_cast<uint16_t>(glyph.offset + r));
-    }
+    const uint8_t* const shapes = MemoryAt(glyph);
+    for (int r = 0; r < height; ++r) rows[r] = shapes[r];
     const bool slant = TextStyle[Slant] != 0;
     const bool bold = TextStyle[Bold] == 1;
     const bool underline = TextStyle[Underline] == 1;
@@ -87,6 +86,22 @@ uint32_t DrawGlyphCounted(uint32_t x, uint32_t y, uint8_t c, FontKind kind, Buff
     const int strikeRow = height == 8 ? 4 : 7;
 
     uint32_t written = 0;
+    if (!slant && !bold && !underline && !strike) {
+        // Plain text (the score drawn every frame): each pixel is written at
+        // most once, so the order of the writes cannot show and whole rows
+        // go at a time.
+        for (int r = 0; r < height && y + r <= 199; ++r) {
+            uint8_t* row = picture + TextRowOffset[y + r];
+            const uint8_t colour = ColorRamp[r * rampStep];
+            for (int i = 0; i < 8 && x + i <= 319; ++i) {
+                if (rows[r] & (0x80 >> i)) {
+                    row[x + i] = colour;
+                    ++written;
+                }
+            }
+        }
+        return written;
+    }
     // Column by column, top to bottom, the line pixels after each column: a
     // later write wins where pixels meet, as on the original.
     for (int i = 0; i < 8; ++i) {
