@@ -18,6 +18,11 @@
 namespace {
 
 int DataDirFd = -1;
+// The folder where an installed game keeps its shipped title picture and
+// font (-1: none). Only those two are ever looked up there, and only for
+// reading when the data folder has none of its own.
+int ShippedDirFd = -1;
+constexpr std::string_view ShippedFiles[] = {"zelkaroo.002", "zelkaroo.003"};
 
 // DOS hands out handles 5 and up (0..4 are the standard devices); with
 // FILES=20 a program can have 15 files open.
@@ -34,14 +39,14 @@ constexpr uint16_t ErrNotFound = 2, ErrPathNotFound = 3, ErrTooManyFiles = 4, Er
 
 // 0 with the name as it is in the folder (another letter case when only
 // that exists), or a DOS error.
-uint16_t ResolveName(std::string_view name, std::string& found) {
+uint16_t ResolveName(int dirFd, std::string_view name, std::string& found) {
     if (name.empty()) return ErrNotFound;
     if (!IsBareDosName(name)) return ErrPathNotFound;
-    if (DataDirFd < 0) return ErrPathNotFound;
+    if (dirFd < 0) return ErrPathNotFound;
     found.assign(name);
     struct stat st;
-    if (fstatat(DataDirFd, found.c_str(), &st, 0) == 0) return 0;
-    int dupFd = dup(DataDirFd);
+    if (fstatat(dirFd, found.c_str(), &st, 0) == 0) return 0;
+    int dupFd = dup(dirFd);
     if (dupFd < 0) return 0;
     DIR* dir = fdopendir(dupFd);
     if (!dir) {
@@ -65,13 +70,13 @@ int* FdOf(DosHandle handle) {
     return *fd >= 0 ? fd : nullptr;
 }
 
-uint16_t OpenAt(std::string_view name, int flags, DosHandle& handle) {
+uint16_t OpenAt(int dirFd, std::string_view name, int flags, DosHandle& handle) {
     std::string found;
-    if (uint16_t error = ResolveName(name, found)) return error;
+    if (uint16_t error = ResolveName(dirFd, name, found)) return error;
     size_t slot = 0;
     while (slot < MaxOpenFiles && OpenFds[slot] >= 0) ++slot;
     if (slot == MaxOpenFiles) return ErrTooManyFiles;
-    int fd = openat(DataDirFd, found.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = openat(dirFd, found.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return DosErrorFromErrno(errno, DosOperation::Open);
     struct stat st;
     // A folder cannot be opened as a file on DOS.
@@ -124,10 +129,13 @@ uint16_t DosErrorFromErrno(int error, DosOperation operation) {
     }
 }
 
-bool ResetFiles(const std::string& dataDir) {
+bool ResetFiles(const std::string& dataDir, const std::string& shippedDir) {
     CloseAllFiles();
     if (DataDirFd >= 0) close(DataDirFd);
+    if (ShippedDirFd >= 0) close(ShippedDirFd);
     DataDirFd = open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ShippedDirFd =
+        shippedDir.empty() ? -1 : open(shippedDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return DataDirFd >= 0;
 }
 
@@ -144,12 +152,19 @@ uint16_t DosOpen(std::string_view name, DosAccess access, DosHandle& handle) {
     int flags = access == DosAccess::Read    ? O_RDONLY
                 : access == DosAccess::Write ? O_WRONLY
                                              : O_RDWR;
-    return OpenAt(name, flags, handle);
+    uint16_t error = OpenAt(DataDirFd, name, flags, handle);
+    if (error == ErrNotFound && access == DosAccess::Read && ShippedDirFd >= 0) {
+        for (std::string_view shipped : ShippedFiles) {
+            if (strcasecmp(std::string(name).c_str(), std::string(shipped).c_str()) == 0)
+                return OpenAt(ShippedDirFd, name, flags, handle);
+        }
+    }
+    return error;
 }
 
 uint16_t DosCreate(std::string_view name, DosHandle& handle) {
     if (DemoServesFiles()) return DemoDosCreate(name, handle);
-    return OpenAt(name, O_RDWR | O_CREAT | O_TRUNC, handle);
+    return OpenAt(DataDirFd, name, O_RDWR | O_CREAT | O_TRUNC, handle);
 }
 
 uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& got) {
@@ -227,8 +242,8 @@ uint16_t DosClose(DosHandle handle) {
 uint16_t DosReplace(std::string_view from, std::string_view to) {
     if (DemoServesFiles()) return DemoDosReplace(from, to);
     std::string source, target;
-    if (uint16_t error = ResolveName(from, source)) return error;
-    if (uint16_t error = ResolveName(to, target)) return error;
+    if (uint16_t error = ResolveName(DataDirFd, from, source)) return error;
+    if (uint16_t error = ResolveName(DataDirFd, to, target)) return error;
     if (renameat(DataDirFd, source.c_str(), DataDirFd, target.c_str()) != 0)
         return DosErrorFromErrno(errno, DosOperation::Other);
     // The new name is on the disk only once the folder itself is.
@@ -239,7 +254,7 @@ uint16_t DosReplace(std::string_view from, std::string_view to) {
 uint16_t DosDelete(std::string_view name) {
     if (DemoServesFiles()) return DemoDosDelete(name);
     std::string found;
-    if (uint16_t error = ResolveName(name, found)) return error;
+    if (uint16_t error = ResolveName(DataDirFd, name, found)) return error;
     if (unlinkat(DataDirFd, found.c_str(), 0) != 0)
         return DosErrorFromErrno(errno, DosOperation::Other);
     return 0;

@@ -34,7 +34,9 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                              ? UINT64_MAX
                              : options.timeoutMs * 1'000'000;
     ResetClock(realTime, frameCostNs, timeoutNs);
-    ResetFiles(options.dataDir);
+    // A player's window finds the installed title picture and font; headless
+    // runs (tests, tools) see the data folder alone and stay reproducible.
+    ResetFiles(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "");
     ResetProcess(options);
     Running = true;
     std::string error;

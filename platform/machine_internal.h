@@ -62,7 +62,9 @@ void ResetConsole(bool ansiColours);  // light grey on black; colours unless cap
 void ResetKeys();
 // timeoutNs: machine time at which a headless run ends (UINT64_MAX: never).
 void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs);
-bool ResetFiles(const std::string& dataDir);
+// shippedDir: where the installed game's title picture and font are found
+// when the data folder has none ("" for none).
+bool ResetFiles(const std::string& dataDir, const std::string& shippedDir = {});
 void ResetProcess(const MachineOptions& options);
 void CloseAllFiles();
 void FinishConsole();  // ends colours, flushes standard output

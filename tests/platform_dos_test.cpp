@@ -204,3 +204,38 @@ TEST_F(PlatformMachine, SeedReplacesTheTimeOfDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installed game keeps its title picture and font in its own data folder;
+// a player's folder without them still gets them, for reading only, and
+// never anything else from there.
+TEST_F(DosFiles, TheShippedPictureAndFontAreFoundWhenTheFolderHasNone) {
+    fs::path shipped = dir_ / "shipped";
+    fs::create_directory(shipped);
+    fs::create_directory(dir_ / "player");
+    for (const char* name : {"zelkaroo.002", "zelkaroo.003", "zelkaroo.001"})
+        std::ofstream(shipped / name) << "shipped";
+    std::ofstream(dir_ / "player" / "zelkaroo.003") << "own";
+    ASSERT_TRUE(ResetFiles((dir_ / "player").string(), shipped.string()));
+
+    auto read = [](const char* name, DosAccess access, std::string& text) -> uint16_t {
+        DosHandle handle = 0;
+        if (uint16_t error = DosOpen(name, access, handle)) return error;
+        char buffer[16] = {};
+        uint32_t got = 0;
+        DosRead(handle, buffer, sizeof buffer, got);
+        DosClose(handle);
+        text.assign(buffer, got);
+        return 0;
+    };
+    std::string text;
+    EXPECT_EQ(read("zelkaroo.002", DosAccess::Read, text), 0);
+    EXPECT_EQ(text, "shipped");
+    EXPECT_EQ(read("zelkaroo.003", DosAccess::Read, text), 0);
+    EXPECT_EQ(text, "own");
+    EXPECT_EQ(read("zelkaroo.001", DosAccess::Read, text), 2);  // high scores are the player's
+    EXPECT_EQ(read("zelkaroo.002", DosAccess::ReadWrite, text), 2);
+}
+
+}  // namespace
