@@ -1,34 +1,50 @@
 #!/usr/bin/env bash
 # Installs the Debian/Ubuntu packages the game, its tests and tools need.
 # Only what is missing is installed; uses sudo when not run as root.
+#   scripts/install-deps.sh          what building and playing needs
+#   scripts/install-deps.sh --test   also what the tests need
 set -euo pipefail
 
+# Building and playing (the tests and benchmarks are part of the normal
+# build, so their libraries are here too).
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libcue-dev libsamplerate0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
-  # The tests also run the window under a virtual X server, make pictures with
-  # ImageMagick and audio with flac.
-  packages+=(xvfb xauth xdotool imagemagick flac)
+  # The tests also build with clang and its sanitizers and fuzzer, run the
+  # window under a virtual X server, make pictures with ImageMagick and
+  # audio with flac.
+  packages+=(clang xvfb xauth xdotool imagemagick flac)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+
+install_missing() {
+  local missing=() avail=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [[ ${#missing[@]} -gt 0 ]] || return 0
+  if [[ $updated -eq 0 ]]; then
+    $sudo apt-get update
+    updated=1
   fi
-done
-# Debian 12 ships clang 14's runtime under this name; newer releases use others.
-if [[ ${#missing[@]} -gt 0 ]]; then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update
-  avail=()
   for p in "${missing[@]}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then avail+=("$p"); else echo "note: package $p not available, skipped" >&2; fi
   done
-  [[ ${#avail[@]} -gt 0 ]] && $sudo apt-get install -y --no-install-recommends "${avail[@]}"
+  [[ ${#avail[@]} -eq 0 ]] || $sudo apt-get install -y --no-install-recommends "${avail[@]}"
+}
+
+install_missing "${packages[@]}"
+if [[ "${1:-}" == "--test" ]]; then
+  # The sanitizer and fuzzer runtime is named after the installed clang
+  # (Debian 12: libclang-rt-14-dev); where a release keeps it in
+  # libclang-common, which clang already pulls in, the name does not exist.
+  major="$(clang --version | grep -o 'version [0-9]*' | head -n 1 | cut -d' ' -f2)"
+  install_missing "libclang-rt-${major}-dev"
 fi
