@@ -109,6 +109,36 @@ TEST_F(FrameTest, GlowAveragesInPlaceAndDarkens) {
     }
 }
 
+// The glow is computed by a faster route than the plain pass; on strips of
+// random pixels it must give exactly what the plain pass in place gives.
+TEST_F(FrameTest, GlowEqualsThePlainPassInPlaceXOuter) {
+    uint32_t state = 2024;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(state >> 24);
+    };
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        uint8_t expected[25][320];
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 320; ++x) expected[y][x] = At(DrawBuffer, x, y) = next();
+        }
+        for (int x = 275; x <= 318; ++x) {
+            for (int y = 4; y <= 21; ++y) {
+                const uint16_t sum = expected[y][x - 1] + expected[y][x + 1] + expected[y - 1][x] +
+                                     expected[y + 1][x];
+                uint8_t v = static_cast<uint8_t>(sum / 4);
+                expected[y][x] = v != 0 ? v - 1 : 0;
+            }
+        }
+        ScoreGlow();
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 320; ++x)
+                ASSERT_EQ(At(DrawBuffer, x, y), expected[y][x]) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(FrameTest, BodyPointsTakeTheirColoursNewestFirst) {
     // 44 points on a grid 4 pixels apart, so no pluses overlap.
     WormLength = 44;
