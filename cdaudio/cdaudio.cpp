@@ -87,6 +87,17 @@ void SetTitle(CdTitle& title, const char* text) {
     title.Length = static_cast<uint8_t>(length);
 }
 
+// INT 2Fh AX=1510h: hands the request at ES:BX to the driver of the drive
+// in CX. Neither the carry flag nor the request's status is looked at.
+void SendDeviceRequest(FarPointer request) {
+    Registers r;
+    r.ax = 0x1510;
+    r.cx = CdAudio.FirstDrive;
+    r.es = request.segment;
+    r.bx = request.offset;
+    Interrupt(0x2F, r);
+}
+
 }  // namespace
 
 void CdFindDrives() {
@@ -114,12 +125,7 @@ void CdSendRequest(uint8_t command) {
     StoreWord(header + 14, Area().controlBlock.offset);
     StoreWord(header + 16, Area().controlBlock.segment);
     StoreWord(header + 18, CdTransferLength);
-    Registers r;
-    r.ax = 0x1510;
-    r.cx = CdAudio.FirstDrive;
-    r.es = Area().header.segment;
-    r.bx = Area().header.offset;
-    Interrupt(0x2F, r);
+    SendDeviceRequest(Area().header);
 }
 
 void CdCloseTray() {
@@ -207,12 +213,7 @@ void CdPlay(CdPosition from, CdPosition to) {
     StoreLong(block + 14, start);
     StoreLong(block + 18, count);
     if (count <= 0) return;
-    Registers r;
-    r.ax = 0x1510;
-    r.cx = CdAudio.FirstDrive;
-    r.es = Area().controlBlock.segment;
-    r.bx = Area().controlBlock.offset;
-    Interrupt(0x2F, r);
+    SendDeviceRequest(Area().controlBlock);
 }
 
 void CdSurvey() {
