@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cd_disc.h"
-#include "platform/cd_drive.h"
+#include "pc/cd/cd_disc.h"
+#include "pc/cd/cd_drive.h"
 #include "tests/support/test_disc.h"
 
 namespace {

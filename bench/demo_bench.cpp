@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo.h"
+#include "demo/demo_run.h"
 #include "game/game.h"
-#include "platform/demo.h"
-#include "platform/demo_run.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "game/random.h"
 #include "game/startup.h"
 #include "game/worm.h"
+#include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

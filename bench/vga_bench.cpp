@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "vga/vga.h"
 
 namespace {

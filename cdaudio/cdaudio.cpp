@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "game/random.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 CdAudioRecord CdAudio;
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cd_cue.h"
+#include "pc/cd/cd_cue.h"
 
 namespace {
 

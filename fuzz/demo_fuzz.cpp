@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/demo.h"
+#include "demo/demo.h"
 
 namespace {
 

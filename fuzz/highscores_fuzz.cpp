@@ -12,9 +12,9 @@
 #include "game/game.h"
 #include "game/highscores.h"
 #include "game/startup.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

@@ -21,8 +21,8 @@
 #include "game/trace.h"
 #include "game/worm.h"
 #include "keyboard/keyboard.h"
+#include "pc/pc.h"
 #include "pcx/pcx.h"
-#include "platform/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

@@ -14,7 +14,7 @@
 
 #include "game/game.h"
 #include "game/startup.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

@@ -6,7 +6,7 @@
 #include "game/random.h"
 #include "game/real48.h"
 #include "game/worm.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 uint16_t PillX = 0, PillY = 0;
 uint8_t PillKind = 0;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/highscores.h"
 #include "game/random.h"
 #include "keyboard/keyboard.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "vga/vga.h"
 
 bool UseFontFile = false;

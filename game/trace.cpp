@@ -7,8 +7,8 @@
 #include "game/frame.h"
 #include "game/pills.h"
 #include "game/worm.h"
-#include "platform/pc.h"
-#include "platform/trace.h"
+#include "pc/pc.h"
+#include "pc/trace.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 //   20h  master interrupt controller: 20h there is a non-specific EOI
 #include "keyboard/keyboard.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 volatile uint8_t KeyState[128];
 

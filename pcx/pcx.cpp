@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

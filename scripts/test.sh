@@ -7,10 +7,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
 jobs="$(nproc)"
 
-echo "== SDL stays inside platform/sdl"
+echo "== SDL stays inside host/sdl"
 if grep -rlE '#\s*include\s*[<"]SDL' "$root" --include='*.cpp' --include='*.h' \
-     --exclude-dir='build*' --exclude-dir=.git | grep -v "^$root/platform/sdl/"; then
-  echo "error: the files above include SDL outside platform/sdl" >&2
+     --exclude-dir='build*' --exclude-dir=.git | grep -v "^$root/host/sdl/"; then
+  echo "error: the files above include SDL outside host/sdl" >&2
   exit 1
 fi
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "game/random.h"
-#include "platform/cd_drive.h"
-#include "platform/cdrom.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
+#include "host/headless/headless.h"
+#include "pc/cd/cd_drive.h"
+#include "pc/cd/cdrom.h"
+#include "pc/machine.h"
 #include "support/test_disc.h"
 
 namespace {

@@ -1,18 +1,18 @@
 // The PC's side of the CD music: CUE sheets and their layout, discs read
 // from sheets and folders in every format, the drive's play unit, and the
 // driver's answers to requests in memory.
-#include "platform/cdrom.h"
+#include "pc/cd/cdrom.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "platform/cd_cue.h"
-#include "platform/cd_disc.h"
-#include "platform/cd_drive.h"
-#include "platform/headless/headless.h"
-#include "platform/machine_internal.h"
+#include "host/headless/headless.h"
+#include "pc/cd/cd_cue.h"
+#include "pc/cd/cd_disc.h"
+#include "pc/cd/cd_drive.h"
+#include "pc/machine_internal.h"
 #include "support/test_disc.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Recording and replaying in the machine: a small program that reads keys
 // at its polls and keeps a file is recorded with a script, then replayed
 // from the demo alone; replays that leave their demo are refused.
-#include "platform/demo_run.h"
+#include "demo/demo_run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo.h"
+#include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
-#include "platform/demo.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 namespace fs = std::filesystem;
 

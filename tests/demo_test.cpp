@@ -1,5 +1,5 @@
 // The demo file: what it keeps, and how a damaged or foreign one is refused.
-#include "platform/demo.h"
+#include "demo/demo.h"
 
 #include <gtest/gtest.h>
 

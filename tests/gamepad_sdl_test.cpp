@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/common/gamepad.h"
+#include "host/sdl/gamepad.h"
 #include "keyboard/keyboard.h"
-#include "platform/gamepad.h"
-#include "platform/sdl/gamepad.h"
 #include "support/platform_machine.h"
 
 namespace {

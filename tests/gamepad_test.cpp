@@ -1,6 +1,6 @@
 // Game pads as keys, seen where the game sees them: in KeyState, after the
 // bytes went through the keyboard handler at a poll point.
-#include "platform/gamepad.h"
+#include "host/common/gamepad.h"
 
 #include <gtest/gtest.h>
 

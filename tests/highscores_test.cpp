@@ -19,10 +19,10 @@
 
 #include "game/game.h"
 #include "game/startup.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/pc.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+#include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/pc.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 
 #include "game/game.h"
 #include "game/startup.h"
+#include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+#include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+#include "pc/pc.h"
 #include "vga/vga.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <string>
 
-#include "platform/headless/headless.h"
+#include "host/headless/headless.h"
 #include "support/platform_machine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/rom_font.h"
+#include "pc/video/rom_font.h"
 #include "support/platform_machine.h"
 
 namespace {

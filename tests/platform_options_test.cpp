@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/headless/script.h"
+#include "host/headless/headless.h"
+#include "host/headless/script.h"
 #include "support/platform_machine.h"
 
 namespace fs = std::filesystem;

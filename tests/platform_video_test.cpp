@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/rom_font.h"
+#include "pc/video/rom_font.h"
 #include "support/platform_machine.h"
 
 namespace {

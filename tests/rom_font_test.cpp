@@ -1,7 +1,7 @@
 // The built-in character shapes of the video BIOS (code page 437): the blank
 // codes are blank, every other code draws something, and the block elements
 // pin the layout of the table (rows top down, bit 7 the leftmost dot).
-#include "platform/rom_font.h"
+#include "pc/video/rom_font.h"
 
 #include <gtest/gtest.h>
 

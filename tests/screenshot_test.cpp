@@ -1,6 +1,6 @@
 // Screenshots: numbered on in the data folder, saved at the picture's own
 // size and aspect-corrected at 1600x1200.
-#include "platform/screenshot.h"
+#include "host/common/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -16,9 +16,9 @@
 #include "game/frame.h"
 #include "game/pills.h"
 #include "game/worm.h"
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/trace.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/trace.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/sdl/window.h"
+#include "host/sdl/window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "vga/vga.h"
 
 // 1: ROM 8x8, 2: ROM 8x16, 3: an 8-row loaded font, 4: the font file (8x16).

@@ -8,7 +8,7 @@
 // automatic advance to the next entry.
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "vga/vga.h"
 
 uint8_t SavedPalette[768];

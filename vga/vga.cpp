@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 uint16_t RowOffset[200];
 BufferSegment DrawBuffer = 0;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/machine_internal.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 class PlatformMachine : public ::testing::Test {
   protected:

@@ -1,4 +1,4 @@
-// Builds the video BIOS character shapes of the emulated PC (platform/rom_font.cpp)
+// Builds the video BIOS character shapes of the emulated PC (pc/video/rom_font.cpp)
 // from console fonts in the PC Screen Font format (PSF1 or PSF2, plain or gzipped),
 // such as the public-domain VGA fonts that Debian's console-setup-linux installs
 // under /usr/share/consolefonts.
@@ -10,7 +10,7 @@
 // fonts (the solid triangles). The handful that no source draws, and the 8-row
 // Greek letters that the sources draw wrongly, are drawn below as byte rows.
 //
-//   zelkaroo_romfont -o platform/rom_font.cpp
+//   zelkaroo_romfont -o pc/video/rom_font.cpp
 //       --font16 Uni2-VGA16.psf.gz FullGreek-VGA16.psf.gz
 //       --font8 Uni2-VGA8.psf.gz FullGreek-VGA8.psf.gz
 // (the target update_rom_font runs exactly this on the installed fonts)
@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "// The video BIOS's character shapes, code page 437 (bit 7 leftmost).\n"
                  "// Made by tools/romfont from public-domain console fonts; see\n"
-                 "// platform/ROM_FONT_LICENSE.md. Do not edit: run the tool again.\n");
+                 "// pc/video/ROM_FONT_LICENSE.md. Do not edit: run the tool again.\n");
     auto sources = [out](const char* label, const std::map<std::string, int>& used) {
         std::fprintf(out, "// %s:", label);
         for (const auto& [from, n] : used) std::fprintf(out, " %s (%d)", from.c_str(), n);
@@ -330,7 +330,7 @@ int main(int argc, char** argv) {
     };
     sources("8x16 shapes", used16);
     sources("8x8 shapes", used8);
-    std::fprintf(out, "#include \"platform/rom_font.h\"\n\n// clang-format off\n");
+    std::fprintf(out, "#include \"pc/video/rom_font.h\"\n\n// clang-format off\n");
     WriteTable(out, "RomFont8x16Data", 16, table16);
     std::fprintf(out, "\n");
     WriteTable(out, "RomFont8x8Data", 8, table8);

@@ -1,0 +1,403 @@
+// Recording and replaying demos: what the machine does at its start, at
+// every poll point and at its end when --record, --playdemo or --timedemo is
+// given. The file format is demo/demo.cpp's.
+#include "demo/demo_run.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "pc/cd/cd_disc.h"
+#include "pc/cd/cd_drive.h"
+#include "pc/cd/cdrom.h"
+#include "pc/machine_internal.h"
+
+namespace {
+
+enum class Mode : uint8_t { Off, Record, Replay };
+
+Mode CurrentMode = Mode::Off;
+bool TimeDemo = false;
+std::string DemoPath;
+
+// The recording under way, or the demo being replayed.
+Demo Current;
+bool Prepared = false;  // Current holds the replay's demo, from PrepareDemoRun
+bool MachineStopped = false;
+bool Failed = false;  // the replay has already been refused (its message is out)
+size_t NextKey = 0;
+uint64_t Frames = 0;
+// The time of play: the wall time from each frame of play to the next one
+// of the same game. A demo spends most of its polls spinning at prompts (a
+// headless recording's prompts pass a poll a microsecond); those stretches
+// are the recording's idling, not the game's speed, so they do not count.
+uint64_t PlayNs = 0;
+uint64_t PlayFrames = 0;
+uint64_t LastFramePoll = 0;
+uint64_t LastFrameWallNs = 0;
+uint64_t EndWallNs = 0;
+// A frame of play passes a handful of poll points (the arrows, Alt+X, the
+// delay, Esc); more between two frames means a prompt or the death flash.
+constexpr uint64_t MaxPollsPerFrame = 64;
+uint64_t WallStartNs = 0;
+std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
+bool PlayerAlt = false, PlayerX = false;
+
+std::string ProgramName() {
+    return std::string("zelkaroo ") + ZELKAROO_VERSION;
+}
+
+// ---------------------------------------------------------------------------
+// What a recording takes at the start.
+
+DemoFile TakeFile(const char* name) {
+    DemoFile f;
+    f.name = name;
+    DosHandle handle = 0;
+    f.readError = DosOpen(name, DosAccess::Read, handle);
+    if (f.readError == 0) {
+        uint32_t size = 0, got = 0;
+        uint16_t error = DosFileSize(handle, size);
+        if (error == 0) {
+            f.bytes.resize(size);
+            error = DosRead(handle, f.bytes.data(), size, got);
+            f.bytes.resize(got);
+        }
+        DosClose(handle);
+        // A file that opens but cannot be read is recorded as one that does
+        // not open: the game stops on it either way.
+        if (error != 0) {
+            f.readError = error;
+            f.bytes.clear();
+        }
+    }
+    f.writeError = DosOpen(name, DosAccess::Write, handle);
+    if (f.writeError == 0) DosClose(handle);
+    return f;
+}
+
+// The drive the game will survey, as --cd set it up.
+DemoCd TakeCd(const MachineOptions& options) {
+    DemoCd cd;
+    const CdDrive* drive = CdActiveDrive();
+    cd.extension = drive != nullptr;
+    if (!drive) return cd;
+    cd.doorOpen = options.cdDoorOpen;
+    cd.redBookAddressing = drive->RedBookAddressing();
+    const CdDisc* disc = drive->Disc();
+    if (!disc) return cd;
+    cd.discPresent = true;
+    for (const CdDiscTrack& t : disc->Layout().tracks)
+        cd.tracks.push_back(DemoCdTrack{t.number, t.control, t.start});
+    cd.leadOut = disc->Layout().leadOut;
+    return cd;
+}
+
+void StartRecording(const MachineOptions& options) {
+    Current = Demo{};
+    Current.recordedBy = ProgramName();
+    Current.seed = options.seed.value_or(DosTimeOfDaySeed());
+    Current.memKiB = options.memKiB;
+    Current.frameCostUs = static_cast<uint32_t>(options.frameCostMs * 1000 + 0.5);
+    Current.arguments = options.gameArguments;
+    Current.createError = access(options.dataDir.c_str(), W_OK | X_OK) == 0 ? 0 : 5;
+    for (const char* name : DemoDataFileNames) Current.files.push_back(TakeFile(name));
+    Current.cd = TakeCd(options);
+    Current.keys.reserve(4096);
+}
+
+// ---------------------------------------------------------------------------
+// The replay's CD drive: the recorded table of contents on a silent disc.
+
+void InstallReplayCd(const DemoCd& cd, const MachineOptions& options) {
+    if (!cd.extension) return;
+    std::unique_ptr<CdDisc> disc;
+    if (cd.discPresent && !cd.tracks.empty()) {
+        CdDiscLayout layout;
+        for (const DemoCdTrack& t : cd.tracks) {
+            CdDiscTrack track;
+            track.number = t.number;
+            track.control = t.control;
+            track.start = t.start;
+            track.audio = (t.control & 0x40) == 0;
+            layout.tracks.push_back(track);
+        }
+        layout.leadOut = cd.leadOut;
+        disc = std::make_unique<CdDisc>(std::move(layout),
+                                        std::vector<std::unique_ptr<CdAudioFile>>{});
+    }
+    CdExtensionStartWith(std::move(disc), options);
+}
+
+std::string DemoName() {
+    return DemoPath;
+}
+
+std::string PollText(uint64_t poll) {
+    return std::to_string(poll);
+}
+
+std::string RecordedByNote() {
+    if (Current.recordedBy.empty() || Current.recordedBy == ProgramName()) return {};
+    return " (recorded by " + Current.recordedBy + ")";
+}
+
+bool CheckReplayEnd(int code) {
+    uint64_t polls = PollPointCount();
+    std::string problem;
+    if (Current.end == DemoEnd::Stopped) {
+        problem = "the recording was cut off at poll " + PollText(Current.finalPoll) +
+                  " and cannot be replayed to its end";
+    } else if (polls < Current.finalPoll || NextKey < Current.keys.size()) {
+        problem = "the game ended at poll " + PollText(polls) + ", before the demo's end at poll " +
+                  PollText(Current.finalPoll);
+    } else if (code != Current.exitCode) {
+        problem = "the game ended with exit code " + std::to_string(code) +
+                  " where the recording ended with " + std::to_string(Current.exitCode);
+    }
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "zelkaroo: %s: %s%s\n", DemoName().c_str(), problem.c_str(),
+                 RecordedByNote().c_str());
+    return false;
+}
+
+// FNV-1a, 64 bits.
+uint64_t Hash(const uint8_t* bytes, size_t n) {
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+std::string HashLine(const char* what, const uint8_t* bytes, size_t n) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%s %016" PRIx64 "\n", what, Hash(bytes, n));
+    return line;
+}
+
+// --final-state: what the run left behind, as hashes that tests compare: the
+// display memory, the text screen, the DAC and the high-score file (a
+// replay's in memory, a recording's in the data folder).
+void WriteFinalState(const std::string& path, int code) {
+    std::string text;
+    text += CurrentVideoMode() == VideoMode::Text ? "mode text\n" : "mode graphics\n";
+    text += HashLine("display-memory", MemoryAt(VgaSegment, 0), 64000);
+    text += HashLine("text-screen", MemoryAt(TextScreenSegment, 0), 4000);
+    text += HashLine("dac", DacTable(), 768);
+    DemoFile table = TakeFile(DemoDataFileNames[0]);
+    if (table.readError == 0) {
+        text += HashLine(DemoDataFileNames[0], table.bytes.data(), table.bytes.size());
+    } else {
+        text +=
+            std::string(DemoDataFileNames[0]) + " error " + std::to_string(table.readError) + "\n";
+    }
+    text += "exit " + std::to_string(code) + "\n";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok)
+        std::fprintf(stderr, "zelkaroo: %s: the final state cannot be written\n", path.c_str());
+}
+
+void PrintTimeDemo() {
+    TimeDemoResult r = LastTimeDemo();
+    std::printf("timedemo: %" PRIu64
+                " frames of play in %.3f s: %.1f frames per second "
+                "(%.3f s in all, with the prompts)\n",
+                r.frames, r.playSeconds, r.FramesPerSecond(), r.totalSeconds);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
+    Prepared = false;
+    bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
+    if (!options.recordPath.empty()) {
+        std::filesystem::path folder = std::filesystem::path(options.recordPath).parent_path();
+        if (folder.empty()) folder = ".";
+        if (access(folder.c_str(), W_OK | X_OK) != 0) {
+            error = "zelkaroo: " + options.recordPath + ": the demo cannot be written there";
+            code = DemoCannotWriteExitCode;
+            return false;
+        }
+        // The seed is fixed now, so the game and the demo have the same one.
+        if (!options.seed) {
+            ResetProcess(MachineOptions{});
+            options.seed = DosTimeOfDaySeed();
+        }
+    }
+    if (!replay) return true;
+    bool timeDemo = !options.timeDemoPath.empty();
+    const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
+    std::optional<Demo> demo = ReadDemoFile(path, error);
+    if (demo && demo->memKiB > MaxFreeMemoryKiB) {
+        error = path + ": malformed: --mem " + std::to_string(demo->memKiB) + " is impossible";
+        demo.reset();
+    }
+    if (!demo) {
+        error = "zelkaroo: " + error;
+        code = DemoExitCode;
+        return false;
+    }
+    Current = std::move(*demo);
+    Prepared = true;
+    options.seed = Current.seed;
+    options.memKiB = Current.memKiB;
+    options.gameArguments = Current.arguments;
+    options.frameCostMs = timeDemo ? 0.0 : Current.frameCostUs / 1000.0;
+    // The CD drive is the demo's; none is read from the player's options.
+    options.cdPath.clear();
+    options.cdDoorOpen = Current.cd.doorOpen;
+    options.cdRedBookAddressing = Current.cd.redBookAddressing;
+    if (timeDemo) {
+        options.headless = true;
+        // Only the timedemo's own line reaches the terminal.
+        ConsoleMirrorTo(&TimeDemoConsole, false);
+    }
+    return true;
+}
+
+void StartDemoRun(const MachineOptions& options) {
+    CurrentMode = Mode::Off;
+    TimeDemo = false;
+    MachineStopped = false;
+    Failed = false;
+    NextKey = 0;
+    Frames = 0;
+    PlayNs = PlayFrames = 0;
+    LastFramePoll = LastFrameWallNs = 0;
+    PlayerAlt = PlayerX = false;
+    WallStartNs = WallClockNs();
+    DemoFolderOff();
+    if (!options.recordPath.empty()) {
+        CurrentMode = Mode::Record;
+        DemoPath = options.recordPath;
+        StartRecording(options);
+        return;
+    }
+    if (options.playDemoPath.empty() && options.timeDemoPath.empty()) return;
+    TimeDemo = !options.timeDemoPath.empty();
+    DemoPath = TimeDemo ? options.timeDemoPath : options.playDemoPath;
+    if (!Prepared) {
+        std::fprintf(stderr, "zelkaroo: %s: the demo was not loaded; playing without it\n",
+                     DemoPath.c_str());
+        return;
+    }
+    Prepared = false;
+    CurrentMode = Mode::Replay;
+    DemoFolderReset(Current);
+    InstallReplayCd(Current.cd, options);
+    TimeDemoConsole.clear();
+}
+
+void DemoNoteMachineStop() {
+    MachineStopped = true;
+}
+
+int FinishDemoRun(int code) {
+    Mode mode = CurrentMode;
+    CurrentMode = Mode::Off;
+    // A replay is refused when it left its demo; the player leaving it early
+    // (Alt+X, the window closed, Ctrl+C) is no fault of the demo.
+    bool refused = false;
+    if (mode == Mode::Replay) {
+        EndWallNs = WallClockNs();
+        refused = Failed || (!QuitRequested() && !CheckReplayEnd(code));
+    }
+    if (!refused && !Options().finalStatePath.empty())
+        WriteFinalState(Options().finalStatePath, code);
+    if (mode == Mode::Record) {
+        Current.finalPoll = PollPointCount();
+        Current.finalTimeUs = MachineTimeNs() / 1000;
+        Current.end = MachineStopped ? DemoEnd::Stopped : DemoEnd::Exit;
+        Current.exitCode = static_cast<uint8_t>(code);
+        std::string error;
+        if (!WriteDemoFile(DemoPath, Current, error)) {
+            std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n", error.c_str());
+            if (code == 0) code = DemoCannotWriteExitCode;
+        }
+        Current = Demo{};
+        return code;
+    }
+    if (mode != Mode::Replay) return code;
+    DemoFolderOff();
+    if (TimeDemo) ConsoleMirrorTo(nullptr, false);
+    if (refused) return DemoExitCode;
+    if (TimeDemo && !QuitRequested()) PrintTimeDemo();
+    return code;
+}
+
+void DemoPollPoint() {
+    if (CurrentMode != Mode::Replay) return;
+    uint64_t poll = PollPointCount();
+    if (poll > Current.finalPoll && !QuitRequested() && !Failed) {
+        Failed = true;
+        std::string problem =
+            Current.end == DemoEnd::Stopped
+                ? "the recording was cut off at poll " + PollText(Current.finalPoll) +
+                      " while the game went on"
+                : "the demo ends at poll " + PollText(Current.finalPoll) + " but the game goes on";
+        MachineAbort(DemoExitCode, "zelkaroo: " + DemoName() + ": " + problem + RecordedByNote());
+    }
+    // In the window the replay keeps the recording's pace: a key that comes
+    // sooner than it did waits for its moment (time changes nothing else).
+    if (MachineRealTime() && NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll) {
+        uint64_t dueNs = Current.keys[NextKey].timeUs * 1000;
+        if (dueNs > MachineTimeNs()) WaitMachineUntil(dueNs);
+    }
+    while (NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll)
+        QueueKeyByte(Current.keys[NextKey++].byte);
+}
+
+bool DemoReplayBehind() {
+    if (CurrentMode != Mode::Replay) return false;
+    uint64_t dueUs =
+        NextKey < Current.keys.size() ? Current.keys[NextKey].timeUs : Current.finalTimeUs;
+    return MachineTimeNs() / 1000 > dueUs;
+}
+
+void DemoKeyDelivered(uint8_t byte) {
+    if (CurrentMode == Mode::Record)
+        Current.keys.push_back(DemoKey{PollPointCount(), byte, MachineTimeNs() / 1000});
+}
+
+bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
+    if (CurrentMode != Mode::Replay) return true;
+    // The player's own keys do not play; Alt (left or right) with X still
+    // leaves, as closing the window does.
+    if ((make & 0x7F) == 0x38) PlayerAlt = down;
+    if ((make & 0x7F) == 0x2D && !extended) PlayerX = down;
+    if (PlayerAlt && PlayerX) RequestQuit();
+    return false;
+}
+
+uint64_t FramesOfPlay() {
+    return Frames;
+}
+
+TimeDemoResult LastTimeDemo() {
+    TimeDemoResult r;
+    r.frames = Frames;
+    r.timedFrames = PlayFrames;
+    r.playSeconds = static_cast<double>(PlayNs) / 1e9;
+    r.totalSeconds = static_cast<double>(EndWallNs - WallStartNs) / 1e9;
+    return r;
+}
+
+void FrameOfPlayShown() {
+    ++Frames;
+    // Only a timedemo reads the clock for its figure.
+    if (!TimeDemo) return;
+    uint64_t now = WallClockNs();
+    uint64_t poll = PollPointCount();
+    if (Frames > 1 && poll - LastFramePoll <= MaxPollsPerFrame) {
+        PlayNs += now - LastFrameWallNs;
+        ++PlayFrames;
+    }
+    LastFramePoll = poll;
+    LastFrameWallNs = now;
+}

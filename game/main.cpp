@@ -1,7 +1,0 @@
-// The program's entry point: the PC is set up on the window backend (or
-// headless, when asked) and runs the game's main sequence.
-#include "game/game.h"
-#include "platform/machine.h"
-#include "platform/sdl/window.h"
-
-int main(int argc, char** argv) { return RunMachine(argc, argv, ZelkarooMain, CreateWindowHost); }

@@ -1,0 +1,79 @@
+// Screenshots: numbering in the data folder, the 4:3 scaling, the PNG files.
+#include "host/common/screenshot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "pc/machine.h"
+
+namespace {
+
+constexpr int CorrectedWidth = 1600, CorrectedHeight = 1200;
+
+// The number of a file named zelkaroo-N.png or zelkaroo-N-1600x1200.png, 0
+// for any other name.
+unsigned NumberOf(const std::string& name) {
+    constexpr std::string_view prefix = "zelkaroo-";
+    if (!name.starts_with(prefix)) return 0;
+    size_t at = prefix.size();
+    unsigned n = 0;
+    size_t digits = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && digits < 9) {
+        n = n * 10 + static_cast<unsigned>(name[at++] - '0');
+        ++digits;
+    }
+    if (digits == 0) return 0;
+    std::string_view rest = std::string_view(name).substr(at);
+    return rest == ".png" || rest == "-1600x1200.png" ? n : 0;
+}
+
+}  // namespace
+
+unsigned NextScreenshotNumber(const std::string& folder) {
+    unsigned highest = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        unsigned n = NumberOf(entry.path().filename().string());
+        if (n > highest) highest = n;
+    }
+    return highest + 1;
+}
+
+std::vector<uint32_t> ScalePicture(const uint32_t* pixels, int width, int height, int outWidth,
+                                   int outHeight) {
+    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
+    std::vector<int> column(static_cast<size_t>(outWidth));
+    for (int x = 0; x < outWidth; ++x) column[x] = x * width / outWidth;
+    for (int y = 0; y < outHeight; ++y) {
+        const uint32_t* from = pixels + static_cast<size_t>(y * height / outHeight) * width;
+        uint32_t* to = out.data() + static_cast<size_t>(y) * outWidth;
+        for (int x = 0; x < outWidth; ++x) to[x] = from[column[x]];
+    }
+    return out;
+}
+
+bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width, int height,
+                    std::string& saved, std::string& error) {
+    unsigned number = NextScreenshotNumber(folder);
+    char name[48], corrected[48];
+    std::snprintf(name, sizeof name, "zelkaroo-%04u.png", number);
+    std::snprintf(corrected, sizeof corrected, "zelkaroo-%04u-%dx%d.png", number, CorrectedWidth,
+                  CorrectedHeight);
+    std::filesystem::path dir(folder);
+    std::string path = (dir / name).string();
+    if (!WritePng(path, pixels, width, height)) {
+        error = path + ": cannot be written";
+        return false;
+    }
+    std::vector<uint32_t> big =
+        ScalePicture(pixels, width, height, CorrectedWidth, CorrectedHeight);
+    std::string bigPath = (dir / corrected).string();
+    if (!WritePng(bigPath, big.data(), CorrectedWidth, CorrectedHeight)) {
+        error = bigPath + ": cannot be written";
+        return false;
+    }
+    saved = name;
+    return true;
+}

@@ -1,0 +1,69 @@
+// Headless --audio-out: the drive's sound on machine time, into a WAV file.
+// Frame n of the file is what the drive played at machine time n / 44100 s,
+// silence included, so a test can find the moment a track began.
+#include "host/headless/audio_out.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t ChunkFrames = 4096;
+
+SNDFILE* File(void* file) {
+    return static_cast<SNDFILE*>(file);
+}
+
+}  // namespace
+
+bool WavRecorder::Open(const std::string& path, std::string& error) {
+    Close();
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file_ == nullptr) {
+        error = "--audio-out " + path + ": cannot be written (" + sf_strerror(nullptr) + ")";
+        return false;
+    }
+    framesWritten_ = 0;
+    return true;
+}
+
+void WavRecorder::Attach(AudioSource* source) {
+    source_ = source;
+}
+
+void WavRecorder::AdvanceTo(uint64_t nowNs) {
+    if (file_ == nullptr) return;
+    uint64_t target = nowNs * 441 / 10'000'000;  // 44100 frames a second
+    int16_t buffer[2 * ChunkFrames];
+    while (framesWritten_ < target) {
+        auto frames =
+            static_cast<uint32_t>(std::min<uint64_t>(ChunkFrames, target - framesWritten_));
+        if (source_ != nullptr) {
+            source_->Render(buffer, frames);
+        } else {
+            std::fill(buffer, buffer + 2 * frames, int16_t{0});
+        }
+        if (sf_writef_short(File(file_), buffer, frames) != frames) {
+            std::fprintf(stderr, "zelkaroo: --audio-out: %s; the recording stops here\n",
+                         sf_strerror(File(file_)));
+            Close();
+            return;
+        }
+        framesWritten_ += frames;
+    }
+}
+
+void WavRecorder::Close() {
+    if (file_ != nullptr) sf_close(File(file_));
+    file_ = nullptr;
+}
+
+WavRecorder::~WavRecorder() {
+    Close();
+}

@@ -1,0 +1,28 @@
+// Headless --audio-out: writes, on machine time, exactly what the drive plays
+// into a 44.1 kHz stereo 16-bit WAV file (through libsndfile).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/machine.h"
+
+class WavRecorder {
+  public:
+    // A recording runs on this long past the end of the program: a drive
+    // that nobody stopped goes on playing at the DOS prompt, so the tail
+    // shows whether the program left the music playing.
+    static constexpr uint64_t TailNs = 1'000'000'000;
+
+    bool Open(const std::string& path, std::string& error);
+    void Attach(AudioSource* source);
+    // Renders the source up to machine time `nowNs`.
+    void AdvanceTo(uint64_t nowNs);
+    void Close();
+    ~WavRecorder();
+
+  private:
+    void* file_ = nullptr;
+    AudioSource* source_ = nullptr;
+    uint64_t framesWritten_ = 0;
+};

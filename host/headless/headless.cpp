@@ -1,0 +1,144 @@
+// The headless backend: virtual time, the input script, snapshots and dumps,
+// the CD sound into a WAV file, and a PNG of every shown frame (--capture).
+#include "host/headless/headless.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/headless/audio_out.h"
+#include "host/headless/script.h"
+#include "pc/machine_internal.h"
+
+namespace {
+
+// What a window would show: a changed display at most once per refresh.
+constexpr uint64_t RefreshNs = 1'000'000'000'000 / 70'086;
+
+bool WriteDump(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool graphics = CurrentVideoMode() == VideoMode::Graphics;
+    const uint8_t* memory = MemoryAt(graphics ? VgaSegment : TextScreenSegment, 0);
+    size_t bytes = graphics ? 64000 : 4000;
+    bool ok =
+        std::fwrite(memory, 1, bytes, f) == bytes && std::fwrite(DacTable(), 1, 768, f) == 768;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteSnap(const std::string& path) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    RenderScreen(pixels, width, height);
+    return WritePng(path, pixels.data(), width, height);
+}
+
+class HeadlessHost final : public Host {
+  public:
+    HeadlessHost(Script script, const MachineOptions& options)
+        : script_(std::move(script)), captureDir_(options.captureDir) {
+        if (!script_.actions.empty()) dueNs_ = script_.actions[0].delayNs;
+    }
+
+    bool OpenAudio(const std::string& path, std::string& error) {
+        recording_ = recorder_.Open(path, error);
+        return recording_;
+    }
+
+    bool RealTime() const override { return false; }
+
+    void Service() override {
+        uint64_t now = MachineTimeNs();
+        // The drive changes what it plays only through INT 2Fh, which brings
+        // the recording up to the moment first (WaitUntil); here it is enough
+        // to keep up a millisecond at a time.
+        if (recording_ && now >= recordedNs_ + 1'000'000) WaitUntil(now);
+        RunDueAction(now);
+        if (!captureDir_.empty()) Capture(now);
+    }
+
+    void WaitUntil(uint64_t untilNs) override {
+        if (!recording_) return;
+        recorder_.AdvanceTo(untilNs);
+        recordedNs_ = untilNs;
+    }
+
+    void AttachAudio(AudioSource* source) override {
+        if (recording_) recorder_.Attach(source);
+    }
+
+    void Shutdown() override {
+        if (!recording_) return;
+        recorder_.AdvanceTo(MachineTimeNs() + WavRecorder::TailNs);
+        recorder_.Attach(nullptr);
+        recorder_.Close();
+        recording_ = false;
+    }
+
+  private:
+    void RunDueAction(uint64_t now) {
+        if (next_ >= script_.actions.size() || now < dueNs_) return;
+        const ScriptAction& action = script_.actions[next_++];
+        if (next_ < script_.actions.size()) dueNs_ = now + script_.actions[next_].delayNs;
+        switch (action.kind) {
+            case ScriptActionKind::Press:
+            case ScriptActionKind::Release: {
+                bool down = action.kind == ScriptActionKind::Press;
+                for (const ScriptKey& key : action.keys) {
+                    if (key.raw) {
+                        QueueKeyByte(down ? key.code : static_cast<uint8_t>(key.code | 0x80));
+                    } else {
+                        HostKey(key.code, key.extended, down);
+                    }
+                }
+                break;
+            }
+            case ScriptActionKind::Snap:
+                if (!WriteSnap(action.path)) Fail(action, "cannot write the snapshot");
+                break;
+            case ScriptActionKind::Dump:
+                if (!WriteDump(action.path)) Fail(action, "cannot write the dump");
+                break;
+        }
+    }
+
+    [[noreturn]] void Fail(const ScriptAction& action, const char* what) {
+        MachineAbort(74, script_.fileName + ":" + std::to_string(action.line) + ": " + what + " '" +
+                             action.path + "'");
+    }
+
+    void Capture(uint64_t now) {
+        uint64_t generation = DisplayGeneration();
+        if (generation == capturedGeneration_ || now < nextCaptureNs_) return;
+        capturedGeneration_ = generation;
+        nextCaptureNs_ = now + RefreshNs;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06u.png", ++captureCount_);
+        if (!WriteSnap(captureDir_ + name))
+            MachineAbort(74, "zelkaroo: cannot write " + captureDir_ + name);
+    }
+
+    Script script_;
+    size_t next_ = 0;
+    uint64_t dueNs_ = 0;
+    WavRecorder recorder_;
+    bool recording_ = false;
+    uint64_t recordedNs_ = 0;
+    std::string captureDir_;
+    uint64_t capturedGeneration_ = UINT64_MAX;
+    uint64_t nextCaptureNs_ = 0;
+    unsigned captureCount_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> CreateHeadlessHost(const MachineOptions& options, std::string& error) {
+    Script script;
+    if (!options.scriptPath.empty() && !LoadScript(options.scriptPath, script, error))
+        return nullptr;
+    auto host = std::make_unique<HeadlessHost>(std::move(script), options);
+    if (!options.audioOutPath.empty() && !host->OpenAudio(options.audioOutPath, error)) {
+        error = "zelkaroo: " + error;
+        return nullptr;
+    }
+    return host;
+}

@@ -1,0 +1,11 @@
+// The headless backend: no window and no sound, virtual time as fast as the
+// host allows, driven by an input script (--script).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/machine.h"
+
+// Checks the whole script first; on an error, `error` is "FILE:LINE: what is wrong".
+std::unique_ptr<Host> CreateHeadlessHost(const MachineOptions& options, std::string& error);

@@ -1,0 +1,250 @@
+// Reading and checking the input script of a headless run.
+#include "host/headless/script.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint8_t code;
+    bool extended;
+};
+
+// Set-1 make codes; the cursor block and the right-hand keys come with E0h.
+constexpr NamedKey NamedKeys[] = {
+    {"Esc", 0x01, false},     {"Minus", 0x0C, false},  {"Backspace", 0x0E, false},
+    {"Enter", 0x1C, false},   {"Space", 0x39, false},  {"Comma", 0x33, false},
+    {"Period", 0x34, false},  {"Slash", 0x35, false},  {"Alt", 0x38, false},
+    {"RightAlt", 0x38, true}, {"Ctrl", 0x1D, false},   {"RightCtrl", 0x1D, true},
+    {"Shift", 0x2A, false},   {"Up", 0x48, true},      {"Down", 0x50, true},
+    {"Left", 0x4B, true},     {"Right", 0x4D, true},   {"KP2", 0x50, false},
+    {"KP4", 0x4B, false},     {"KP6", 0x4D, false},    {"KP8", 0x48, false},
+    {"KPEnter", 0x1C, true},  {"KPSlash", 0x35, true},
+};
+
+constexpr char LetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";  // from 10h
+
+bool KeyForCharacter(char c, ScriptKey& key) {
+    key = ScriptKey{};
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= '1' && c <= '9') {
+        key.code = static_cast<uint8_t>(0x02 + (c - '1'));
+        return true;
+    }
+    if (c == '0') key.code = 0x0B;
+    if (c == ' ') key.code = 0x39;
+    if (c == '-') key.code = 0x0C;
+    if (c == '/') key.code = 0x35;
+    if (c == ',') key.code = 0x33;
+    if (c == '.') key.code = 0x34;
+    if (c >= 'A' && c <= 'Z') {
+        const void* at = std::memchr(LetterRows, c, sizeof LetterRows - 1);
+        key.code = static_cast<uint8_t>(0x10 + (static_cast<const char*>(at) - LetterRows));
+    }
+    return key.code != 0;
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Milliseconds: a whole number up to a day.
+bool ParseMs(std::string_view word, uint64_t& ns) {
+    uint64_t ms = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), ms);
+    if (ec != std::errc() || end != word.data() + word.size() || ms > 86'400'000) return false;
+    ns = ms * 1'000'000;
+    return true;
+}
+
+class Parser {
+  public:
+    Parser(const std::string& fileName, Script& script) : fileName_(fileName), script_(script) {}
+
+    bool Line(std::string_view text, int line, std::string& error) {
+        line_ = line;
+        error_ = &error;
+        if (size_t hash = text.find('#'); hash != std::string_view::npos)
+            text = text.substr(0, hash);
+        text = Trim(text);
+        if (text.empty()) return true;
+        std::vector<std::string_view> words = Words(text);
+        std::string_view command = words[0];
+        std::string_view rest = Trim(text.substr(command.size()));
+        if (command == "wait") return Wait(words);
+        if (command == "press") return Keys(words, ScriptActionKind::Press);
+        if (command == "release") return Keys(words, ScriptActionKind::Release);
+        if (command == "tap") return Tap(words);
+        if (command == "type") return Type(rest);
+        if (command == "snap") return Capture(rest, ScriptActionKind::Snap, "snap");
+        if (command == "dump") return Capture(rest, ScriptActionKind::Dump, "dump");
+        return Fail("unknown command '" + std::string(command) + "'");
+    }
+
+  private:
+    bool Fail(const std::string& what) {
+        *error_ = fileName_ + ":" + std::to_string(line_) + ": " + what;
+        return false;
+    }
+
+    void Add(ScriptActionKind kind, std::vector<ScriptKey> keys, std::string path = {}) {
+        ScriptAction action;
+        action.delayNs = pendingDelayNs_;
+        action.kind = kind;
+        action.keys = std::move(keys);
+        action.path = std::move(path);
+        action.line = line_;
+        script_.actions.push_back(std::move(action));
+        pendingDelayNs_ = 0;
+    }
+
+    bool Wait(const std::vector<std::string_view>& words) {
+        uint64_t ns = 0;
+        if (words.size() != 2) return Fail("'wait' takes one time in milliseconds");
+        if (!ParseMs(words[1], ns))
+            return Fail("'wait': '" + std::string(words[1]) + "' is not a time in milliseconds");
+        pendingDelayNs_ += ns;
+        return true;
+    }
+
+    bool KeyWord(std::string_view word, ScriptKey& key) {
+        if (ScriptKeyByName(word, key)) return true;
+        return Fail("unknown key '" + std::string(word) + "'");
+    }
+
+    bool Keys(const std::vector<std::string_view>& words, ScriptActionKind kind) {
+        if (words.size() < 2) return Fail("'" + std::string(words[0]) + "' needs at least one key");
+        std::vector<ScriptKey> keys;
+        for (size_t i = 1; i < words.size(); ++i) {
+            ScriptKey key;
+            if (!KeyWord(words[i], key)) return false;
+            keys.push_back(key);
+        }
+        Add(kind, std::move(keys));
+        return true;
+    }
+
+    bool Tap(const std::vector<std::string_view>& words) {
+        if (words.size() < 2 || words.size() > 3)
+            return Fail("'tap' takes one key and an optional hold time in milliseconds");
+        ScriptKey key;
+        if (!KeyWord(words[1], key)) return false;
+        uint64_t holdNs = DefaultHoldNs;
+        if (words.size() == 3 && !ParseMs(words[2], holdNs))
+            return Fail("'tap': '" + std::string(words[2]) + "' is not a time in milliseconds");
+        Add(ScriptActionKind::Press, {key});
+        pendingDelayNs_ = holdNs;
+        Add(ScriptActionKind::Release, {key});
+        return true;
+    }
+
+    bool Type(std::string_view text) {
+        if (text.empty()) return Fail("'type' needs the text to type");
+        for (char c : text) {
+            ScriptKey key;
+            if (!KeyForCharacter(c, key))
+                return Fail(std::string("'type': no key for '") + c +
+                            "' (A-Z, 0-9, space, - / , . only)");
+        }
+        bool first = true;
+        for (char c : text) {
+            ScriptKey key;
+            KeyForCharacter(c, key);
+            // Up as long as down between two characters, so that the game's
+            // release wait sees each key let go.
+            if (!first) pendingDelayNs_ += DefaultHoldNs;
+            first = false;
+            Add(ScriptActionKind::Press, {key});
+            pendingDelayNs_ = DefaultHoldNs;
+            Add(ScriptActionKind::Release, {key});
+        }
+        return true;
+    }
+
+    bool Capture(std::string_view path, ScriptActionKind kind, const char* command) {
+        if (path.empty()) return Fail(std::string("'") + command + "' needs a file name");
+        Add(kind, {}, std::string(path));
+        return true;
+    }
+
+    static constexpr uint64_t DefaultHoldNs = 40'000'000;
+    const std::string& fileName_;
+    Script& script_;
+    std::string* error_ = nullptr;
+    int line_ = 0;
+    uint64_t pendingDelayNs_ = 0;
+};
+
+}  // namespace
+
+bool ScriptKeyByName(std::string_view name, ScriptKey& key) {
+    key = ScriptKey{};
+    for (const NamedKey& k : NamedKeys) {
+        if (name.size() == std::strlen(k.name) &&
+            strncasecmp(name.data(), k.name, name.size()) == 0) {
+            key.code = k.code;
+            key.extended = k.extended;
+            return true;
+        }
+    }
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
+        return KeyForCharacter(name[0], key);
+    if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+        unsigned value = 0;
+        auto [end, ec] = std::from_chars(name.data() + 2, name.data() + 4, value, 16);
+        if (ec != std::errc() || end != name.data() + 4) return false;
+        key.code = static_cast<uint8_t>(value);
+        key.raw = true;
+        return true;
+    }
+    return false;
+}
+
+bool ParseScript(std::string_view text, const std::string& fileName, Script& script,
+                 std::string& error) {
+    script = Script{};
+    script.fileName = fileName;
+    Parser parser(fileName, script);
+    int line = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view one = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!parser.Line(one, ++line, error)) return false;
+    }
+    return true;
+}
+
+bool LoadScript(const std::string& path, Script& script, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot read the script (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScript(text.str(), path, script, error);
+}

@@ -1,0 +1,143 @@
+// Setting up and running the emulated PC: the port's command line, the
+// machine's state as the host backends and the tests see it, and the Host
+// interface that a backend (SDL window, headless) implements.
+//
+// Game modules do not include this header; they see the PC only through
+// pc/pc.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// The port's options (the game's own command-line word is in gameArguments).
+struct MachineOptions {
+    bool headless = false;
+    std::string scriptPath;           // --script FILE (headless)
+    uint64_t timeoutMs = 600000;      // --timeout MS of machine time (headless)
+    std::string dataDir = ".";        // --dir DIR
+    uint32_t memKiB = 512;            // --mem KIB free conventional memory at start
+    std::optional<uint32_t> seed;     // --seed N replaces the time of day
+    double frameCostMs = 10.0;        // --frame-cost MS per 64000 bytes of display writes
+    bool integerScale = false;        // --integer-scale
+    bool fullscreen = false;          // --fullscreen
+    std::string cdPath;               // --cd PATH|empty
+    bool cdDoorOpen = false;          // --cd-door open|closed
+    bool cdRedBookAddressing = true;  // --cd-addressing both|hsg (device status bit 9)
+    std::string cdLogPath;            // --cd-log FILE: every call of the CD-ROM extension
+    int musicVolume = 100;            // --music-volume 0..100
+    std::string audioOutPath;         // --audio-out FILE.wav (headless)
+    std::string tracePath;            // --trace FILE
+    std::string recordPath;           // --record FILE
+    std::string playDemoPath;         // --playdemo FILE
+    std::string timeDemoPath;         // --timedemo FILE
+    std::string captureDir;           // --capture DIR (headless)
+    std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
+    std::vector<std::string> gameArguments;
+};
+
+// Parses the command line. Returns nullopt to go on, or the exit code to end
+// with: 0 after --help or --version, 64 for bad input (after one line naming
+// the problem and the usage on standard error).
+std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options);
+
+const MachineOptions& Options();
+
+// ---------------------------------------------------------------------------
+// Host backends.
+
+// Samples the CD drive produces: 44100 Hz, stereo, signed 16-bit interleaved.
+class AudioSource {
+  public:
+    virtual ~AudioSource() = default;
+    // Fills `frames` stereo frames; silence where nothing plays.
+    virtual void Render(int16_t* out, uint32_t frames) = 0;
+};
+
+class Host {
+  public:
+    virtual ~Host() = default;
+    // True when the machine clock follows the wall clock (the window);
+    // false for virtual time (headless).
+    virtual bool RealTime() const = 0;
+    // Called at poll points: take the host's input (key bytes go to
+    // QueueKeyByte), show the display when it changed and a refresh is due.
+    // A real-time host is called at most about once a millisecond.
+    virtual void Service() = 0;
+    // The machine has nothing to do until machine time `untilNs` (a Delay, or
+    // paying the frame cost). A real-time host sleeps, servicing meanwhile;
+    // a virtual-time host returns at once and the clock jumps.
+    virtual void WaitUntil(uint64_t untilNs) = 0;
+    // The CD drive's sound; the host pulls it (nullptr detaches).
+    virtual void AttachAudio(AudioSource* /*source*/) {}
+    // Gives the window, the audio device and the terminal back.
+    virtual void Shutdown() = 0;
+};
+
+using ProgramEntry = void (*)();
+using WindowHostFactory = std::unique_ptr<Host> (*)(const MachineOptions&);
+
+// The whole run: parse the options, start the machine on the chosen backend,
+// run the program, give everything back; returns the exit code.
+int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window);
+
+// Runs a program on an already chosen host and returns its exit code; the
+// program ends through DosExit, which unwinds to here. Tests run the game's
+// pieces in-process with this.
+int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, ProgramEntry program);
+
+// Starting and stopping the machine without running a program (tests, tools).
+void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host);
+void MachineStop();
+bool MachineRunning();
+
+// The installed host, or nullptr.
+Host* MachineHost();
+
+// ---------------------------------------------------------------------------
+// The machine as the host sees it.
+
+uint64_t MachineTimeNs();
+uint64_t PollPointCount();
+
+enum class VideoMode : uint8_t { Text = 0x03, Graphics = 0x13 };
+VideoMode CurrentVideoMode();
+// The DAC: 256 entries of 6-bit red, green, blue (768 bytes).
+const uint8_t* DacTable();
+// Changes whenever display memory, the DAC or the mode changed.
+uint64_t DisplayGeneration();
+// Text mode cursor, column and row.
+void TextCursorPosition(int& column, int& row);
+
+// 6-bit DAC value to 8 bits, as the window shows it.
+constexpr uint8_t DacTo8Bit(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+// What the screen shows now, as 0xFFRRGGBB pixels: 320x200 in graphics mode,
+// 720x400 (9-dot cells of the 8x16 ROM font) in text mode. With showCursor,
+// the text cursor is drawn as the BIOS's underline (a window blinks it by
+// asking on and off; captures leave it out).
+void RenderScreen(std::vector<uint32_t>& pixels, int& width, int& height, bool showCursor = false);
+// One 320x200 picture through a DAC into 0xFFRRGGBB pixels (64000 of them).
+void ConvertPicture(const uint8_t* picture, const uint8_t* dac, uint32_t* out);
+
+// ---------------------------------------------------------------------------
+// Keyboard input from the host, as the keyboard controller sends it.
+
+// One set-1 byte for port 60h, delivered at the next poll point.
+void QueueKeyByte(uint8_t byte);
+// A key going down or up: its make code, with E0h before it when extended.
+// The machine remembers held keys so that ReleaseAllKeys can let them go.
+void HostKey(uint8_t make, bool extended, bool down);
+void ReleaseAllKeys();
+// The player closed the window, or a signal arrived: the machine holds Alt+X
+// so that the game leaves the way it always does, through its farewell.
+void RequestQuit();
+bool QuitRequested();
+
+// Files of the host (options, tests): writes a PNG of 0xFFRRGGBB pixels.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
