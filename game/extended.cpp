@@ -206,8 +206,8 @@ std::partial_ordering operator<=>(Extended a, Extended b) {
         magnitude = (ka == Kind::Infinite ? 1 : 0) <=> (kb == Kind::Infinite ? 1 : 0);
     } else {
         const Unpacked ua = Unpack(a), ub = Unpack(b);
-        magnitude = ua.exponent != ub.exponent ? ua.exponent <=> ub.exponent
-                                               : ua.mantissa <=> ub.mantissa;
+        magnitude =
+            ua.exponent != ub.exponent ? ua.exponent <=> ub.exponent : ua.mantissa <=> ub.mantissa;
     }
     return sa > 0 ? std::partial_ordering(magnitude) : std::partial_ordering(0 <=> magnitude);
 }

@@ -18,7 +18,7 @@
 #include "game/extended_decimal.h"
 
 class Extended {
-public:
+  public:
     static constexpr int Bias = 16383;
     static constexpr uint16_t ExponentMask = 0x7FFF, SignBit = 0x8000;
 
@@ -27,8 +27,8 @@ public:
     template <std::integral T>
     constexpr Extended(T value) {  // NOLINT: widening, as the language does
         const bool negative = value < 0;
-        uint64_t magnitude = negative ? uint64_t{0} - static_cast<uint64_t>(value)
-                                      : static_cast<uint64_t>(value);
+        uint64_t magnitude =
+            negative ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
         if (magnitude == 0) return;
         const int shift = std::countl_zero(magnitude);
         mantissa_ = magnitude << shift;
@@ -92,7 +92,7 @@ public:
     friend std::partial_ordering operator<=>(Extended a, Extended b);
     friend bool operator==(Extended a, Extended b) { return (a <=> b) == 0; }
 
-private:
+  private:
     uint64_t mantissa_ = 0;
     uint16_t signExponent_ = 0;
 };
@@ -104,6 +104,11 @@ Extended Scale(Extended x, int n);
 // for every finite x.
 Extended Sin(Extended x);
 Extended Cos(Extended x);
+struct SineCosine {
+    Extended sine, cosine;
+};
+// Both at once, the same bits as Sin and Cos: the worm's step needs both.
+SineCosine SinCos(Extended x);
 
 // Extended to integers: the nearest, ties to even. A value outside the range
 // (or a NaN) gives the integer indefinite, the most negative 64-bit integer,

@@ -130,7 +130,8 @@ constexpr Bits Parse(const char* text) {
     const Big quotient = Divide(numerator, denominator, rest);
     const int length = quotient.BitLength();  // at least 67
     uint64_t mantissa = 0;
-    for (int i = 0; i < 64; ++i) mantissa = (mantissa << 1) | (quotient.Bit(length - 1 - i) ? 1 : 0);
+    for (int i = 0; i < 64; ++i)
+        mantissa = (mantissa << 1) | (quotient.Bit(length - 1 - i) ? 1 : 0);
     const bool round = quotient.Bit(length - 65);
     bool sticky = !rest.IsZero();
     for (int i = 0; i < length - 65; ++i) sticky = sticky || quotient.Bit(i);

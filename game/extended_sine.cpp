@@ -151,7 +151,13 @@ Fixed<N> Series(const Fixed<N>& z, int first) {
     if ((n - first) % 2 != 0) --n;
     Fixed<N> inner = table.inverse[n];
     for (n -= 2; n >= first; n -= 2) inner = Subtract(table.inverse[n], Multiply(z, inner));
-    return OneMinus(Multiply(z, inner));
+    const Fixed<N> below = Multiply(z, inner);
+    if (LeadingZeros(below) == 64 * N) {  // r below 2^-32N: 1 less than the last bit
+        Fixed<N> nearlyOne{};
+        for (int i = 0; i < N; ++i) nearlyOne[i] = ~uint64_t{0};
+        return nearlyOne;
+    }
+    return OneMinus(below);
 }
 
 // The 64 bits of 2/π from bit p on (bit 1 is the first after the point).
@@ -173,6 +179,7 @@ struct Reduced {
     int scale;
     bool negative;
     unsigned quadrant;
+    int cancelled;  // leading zero bits of the fraction f
 };
 
 constexpr int MaxWindow = 16;
@@ -240,7 +247,7 @@ Reduced<N> ReduceLarge(const Unpacked& u) {
         r = ShiftLeft(r, normal);
         int scale = zeros - 1 + normal;
         if (scale < 0) scale = 0;  // only for f of exactly 1/2, which π rules out
-        return Reduced<N>{r, scale, negative, quadrant & 3};
+        return Reduced<N>{r, scale, negative, quadrant & 3, zeros};
     }
 }
 
@@ -264,16 +271,28 @@ bool NearMidpoint(const Fixed<N>& v) {
     return true;
 }
 
-// One attempt at N words; nothing when the rounding cannot be decided.
+// sin or cos of |x| before the rounding: value · 2^-scale, value in [1/2, 1).
 template <int N>
-std::optional<Extended> Attempt(Unpacked u, bool cosine, bool last) {
-    Reduced<N> r{};
+struct Unrounded {
+    Fixed<N> value;
+    int scale;
+    bool negative;
+    int cancelled;  // leading zero bits of the reduced fraction
+};
+
+template <int N>
+Reduced<N> Reduce(const Unpacked& u) {
     if (u.exponent < -1 || (u.exponent == -1 && u.mantissa <= PiOverFourBits[0])) {
+        Reduced<N> r{};
         r.magnitude[N - 1] = u.mantissa;  // |x| < π/4 already, exactly
         r.scale = -1 - u.exponent;
-    } else {
-        r = ReduceLarge<N>(u);
+        return r;
     }
+    return ReduceLarge<N>(u);
+}
+
+template <int N>
+Unrounded<N> Evaluate(const Reduced<N>& r, bool cosine) {
     // sin(r + qπ/2) and cos(r + qπ/2) as ±sin r or ±cos r.
     const unsigned quadrant = r.quadrant + (cosine ? 1 : 0);
     const bool useCosine = (quadrant & 1) != 0;
@@ -289,39 +308,63 @@ std::optional<Extended> Attempt(Unpacked u, bool cosine, bool last) {
         scale = r.scale;
     }
     const int normal = LeadingZeros(value);
-    value = ShiftLeft(value, normal);
-    scale += normal;
-    if (!last && NearMidpoint(value)) return std::nullopt;
+    return Unrounded<N>{ShiftLeft(value, normal), scale + normal, negative, r.cancelled};
+}
 
-    uint64_t below = N >= 2 ? value[N - 2] : 0;
-    for (int i = 0; i + 2 < N; ++i) below |= value[i] != 0 ? 1 : 0;
-    return RoundPack(negative, -1 - scale, value[N - 1], below);
+// Nothing when the rounding cannot be decided at this precision.
+template <int N>
+std::optional<Extended> Rounded(const Unrounded<N>& e, bool last) {
+    if (!last && NearMidpoint(e.value)) return std::nullopt;
+    uint64_t below = e.value[N - 2];
+    for (int i = 0; i + 2 < N; ++i) below |= e.value[i] != 0 ? 1 : 0;
+    return RoundPack(e.negative, -1 - e.scale, e.value[N - 1], below);
+}
+
+// The second and third attempts, with 256 and then 512 bits.
+Extended Precisely(const Unpacked& u, bool cosine) {
+    std::optional<Extended> result = Rounded(Evaluate(Reduce<4>(u), cosine), false);
+    if (!result) result = Rounded(Evaluate(Reduce<8>(u), cosine), true);
+    return *result;
+}
+
+// The arguments with an answer of their own: NaN, infinity, zero, and those
+// below 2^-33, where x^2/6 and x^2/2 are under a quarter of the last bit so
+// that the sine rounds to x and the cosine to 1.
+std::optional<Extended> Special(Extended x, bool cosine) {
+    switch (Classify(x)) {
+        case Kind::Nan:
+            return Extended::FromBits(x.SignExponent(), x.Mantissa() | (uint64_t{1} << 62));
+        case Kind::Infinite:
+            return Indefinite;
+        case Kind::Zero:
+            return cosine ? Extended(1) : x;
+        case Kind::Finite:
+            break;
+    }
+    if (Unpack(x).exponent < -33) return cosine ? Extended(1) : x;
+    return std::nullopt;
 }
 
 Extended SineOrCosine(Extended x, bool cosine) {
-    switch (Classify(x)) {
-    case Kind::Nan:
-        return Extended::FromBits(x.SignExponent(), x.Mantissa() | (uint64_t{1} << 62));
-    case Kind::Infinite:
-        return Indefinite;
-    case Kind::Zero:
-        return cosine ? Extended(1) : x;
-    case Kind::Finite:
-        break;
-    }
+    if (std::optional<Extended> special = Special(x, cosine)) return *special;
     Unpacked u = Unpack(x);
-    // Below 2^-33, x^2/6 and x^2/2 are under a quarter of the last bit:
-    // the sine rounds to x and the cosine to 1.
-    if (u.exponent < -33) return cosine ? Extended(1) : x;
     const bool negative = u.negative && !cosine;
     u.negative = false;
-    std::optional<Extended> result = Attempt<2>(u, cosine, false);
-    if (!result) result = Attempt<4>(u, cosine, false);
-    if (!result) result = Attempt<8>(u, cosine, true);
+    std::optional<Extended> result = Rounded(Evaluate(Reduce<2>(u), cosine), false);
+    if (!result) result = Precisely(u, cosine);
     return negative ? -*result : *result;
 }
 
 }  // namespace
+
+namespace ExtendedParts {
+
+SineSurvey SurveySineOrCosine(Extended x, bool cosine) {
+    const Unrounded<2> e = Evaluate(Reduce<2>(Unpack(x)), cosine);
+    return SineSurvey{e.value[1], e.value[0], e.cancelled};
+}
+
+}  // namespace ExtendedParts
 
 Extended Sin(Extended x) {
     return SineOrCosine(x, false);
@@ -329,4 +372,18 @@ Extended Sin(Extended x) {
 
 Extended Cos(Extended x) {
     return SineOrCosine(x, true);
+}
+
+// One reduction for both.
+SineCosine SinCos(Extended x) {
+    if (Special(x, false)) return SineCosine{Sin(x), Cos(x)};
+    Unpacked u = Unpack(x);
+    const bool negative = u.negative;
+    u.negative = false;
+    const Reduced<2> r = Reduce<2>(u);
+    std::optional<Extended> sine = Rounded(Evaluate(r, false), false);
+    std::optional<Extended> cosine = Rounded(Evaluate(r, true), false);
+    if (!sine) sine = Precisely(u, false);
+    if (!cosine) cosine = Precisely(u, true);
+    return SineCosine{negative ? -*sine : *sine, *cosine};
 }

@@ -37,9 +37,9 @@ void AdvanceWorm() {
     Trail[0].x = static_cast<uint16_t>(RoundToInt(WormX.Value()));
     Trail[0].y = static_cast<uint8_t>(RoundToInt(WormY.Value()));
 
-    const Extended heading = Heading;
-    WormX = Real48::Store(WormX.Value() + Sin(heading));
-    WormY = Real48::Store(WormY.Value() + Cos(heading));
+    const SineCosine step = SinCos(Heading);
+    WormX = Real48::Store(WormX.Value() + step.sine);
+    WormY = Real48::Store(WormY.Value() + step.cosine);
 }
 
 void SteerWorm() {

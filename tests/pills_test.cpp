@@ -130,7 +130,9 @@ TEST_F(Pills, EachKindGrowsAndConfusesAsItsGroupDoes) {
 
 // Confusion never goes negative: a green pill cures a small one outright.
 TEST_F(Pills, GreenPillFloorsConfusionAtZero) {
-    const Extended justAbove = Extended::FromBits((0.01_ext).SignExponent(), (0.01_ext).Mantissa() + 1) + Scale(1.0_ext, -44);
+    const Extended justAbove =
+        Extended::FromBits((0.01_ext).SignExponent(), (0.01_ext).Mantissa() + 1) +
+        Scale(1.0_ext, -44);
     const Real48 twoMild = Real48::Store(Real48::Store(0.005_ext).Value() + 0.005_ext);
     ASSERT_GT(twoMild.Value(), 0.01_ext);
     struct Case {
@@ -145,7 +147,8 @@ TEST_F(Pills, GreenPillFloorsConfusionAtZero) {
         // sliver of about 3e-15: the game's own arithmetic, kept.
         {"two mild pills, 0.005 + 0.005", twoMild, twoMild.Value() - 0.01_ext},
         {"just below 0.01", Real48::Store(0.0099999_ext), 0},
-        {"0.025 leaves about 0.015", Real48::Store(0.025_ext), Real48::Store(0.025_ext).Value() - 0.01_ext},
+        {"0.025 leaves about 0.015", Real48::Store(0.025_ext),
+         Real48::Store(0.025_ext).Value() - 0.01_ext},
         {"just above 0.01 leaves a sliver", Real48::Store(justAbove),
          Real48::Store(justAbove).Value() - 0.01_ext},
     };

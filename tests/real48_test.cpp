@@ -133,10 +133,11 @@ TEST(RoundToInt, NearestWithTiesToEven) {
         Extended value;
         int32_t expected;
     };
-    const Case cases[] = {{0.5_ext, 0},    {1.5_ext, 2},       {2.5_ext, 2},        {-0.5_ext, 0},
-                          {-1.5_ext, -2},  {159.5_ext, 160},   {160.5_ext, 160},    {161.5_ext, 162},
-                          {99.5_ext, 100}, {100.5_ext, 100},   {100.4999_ext, 100}, {100.5001_ext, 101},
-                          {-2.5_ext, -2},  {0.49999999_ext, 0}};
+    const Case cases[] = {{0.5_ext, 0},     {1.5_ext, 2},        {2.5_ext, 2},
+                          {-0.5_ext, 0},    {-1.5_ext, -2},      {159.5_ext, 160},
+                          {160.5_ext, 160}, {161.5_ext, 162},    {99.5_ext, 100},
+                          {100.5_ext, 100}, {100.4999_ext, 100}, {100.5001_ext, 101},
+                          {-2.5_ext, -2},   {0.49999999_ext, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.value));
         EXPECT_EQ(RoundToInt(c.value), c.expected);

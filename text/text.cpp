@@ -6,7 +6,6 @@
 // texts reach one pixel past the bottom row or the right edge.
 #include "text/text.h"
 
-
 TextPosition TextCursor;
 uint8_t ColorRamp[16] = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
 uint8_t TextStyle[4];
