@@ -12,8 +12,6 @@ namespace {
 
 constexpr int Real48Bias = 129;
 constexpr uint64_t FractionMask = (uint64_t{1} << 39) - 1;
-// The run time's "floating point overflow".
-constexpr uint16_t FloatOverflowError = 205;
 
 }  // namespace
 
