@@ -10,6 +10,7 @@
 #include "host/headless/headless.h"
 #include "pc/cd/cdrom.h"
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                              ? UINT64_MAX
                              : options.timeoutMs * 1'000'000;
     ResetClock(realTime, frameCostNs, timeoutNs);
+    PaceReportStart(options, realTime);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
     ResetFiles(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "");
@@ -48,6 +50,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
 void MachineStop() {
     if (!Running) return;
     Running = false;
+    PaceReportFinish();
     // The host lets go of the drive's sound before the drive goes away.
     if (CurrentHost) CurrentHost->Shutdown();
     CdExtensionStop();

@@ -1,0 +1,74 @@
+// The screen's place in the window and the scalers (see scale.h).
+#include "host/common/scale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The 4:3 screen at its smallest whole size.
+constexpr int ScreenWidth = 320, ScreenHeight = 240;
+
+// Which picture column each target column shows, kept between calls: the
+// window scales the same sizes sixty times a second. Only the window's
+// thread scales.
+const std::vector<int>& CentreColumns(int fromWidth, int toWidth) {
+    static std::vector<int> columns;
+    static int cachedFrom = -1, cachedTo = -1;
+    if (cachedFrom != fromWidth || cachedTo != toWidth) {
+        columns.resize(static_cast<size_t>(toWidth));
+        for (int x = 0; x < toWidth; ++x)
+            columns[static_cast<size_t>(x)] =
+                static_cast<int>((2 * int64_t{x} + 1) * fromWidth / (2 * int64_t{toWidth}));
+        cachedFrom = fromWidth;
+        cachedTo = toWidth;
+    }
+    return columns;
+}
+
+}  // namespace
+
+ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale) {
+    int w, h;
+    if (integerScale) {
+        int k = std::max(1, std::min(outWidth / ScreenWidth, outHeight / ScreenHeight));
+        w = k * ScreenWidth;
+        h = k * ScreenHeight;
+    } else if (outWidth * 3 > outHeight * 4) {
+        h = outHeight;
+        w = h * 4 / 3;
+    } else {
+        w = outWidth;
+        h = w * 3 / 4;
+    }
+    return ScreenRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+}
+
+void ScaleNearest(const SourcePicture& from, const TargetPixels& to) {
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+    const std::vector<int>& columns = CentreColumns(from.width, to.width);
+    const size_t rowBytes = static_cast<size_t>(to.width) * sizeof(uint32_t);
+    int previous = -1;
+    for (int y = 0; y < to.height; ++y) {
+        int source =
+            static_cast<int>((2 * int64_t{y} + 1) * from.height / (2 * int64_t{to.height}));
+        uint32_t* row = to.pixels + static_cast<size_t>(y) * to.pitch;
+        if (source == previous) {
+            // The same picture row again: one copy of the row above.
+            std::memcpy(row, row - to.pitch, rowBytes);
+            continue;
+        }
+        const uint32_t* line = from.pixels + static_cast<size_t>(source) * from.width;
+        for (int x = 0; x < to.width; ++x) row[x] = line[columns[static_cast<size_t>(x)]];
+        previous = source;
+    }
+}
+
+ScaleFunction ScaleFunctionFor(Scaler scaler) {
+    switch (scaler) {
+        case Scaler::Nearest:
+            break;
+    }
+    return ScaleNearest;
+}
