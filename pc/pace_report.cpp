@@ -229,6 +229,7 @@ bool Collecting = false;
 std::string ReportPath;
 bool Verbose = false;
 std::string HostLine;
+bool HostDescribed = false;
 PaceRecorder Recorder;
 
 uint64_t CpuNs() {
@@ -243,7 +244,9 @@ void PaceReportStart(const MachineOptions& options, bool realTime) {
     ReportPath = options.paceReportPath;
     Verbose = options.verbose;
     Collecting = !ReportPath.empty() || Verbose;
-    HostLine = realTime ? "window (real time)" : "headless (virtual time)";
+    // A window describes itself when it opens, before the machine starts.
+    if (!HostDescribed) HostLine = realTime ? "window" : "headless (virtual time)";
+    HostDescribed = false;
     if (Collecting) Recorder.Reset(realTime, WallClockNs(), MachineTimeNs(), CpuNs());
 }
 
@@ -278,6 +281,7 @@ void PaceNoteShownUnchanged() {
 
 void PaceNoteHost(const std::string& description) {
     HostLine = description;
+    HostDescribed = true;
 }
 
 void PaceReportFinish() {

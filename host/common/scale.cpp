@@ -45,12 +45,16 @@ ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale) {
     return ScreenRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
 }
 
-void ScaleNearest(const SourcePicture& from, const TargetPixels& to) {
+void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd) {
     if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, to.height);
     const std::vector<int>& columns = CentreColumns(from.width, to.width);
     const size_t rowBytes = static_cast<size_t>(to.width) * sizeof(uint32_t);
+    // A whole number of target columns per picture column: no column table.
+    const int repeat = to.width % from.width == 0 ? to.width / from.width : 0;
     int previous = -1;
-    for (int y = 0; y < to.height; ++y) {
+    for (int y = rowBegin; y < rowEnd; ++y) {
         int source =
             static_cast<int>((2 * int64_t{y} + 1) * from.height / (2 * int64_t{to.height}));
         uint32_t* row = to.pixels + static_cast<size_t>(y) * to.pitch;
@@ -60,9 +64,39 @@ void ScaleNearest(const SourcePicture& from, const TargetPixels& to) {
             continue;
         }
         const uint32_t* line = from.pixels + static_cast<size_t>(source) * from.width;
-        for (int x = 0; x < to.width; ++x) row[x] = line[columns[static_cast<size_t>(x)]];
+        if (repeat > 0) {
+            uint32_t* out = row;
+            for (int x = 0; x < from.width; ++x, out += repeat) std::fill_n(out, repeat, line[x]);
+        } else {
+            for (int x = 0; x < to.width; ++x) row[x] = line[columns[static_cast<size_t>(x)]];
+        }
         previous = source;
     }
+}
+
+RowSpan TargetRowsOf(int rowBegin, int rowEnd, int fromHeight, int toHeight) {
+    if (fromHeight <= 0 || toHeight <= 0 || rowEnd <= rowBegin) return {};
+    int64_t first = std::max(rowBegin - 1, 0);
+    int64_t end = std::min(rowEnd + 1, fromHeight);
+    int64_t targetBegin = first * toHeight / fromHeight - 1;
+    int64_t targetEnd = (end * toHeight + fromHeight - 1) / fromHeight + 1;
+    return RowSpan{static_cast<int>(std::max<int64_t>(targetBegin, 0)),
+                   static_cast<int>(std::min<int64_t>(targetEnd, toHeight))};
+}
+
+std::vector<RowSpan> ChangedRows(const SourcePicture& now, const uint32_t* before, int gap) {
+    std::vector<RowSpan> runs;
+    const size_t rowBytes = static_cast<size_t>(now.width) * sizeof(uint32_t);
+    for (int y = 0; y < now.height; ++y) {
+        size_t offset = static_cast<size_t>(y) * static_cast<size_t>(now.width);
+        if (std::memcmp(now.pixels + offset, before + offset, rowBytes) == 0) continue;
+        if (!runs.empty() && y - runs.back().end < gap) {
+            runs.back().end = y + 1;
+        } else {
+            runs.push_back(RowSpan{y, y + 1});
+        }
+    }
+    return runs;
 }
 
 ScaleFunction ScaleFunctionFor(Scaler scaler) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -42,8 +43,26 @@ enum class Scaler : uint8_t {
     Nearest,
 };
 
-using ScaleFunction = void (*)(const SourcePicture& from, const TargetPixels& to);
+// Fills the target's rows rowBegin..rowEnd-1 (of 0..to.height-1) from the
+// whole picture; a row comes out the same whether it is filled alone or with
+// all the others, so a window can redraw only the rows where the picture
+// changed. A target row may be made from the picture rows under it and their
+// next neighbours, no further.
+using ScaleFunction = void (*)(const SourcePicture& from, const TargetPixels& to, int rowBegin,
+                               int rowEnd);
 
-void ScaleNearest(const SourcePicture& from, const TargetPixels& to);
+void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
 
 ScaleFunction ScaleFunctionFor(Scaler scaler);
+
+// The target rows that can show picture rows rowBegin..rowEnd-1 with any of
+// the scalers (the picture's neighbour rows included), for a picture of
+// fromHeight rows on a target of toHeight rows: {first, end}.
+struct RowSpan {
+    int begin = 0, end = 0;
+};
+RowSpan TargetRowsOf(int rowBegin, int rowEnd, int fromHeight, int toHeight);
+
+// The runs of rows where two pictures of the same size differ, first to
+// last; runs fewer than `gap` rows apart are taken as one.
+std::vector<RowSpan> ChangedRows(const SourcePicture& now, const uint32_t* before, int gap);

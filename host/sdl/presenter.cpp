@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,9 @@ bool HaveRenderNode() {
     return true;
 #endif
 }
+
+// Changed rows closer than this are sent as one rectangle.
+constexpr int ChangedRowsGap = 8;
 
 SDL_Rect ToSdl(const ScreenRect& r) {
     return SDL_Rect{r.x, r.y, r.width, r.height};
@@ -52,20 +57,35 @@ class SurfacePresenter final : public Presenter {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
         ScreenRect rect = PlaceScreen(surface->w, surface->h, settings_.integerScale);
-        bool full = relayout || surface != surface_ || !(rect == rect_);
+        bool full = relayout || surface != surface_ || !(rect == rect_) || width != lastWidth_ ||
+                    height != lastHeight_;
         surface_ = surface;
         rect_ = rect;
+        SourcePicture picture{pixels, width, height};
+        // Only the rows where the picture changed are scaled and sent: in
+        // play that is the worm's head and tail, the pill and the score.
+        std::vector<RowSpan> rows = full ? std::vector<RowSpan>{RowSpan{0, height}}
+                                         : ChangedRows(picture, last_.data(), ChangedRowsGap);
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
         if (full) SDL_FillRect(surface, nullptr, 0);
         auto* base = static_cast<uint32_t*>(surface->pixels);
         size_t pitch = static_cast<size_t>(surface->pitch) / sizeof(uint32_t);
         TargetPixels target{base + static_cast<size_t>(rect.y) * pitch + rect.x, rect.width,
                             rect.height, pitch};
-        scale_(SourcePicture{pixels, width, height}, target);
+        std::vector<SDL_Rect> dirty;
+        for (const RowSpan& span : rows) {
+            RowSpan to = TargetRowsOf(span.begin, span.end, height, rect.height);
+            scale_(picture, target, to.begin, to.end);
+            dirty.push_back(SDL_Rect{rect.x, rect.y + to.begin, rect.width, to.end - to.begin});
+        }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        last_.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+        lastWidth_ = width;
+        lastHeight_ = height;
         if (full) return SDL_UpdateWindowSurface(window_) == 0;
-        SDL_Rect dirty = ToSdl(rect);
-        return SDL_UpdateWindowSurfaceRects(window_, &dirty, 1) == 0;
+        if (dirty.empty()) return true;
+        return SDL_UpdateWindowSurfaceRects(window_, dirty.data(),
+                                            static_cast<int>(dirty.size())) == 0;
     }
 
     bool VSync() const override { return false; }
@@ -77,6 +97,8 @@ class SurfacePresenter final : public Presenter {
     ScaleFunction scale_;
     SDL_Surface* surface_ = nullptr;
     ScreenRect rect_;
+    std::vector<uint32_t> last_;  // the picture now in the surface
+    int lastWidth_ = 0, lastHeight_ = 0;
 };
 
 // SDL's renderer scales a texture of the picture.
@@ -147,8 +169,11 @@ class RendererPresenter final : public Presenter {
 }  // namespace
 
 std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window, const PresentSettings& settings) {
-    // A renderer the player asked for by SDL_RENDER_DRIVER is SDL's business.
-    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HaveRenderNode()) {
+    // A renderer the player asked for by SDL_RENDER_DRIVER is SDL's business;
+    // SDL_FRAMEBUFFER_ACCELERATION=0 asks for the window's own surface.
+    const char* acceleration = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    bool surfaceAsked = acceleration && std::strcmp(acceleration, "0") == 0;
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && (surfaceAsked || !HaveRenderNode())) {
         // Straight to the window through shared memory, not through OpenGL.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         auto surface = std::make_unique<SurfacePresenter>(window, settings);

@@ -1,7 +1,7 @@
 // Putting the VGA's picture into the window, for the window backend.
 //
 // Two ways, chosen when the window opens:
-//  - without a GPU, the picture is scaled by our own scaler (scale.h)
+//  - without a GPU (or with SDL_FRAMEBUFFER_ACCELERATION=0), the picture is scaled by our own scaler (scale.h)
 //    straight into the window's surface, and only the screen's rectangle is
 //    sent to the display; the black bars are drawn when the window's size
 //    changes. SDL's software renderer would scale, clear and copy the whole
