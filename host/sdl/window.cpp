@@ -346,13 +346,13 @@ void WindowHost::ToggleFullscreen() {
     repaint_ = true;
 }
 
-// The picture on the screen now (text cursor and all), into the data folder.
+// The picture on the screen now (text cursor and all), into the pictures folder.
 void WindowHost::TakeScreenshot() {
     std::vector<uint32_t> pixels = shownPixels_;
     int width = textureWidth_, height = textureHeight_;
     if (!pictureValid_) RenderScreen(pixels, width, height);
     std::string saved, error;
-    if (SaveScreenshot(options_.dataDir, pixels.data(), width, height, saved, error)) {
+    if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, saved, error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
     } else {
         std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
