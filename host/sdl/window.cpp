@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/common/gamepad.h"
+#include "host/common/icon.h"
 #include "host/common/screenshot.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/gamepad.h"
@@ -103,6 +104,39 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, 0);
 }
 
+// The game's icon on the window (the desktop's icon files are the same drawing).
+void SetWindowIcon(SDL_Window* window) {
+    constexpr int size = 64;
+    std::vector<uint32_t> pixels = DrawIcon(size);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// The desktop matches the window to the game's desktop entry (its
+// StartupWMClass) by this class, whatever the program file is called.
+void NameTheWindowClass() {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Zelkaroo");
+    setenv("SDL_VIDEO_X11_WMCLASS", "zelkaroo", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zelkaroo", 0);
+}
+
+// Whether SDL found a display to open a window on. Without one it falls back
+// to drivers that draw nowhere, and the game would run unseen; a driver the
+// player names in SDL_VIDEODRIVER is theirs to choose.
+bool HaveRealDisplay() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    for (const char* nowhere : {"offscreen", "dummy", "evdev"}) {
+        if (std::strcmp(driver, nowhere) == 0) return false;
+    }
+    return true;
+}
+
 class WindowHost final : public Host {
   public:
     explicit WindowHost(const MachineOptions& options) : options_(options) {}
@@ -170,9 +204,14 @@ bool WindowHost::Open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A fullscreen game that loses focus to another window stays where it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    NameTheWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
+    }
+    if (!HaveRealDisplay()) {
+        SDL_Quit();
+        return false;  // the machine says so and exits 69
     }
     sdlRunning_ = true;
     GamepadsStart();
@@ -193,6 +232,7 @@ bool WindowHost::Open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
+    SetWindowIcon(window_);
     windowCreated_ = Clock::now();
     renderer_ = CreateRenderer(window_);
     if (!renderer_) {
