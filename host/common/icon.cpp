@@ -47,8 +47,13 @@ bool OnGrid(double x, double y) {
     return false;
 }
 
-Rgb Backdrop(double x, double y) {
-    if (y < Horizon) return Mix(SkyTop, SkyLow, std::pow(y / Horizon, 1.6));
+Rgb SkyAt(double y) {
+    return Mix(SkyTop, SkyLow, std::pow(std::min(y, Horizon) / Horizon, 1.6));
+}
+
+// `sky` is SkyAt(y), which the caller works out once a row.
+Rgb Backdrop(double x, double y, Rgb sky) {
+    if (y < Horizon) return sky;
     return OnGrid(x, y) ? Neon
                         : Mix(Rgb{70, 14, 80}, FloorNear, std::min(1.0, (y - Horizon) / 0.1));
 }
@@ -82,7 +87,9 @@ Rgb Shade(Rgb colour, double nx, double ny) {
     const double lx = -0.45, ly = -0.6, lz = 0.66;
     const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
     const double hx = lx, hy = ly, hz = lz + 1, hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    const double shine = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 24);
+    const double h = std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl);
+    const double h3 = h * h * h, h6 = h3 * h3, h12 = h6 * h6;
+    const double shine = h12 * h12;  // h to the 24th
     return colour * (0.35 + 0.75 * diffuse) + Rgb{255, 255, 255} * (0.7 * shine);
 }
 
@@ -90,8 +97,10 @@ Rgb Shade(Rgb colour, double nx, double ny) {
 constexpr double PillX = 0.5, PillY = 0.5, PillHalf = 0.075, PillRadius = 0.06, PillAngle = -0.6;
 const Rgb PillRed{235, 40, 50}, PillWhite{236, 236, 240}, Outline{40, 0, 20};
 
+const double PillAxisX = std::cos(PillAngle), PillAxisY = std::sin(PillAngle);
+
 double PillDistance(double x, double y, double& along) {
-    const double ax = std::cos(PillAngle), ay = std::sin(PillAngle);
+    const double ax = PillAxisX, ay = PillAxisY;
     along = (x - PillX) * ax + (y - PillY) * ay;
     const double t = std::clamp(along, -PillHalf, PillHalf);
     return std::hypot(x - (PillX + t * ax), y - (PillY + t * ay));
@@ -109,36 +118,65 @@ void EyeCentres(const Ball& head, double (&ex)[2], double (&ey)[2]) {
     }
 }
 
-// One sample: colour and whether it is inside the tile.
-Rgb Sample(double x, double y, bool& inside) {
-    inside = InTile(x, y);
-    if (!inside) return {};
-    Rgb c = Backdrop(x, y);
+double Length(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// The shapes from the top down: the eyes, the worm's balls from the head
+// back, the pill, the backdrop. The first one that covers a sample gives
+// its colour.
+struct Shapes {
+    Ball balls[WormBalls];
+    double ex[2], ey[2];
+    Shapes() {
+        for (int k = 0; k < WormBalls; ++k) balls[k] = WormBall(k);
+        EyeCentres(balls[WormBalls - 1], ex, ey);
+    }
+};
+
+bool EyeColour(const Shapes& shapes, double x, double y, Rgb& c) {
+    for (int i = 0; i < 2; ++i) {
+        const double r = Length(x - shapes.ex[i], y - shapes.ey[i]);
+        if (r >= 0.042) continue;
+        c = r < 0.016 ? Rgb{10, 0, 30} : r < 0.032 ? Rgb{255, 255, 255} : Rgb{30, 0, 20};
+        return true;
+    }
+    return false;
+}
+
+bool WormColourAt(const Shapes& shapes, double x, double y, Rgb& c) {
+    for (int k = WormBalls - 1; k >= 0; --k) {
+        const Ball& b = shapes.balls[k];
+        const double r = Length(x - b.x, y - b.y);
+        if (r >= b.r + 0.02) continue;
+        c = r < b.r ? Shade(b.colour, (x - b.x) / b.r, (y - b.y) / b.r) : Outline;
+        return true;
+    }
+    return false;
+}
+
+bool PillColour(double x, double y, Rgb& c) {
     double along = 0;
     const double d = PillDistance(x, y, along);
-    if (d < PillRadius + 0.02) c = Outline;
-    if (d < PillRadius) {
-        const double ax = std::cos(PillAngle), ay = std::sin(PillAngle);
-        const double t = std::clamp(along, -PillHalf, PillHalf);
-        const double cx = PillX + t * ax, cy = PillY + t * ay;
-        c = Shade(along < 0 ? PillRed : PillWhite, (x - cx) / PillRadius, (y - cy) / PillRadius);
+    if (d >= PillRadius + 0.02) return false;
+    if (d >= PillRadius) {
+        c = Outline;
+        return true;
     }
-    for (int k = 0; k < WormBalls; ++k) {
-        const Ball b = WormBall(k);
-        const double r = std::hypot(x - b.x, y - b.y);
-        if (r < b.r + 0.02) c = Outline;
-        if (r < b.r) c = Shade(b.colour, (x - b.x) / b.r, (y - b.y) / b.r);
-    }
-    const Ball head = WormBall(WormBalls - 1);
-    double ex[2], ey[2];
-    EyeCentres(head, ex, ey);
-    for (int i = 0; i < 2; ++i) {
-        const double r = std::hypot(x - ex[i], y - ey[i]);
-        if (r < 0.042) c = Rgb{30, 0, 20};
-        if (r < 0.032) c = Rgb{255, 255, 255};
-        if (r < 0.016) c = Rgb{10, 0, 30};
-    }
-    return c;
+    const double t = std::clamp(along, -PillHalf, PillHalf);
+    const double cx = PillX + t * PillAxisX, cy = PillY + t * PillAxisY;
+    c = Shade(along < 0 ? PillRed : PillWhite, (x - cx) / PillRadius, (y - cy) / PillRadius);
+    return true;
+}
+
+// One sample: colour and whether it is inside the tile.
+Rgb Sample(const Shapes& shapes, double x, double y, Rgb sky, bool& inside) {
+    inside = InTile(x, y);
+    if (!inside) return {};
+    Rgb c;
+    if (EyeColour(shapes, x, y, c) || WormColourAt(shapes, x, y, c) || PillColour(x, y, c))
+        return c;
+    return Backdrop(x, y, sky);
 }
 
 uint32_t ToByte(double v) {
@@ -149,8 +187,11 @@ uint32_t ToByte(double v) {
 
 std::vector<uint32_t> DrawIcon(int size) {
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size));
+    const Shapes shapes;
     constexpr int n = 4;
     for (int py = 0; py < size; ++py) {
+        Rgb sky[n];
+        for (int s = 0; s < n; ++s) sky[s] = SkyAt((py + (s + 0.5) / n) / size);
         for (int px = 0; px < size; ++px) {
             Rgb sum;
             int covered = 0;
@@ -158,7 +199,7 @@ std::vector<uint32_t> DrawIcon(int size) {
                 const double x = (px + (s % n + 0.5) / n) / size;
                 const double y = (py + (s / n + 0.5) / n) / size;
                 bool inside = false;
-                const Rgb c = Sample(x, y, inside);
+                const Rgb c = Sample(shapes, x, y, sky[s / n], inside);
                 if (!inside) continue;
                 sum = sum + c;
                 ++covered;
