@@ -196,7 +196,7 @@ void WriteFinalState(const std::string& path, int code) {
             std::string(DemoDataFileNames[0]) + " error " + std::to_string(table.readError) + "\n";
     }
     text += "exit " + std::to_string(code) + "\n";
-    std::FILE* f = std::fopen(path.c_str(), "w");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok)
@@ -220,7 +220,7 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     if (!options.recordPath.empty()) {
         std::filesystem::path folder = std::filesystem::path(options.recordPath).parent_path();
         if (folder.empty()) folder = ".";
-        if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        if (access(folder.string().c_str(), W_OK | X_OK) != 0) {
             error = "zelkaroo: " + options.recordPath + ": the demo cannot be written there";
             code = DemoCannotWriteExitCode;
             return false;

@@ -1,5 +1,11 @@
 // Switching the emulated PC on and off, running a program on it, and the
 // whole run from the command line to the exit code.
+#ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -98,6 +104,46 @@ uint64_t SignalDeadlineNs = 0;
 constexpr uint64_t SignalGraceNs = 3'000'000'000;
 constexpr unsigned AlarmSeconds = 6;
 
+#ifdef _WIN32
+// Windows has no such signals: Ctrl+C, Ctrl+Break and the console window's
+// close button come to a console control handler on a thread of its own,
+// and the alarm is a thread that waits out the grace time.
+std::atomic<bool> AlarmArmed{false};
+
+void AlarmAfterGrace() {
+    std::this_thread::sleep_for(std::chrono::seconds(AlarmSeconds));
+    if (!AlarmArmed) return;
+    static const char message[] = "zelkaroo: the program did not stop after the signal\n";
+    std::fwrite(message, 1, sizeof message - 1, stderr);
+    std::fflush(stderr);
+    _exit(128 + SignalNumber);
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    SignalNumber = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    SignalCount = SignalCount + 1;
+    if (SignalCount == 1) {
+        AlarmArmed = true;
+        std::thread(AlarmAfterGrace).detach();
+    }
+    // The close button ends the process when the handler returns: give the
+    // game its grace time to say goodbye first.
+    if (event == CTRL_CLOSE_EVENT) std::this_thread::sleep_for(std::chrono::seconds(AlarmSeconds));
+    return TRUE;
+}
+
+void InstallSignalHandlers() {
+    SignalNumber = 0;
+    SignalCount = 0;
+    SignalsSeen = 0;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void RemoveSignalHandlers() {
+    AlarmArmed = false;
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+}
+#else
 extern "C" void OnAlarm(int) {
     static const char message[] = "zelkaroo: the program did not stop after the signal\n";
     ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
@@ -130,6 +176,7 @@ void RemoveSignalHandlers() {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGALRM, SIG_DFL);
 }
+#endif
 
 }  // namespace
 

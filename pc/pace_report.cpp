@@ -291,7 +291,7 @@ void PaceReportFinish() {
     if (Verbose) std::fprintf(stderr, "%s\n", Recorder.SummaryLine().c_str());
     if (ReportPath.empty()) return;
     std::string text = Recorder.Report(HostLine);
-    std::FILE* f = std::fopen(ReportPath.c_str(), "w");
+    std::FILE* f = std::fopen(ReportPath.c_str(), "wb");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {

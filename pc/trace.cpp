@@ -24,7 +24,7 @@ bool TraceOpen() {
 
 bool TraceOpen(const std::string& path) {
     TraceClose();
-    TraceFile = std::fopen(path.c_str(), "w");
+    TraceFile = std::fopen(path.c_str(), "wb");
     return TraceFile != nullptr;
 }
 

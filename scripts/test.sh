@@ -43,4 +43,12 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
   "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=2048 "$work"
   rm -rf "$work"
 done
+# The same game on other machines: cross builds whose unit tests, stored
+# demos, golden game and long runs run under emulation and must give the
+# x86-64 results byte for byte (ZELKAROO_CROSS_TARGETS="" leaves them out).
+cross="${ZELKAROO_CROSS_TARGETS-aarch64}"
+if [[ -n "$cross" ]]; then
+  # shellcheck disable=SC2086
+  "$root/scripts/cross-test.sh" $cross
+fi
 echo "== all tests passed"

@@ -242,7 +242,7 @@ void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
 
 void OpenLog(const MachineOptions& options) {
     if (!options.cdLogPath.empty()) {
-        Log = std::fopen(options.cdLogPath.c_str(), "w");
+        Log = std::fopen(options.cdLogPath.c_str(), "wb");
         if (Log == nullptr)
             std::fprintf(stderr, "zelkaroo: %s: cannot be written; no CD log\n",
                          options.cdLogPath.c_str());

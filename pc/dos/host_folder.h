@@ -20,3 +20,7 @@ std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir,
 enum class DosOperation : uint8_t { Open, Read, Write, Other };
 // The one place where host errors become DOS error numbers.
 uint16_t DosErrorFromErrno(int error, DosOperation operation);
+#ifdef _WIN32
+// The same for the errors of the Windows calls (GetLastError).
+uint16_t DosErrorFromWindows(unsigned long error, DosOperation operation);
+#endif

@@ -60,7 +60,11 @@ uint32_t DosTimeOfDaySeed() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now.tv_sec);
+#else
     localtime_r(&now.tv_sec, &local);
+#endif
     uint32_t cx = static_cast<uint32_t>(local.tm_hour << 8 | local.tm_min);
     uint32_t dx = static_cast<uint32_t>(local.tm_sec << 8 | (now.tv_nsec / 10'000'000));
     return cx << 16 | dx;

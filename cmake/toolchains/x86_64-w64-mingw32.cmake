@@ -1,0 +1,25 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (the -posix
+# compilers: std::thread and std::mutex need them) and the libraries of
+# scripts/cross/windows-libs.sh, whose folder comes in ZELKAROO_MINGW_PREFIX
+# (scripts/cross-build.sh sets it). Everything is linked statically, so the
+# game is one .exe; programs built here run under wine, which is also how
+# CTest runs the unit tests.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(ZELKAROO_MINGW_PREFIX "$ENV{ZELKAROO_MINGW_PREFIX}")
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${ZELKAROO_MINGW_PREFIX})
+set(CMAKE_PREFIX_PATH ${ZELKAROO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ENV{PKG_CONFIG_LIBDIR} ${ZELKAROO_MINGW_PREFIX}/lib/pkgconfig)
+# Static libraries need their own dependencies named too.
+set(PKG_CONFIG_ARGN --static CACHE STRING "")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all wine)

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the headless game and its tests for another machine, from Debian's
+# packages and Debian's source packages only:
+#
+#   scripts/cross-build.sh aarch64 [CMAKE-ARGS...]   64-bit ARM Linux, into build-aarch64/
+#   scripts/cross-build.sh windows [CMAKE-ARGS...]   64-bit Windows, into build-windows/
+#
+# What is missing is installed first (as root or with sudo): for aarch64 the
+# cross compiler, qemu-user and the :arm64 libraries (the architecture is
+# added to dpkg); for windows mingw-w64 and wine, and the libraries Debian
+# does not package for mingw, built from their Debian sources by
+# scripts/cross/windows-libs.sh and cached in ~/.cache/zelkaroo.
+# scripts/cross-run.sh runs the result; scripts/cross-test.sh tests it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+target="${1:-}"
+[[ $# -gt 0 ]] && shift
+jobs="$(nproc)"
+
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# install PACKAGE...: those not installed yet, after one apt-get update.
+updated=0
+install() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [[ ${#missing[@]} -gt 0 ]] || return 0
+    if [[ $updated -eq 0 ]]; then
+        $sudo apt-get -o DPkg::Lock::Timeout=600 update
+        updated=1
+    fi
+    $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+}
+
+case "$target" in
+    aarch64)
+        if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+            $sudo dpkg --add-architecture arm64
+            updated=0
+            $sudo apt-get -o DPkg::Lock::Timeout=600 update
+            updated=1
+        fi
+        install cmake ninja-build pkg-config g++-aarch64-linux-gnu qemu-user libcli11-dev \
+            libpng-dev:arm64 zlib1g-dev:arm64 libsndfile1-dev:arm64 libvorbis-dev:arm64 \
+            libcue-dev:arm64 libsamplerate0-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+        toolchain="$root/cmake/toolchains/aarch64-linux-gnu.cmake"
+        extra=()
+        ;;
+    windows)
+        install cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix wine wine64 libcli11-dev
+        prefix="$("$root/scripts/cross/windows-libs.sh")"
+        toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
+        export ZELKAROO_MINGW_PREFIX="$prefix"
+        extra=()
+        ;;
+    *)
+        echo "usage: cross-build.sh aarch64|windows [cmake arguments...]" >&2
+        exit 64
+        ;;
+esac
+
+build="$root/build-$target"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKAROO_WINDOW=OFF -DZELKAROO_BENCH=OFF \
+    -DZELKAROO_WERROR=ON "${extra[@]}" "$@"
+cmake --build "$build" -j "$jobs"
+echo "cross-build.sh: $target build in $build (scripts/cross-run.sh $target ARGS... runs it)"
