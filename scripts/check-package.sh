@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks a built .deb as a distribution would: lintian finds no error; unpacked
 # into a scratch root, every file a desktop and a packager look for is in
 # place and valid, the installed game prints its version, replays a stored

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended arithmetic in integers: against the x87 itself where the host
 // has one (long double is then the x87 format), and sine and cosine against
 // results computed once with a multi-precision library.

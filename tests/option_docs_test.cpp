@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The man page and the shell completions are written from a CLI11 App:
 // every visible option with its value, help, default and allowed values.
 #include "option_docs.h"

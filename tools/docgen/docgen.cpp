@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the game's man page and its bash and zsh completions from the
 // port's command line (app/options.cpp). The build runs it; the files are
 // installed with the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Man page and shell completions from a CLI11 App (see option_docs.h).
 #include "option_docs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page and the shell completions of a program, written from its
 // CLI11 App: every option with its names, help text, value type, default and
 // the values a validator allows. Nothing here knows the game's options, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's font file (zelkaroo.003: 256 glyphs of 8 x 16, 4096 bytes) to
 // and from the sheets a person edits: a PNG of 16 x 16 glyph cells, or a
 // text sheet of '#' and '.'.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelkaroo_fontconv's command line (see fontconv_app.h).
 #include "fontconv_app.h"
 

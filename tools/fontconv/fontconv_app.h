@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelkaroo_fontconv's command line, apart from the program so that the build
 // can write its man page from it (tools/docgen).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PNG to and from the PCX the game shows as its title picture: 320 x 200,
 // 256 colours in one 8-bit plane, version 5, run-length encoded, the palette
 // at the end. Indices and palette go across exactly as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelkaroo_pcxconv's command line (see pcxconv_app.h).
 #include "pcxconv_app.h"
 
