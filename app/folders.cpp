@@ -2,9 +2,13 @@
 // The XDG folders of the player's desktop (see folders.h).
 #include "app/folders.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <pwd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,10 +63,14 @@ FolderEnvironment CurrentFolderEnvironment() {
     env.xdgConfigHome = Variable("XDG_CONFIG_HOME");
     env.picturesDir = Variable("XDG_PICTURES_DIR");
     env.home = Variable("HOME");
+#ifdef _WIN32
+    if (env.home.empty()) env.home = Variable("USERPROFILE");
+#else
     if (env.home.empty()) {
         if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
             env.home = entry->pw_dir;
     }
+#endif
     return env;
 }
 
@@ -105,7 +113,12 @@ bool MakeFolders(const std::string& path, std::string& error) {
             error = part + ": not a folder";
             return false;
         }
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+#ifdef _WIN32
+        const int made = _mkdir(part.c_str());
+#else
+        const int made = mkdir(part.c_str(), 0700);
+#endif
+        if (made != 0 && errno != EEXIST) {
             error = part + ": " + std::strerror(errno);
             return false;
         }

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the headless game and its tests for another machine, from Debian's
 # packages and Debian's source packages only:
 #

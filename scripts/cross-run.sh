@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the headless game of a cross build (scripts/cross-build.sh) with the
 # given arguments, through the target's emulator: qemu-aarch64 with the
 # target's library path, or wine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the game for each target given (default: aarch64) and
 # runs its tests under the target's emulator: every unit test, then the
 # stored demos, the golden game and the long runs, each compared byte for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the -posix
 # compilers: std::thread and std::mutex need them) and the libraries of
 # scripts/cross/windows-libs.sh, whose folder comes in ZELKAROO_MINGW_PREFIX

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data folder on Windows: the same folder as on POSIX, made of Win32
 // calls on wide-character paths. Windows itself finds names in any letter
 // case; a replace is one MoveFileEx that writes through to the disk.

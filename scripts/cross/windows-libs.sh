@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libraries the game needs for 64-bit Windows that Debian does not
 # package for mingw-w64, from Debian's own source packages (apt-get source),
 # as static libraries, and prints the folder they are installed in.
@@ -13,7 +14,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 host=x86_64-w64-mingw32
-packages=(libogg libvorbis flac opus libsndfile libcue libsamplerate libpng1.6 googletest)
+packages=(libogg libvorbis flac opus libsndfile libcue libsamplerate libpng1.6 googletest cli11)
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
@@ -120,15 +121,18 @@ autobuild() {
 
 build libogg -DINSTALL_DOCS=OFF
 build libvorbis
+# mingw has no _FORTIFY_SOURCE functions (without libssp): flac and opus
+# are built without them. libsndfile links FLAC statically, not from a DLL.
 build flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
-    -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF
-autobuild opus --disable-doc --disable-extra-programs --disable-stack-protector
-build libsndfile -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF \
+    -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+autobuild opus --disable-doc --disable-extra-programs --disable-stack-protector --disable-hardening
+build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF \
     -DENABLE_CPACK=OFF
 build libcue
 build libsamplerate -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 build libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF
 build googletest -Dgtest_disable_pthreads=OFF
+build cli11 -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF
 touch "$prefix/.complete"
 log "installed in $prefix"
 echo "$prefix"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The long runs of tests/long (thousands of frames of random steering over
 # several games each, wave mode in one) end exactly as they did on x86-64
 # when they were recorded: the same final state and the same play record,

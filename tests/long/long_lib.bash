@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The long runs (sourced by record.sh and tests/e2e/long_runs.sh).
 #
 #   long_run GAME KEYS WORK    runs the headless game on the key script KEYS

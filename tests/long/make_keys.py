@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the key scripts of the long runs (long-N.keys) by playing the game.
 
     python3 tests/long/make_keys.py build/zelkaroo tests/long

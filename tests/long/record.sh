@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes the results of the long runs (long-N.hash) from their key scripts:
 # the final state (display memory, text screen, DAC, high-score file, exit
 # code), the number of frames of play and the hash of the play record.

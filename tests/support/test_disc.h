@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,7 @@ struct TestFolder {
 inline std::vector<int16_t> ToneFrames(double hz, uint64_t frames, int rate = 44100) {
     std::vector<int16_t> samples(2 * frames);
     for (uint64_t i = 0; i < frames; ++i) {
-        double v = hz == 0 ? 0 : 0.5 * std::sin(2 * M_PI * hz * double(i) / rate);
+        double v = hz == 0 ? 0 : 0.5 * std::sin(2 * std::numbers::pi * hz * double(i) / rate);
         samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(v * 32767));
     }
     return samples;

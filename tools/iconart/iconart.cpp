@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     out << IconSvg();
     if (!out.flush()) {
         std::fprintf(stderr, "zelkaroo_iconart: error: %s cannot be written\n",
-                     (svg / "zelkaroo.svg").c_str());
+                     (svg / "zelkaroo.svg").string().c_str());
         return 1;
     }
     return 0;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,7 +32,7 @@ constexpr int Tones[] = {440, 660, 880};
 std::vector<int16_t> Tone(int hz, int seconds) {
     std::vector<int16_t> samples(2 * size_t(Rate) * seconds);
     for (size_t i = 0; i < samples.size() / 2; ++i) {
-        double v = 0.5 * std::sin(2 * M_PI * hz * double(i) / Rate);
+        double v = 0.5 * std::sin(2 * std::numbers::pi * hz * double(i) / Rate);
         samples[2 * i] = samples[2 * i + 1] = int16_t(std::lround(v * 32767));
     }
     return samples;
