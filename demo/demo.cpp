@@ -4,6 +4,9 @@
 #include "demo/demo.h"
 
 #include <zlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -339,6 +342,32 @@ std::optional<Demo> DecodeDemo(std::span<const uint8_t> bytes, std::string& erro
     return demo;
 }
 
+namespace {
+
+// Puts the finished file in place of an older one in one step: rename does
+// so on POSIX; on Windows rename refuses an existing target, MoveFileEx
+// replaces it (and writes through).
+int ReplaceFile(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+    auto wide = [](const std::string& utf8) {
+        std::wstring w(utf8.size() + 1, L'\0');
+        const int n =
+            MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), static_cast<int>(w.size()));
+        w.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+        return w;
+    };
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    errno = EACCES;
+    return -1;
+#else
+    return std::rename(from.c_str(), to.c_str());
+#endif
+}
+
+}  // namespace
+
 bool WriteDemoFile(const std::string& path, const Demo& demo, std::string& error) {
     std::vector<uint8_t> bytes = EncodeDemo(demo);
     std::string temporary = path + ".part";
@@ -353,7 +382,7 @@ bool WriteDemoFile(const std::string& path, const Demo& demo, std::string& error
         ok = false;
         savedErrno = errno;
     }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (ok && ReplaceFile(temporary, path) != 0) {
         ok = false;
         savedErrno = errno;
     }

@@ -65,6 +65,11 @@ case "$target" in
 esac
 
 build="$root/build-$target"
+if [[ "$target" == windows && ! -f "$build/wine/system.reg" ]]; then
+    # The build's own wine prefix, made once before anything runs in it.
+    mkdir -p "$build"
+    WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKAROO_WINDOW=OFF -DZELKAROO_BENCH=OFF \
     -DZELKAROO_WERROR=ON "${extra[@]}" "$@"

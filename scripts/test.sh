@@ -50,7 +50,7 @@ done
 # The same game on other machines: cross builds whose unit tests, stored
 # demos, golden game and long runs run under emulation and must give the
 # x86-64 results byte for byte (ZELKAROO_CROSS_TARGETS="" leaves them out).
-cross="${ZELKAROO_CROSS_TARGETS-aarch64}"
+cross="${ZELKAROO_CROSS_TARGETS-aarch64 windows}"
 if [[ -n "$cross" ]]; then
   # shellcheck disable=SC2086
   "$root/scripts/cross-test.sh" $cross

@@ -86,7 +86,7 @@ TEST_F(FolderFiles, MakeFoldersMakesTheMissingOnesPrivate) {
     ASSERT_TRUE(MakeFolders(data.string(), error)) << error;
     ASSERT_TRUE(fs::is_directory(data));
     struct stat st;
-    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    ASSERT_EQ(stat(data.string().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(MakeFolders(data.string(), error)) << "an existing folder is fine";
     std::ofstream(dir_ / "file") << "x";

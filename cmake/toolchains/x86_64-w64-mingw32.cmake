@@ -22,5 +22,10 @@ set(ENV{PKG_CONFIG_LIBDIR} ${ZELKAROO_MINGW_PREFIX}/lib/pkgconfig)
 # Static libraries need their own dependencies named too.
 set(PKG_CONFIG_ARGN --static CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Debian's opus is built with _FORTIFY_SOURCE, whose checks mingw keeps in libssp.
+set(CMAKE_C_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
+set(CMAKE_CXX_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all wine)
+# A wine prefix of the build's own, so that a build never touches ~/.wine
+# (scripts/cross-build.sh sets it up once before the build).
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all wine)

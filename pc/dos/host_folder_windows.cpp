@@ -206,16 +206,35 @@ uint16_t DosErrorFromWindows(unsigned long error, DosOperation operation) {
     }
 }
 
-// The few C library errors on Windows mean the same as on POSIX.
+// The C library's errors mean on Windows what they mean on POSIX.
 uint16_t DosErrorFromErrno(int error, DosOperation operation) {
     switch (error) {
         case ENOENT:
             return FileNotFound;
-        case EACCES:
-            return FileAccessDenied;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return PathNotFound;
         case EMFILE:
+        case ENFILE:
             return TooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+        case ETXTBSY:
+            return FileAccessDenied;
+        case EBADF:
+            return InvalidFileHandle;
         default:
-            return operation == DosOperation::Write ? DiskWriteError : FileAccessDenied;
+            break;
+    }
+    switch (operation) {
+        case DosOperation::Read:
+            return DiskReadError;
+        case DosOperation::Write:
+            return DiskWriteError;
+        default:
+            return FileAccessDenied;
     }
 }
