@@ -218,6 +218,7 @@ TEST(PaceReport, CountsFramesNeverShownAndKeyToPictureLatency) {
     EXPECT_EQ(Field(report, "play", "presents"), "1") << report;
     EXPECT_EQ(Field(report, "play", "keys"), "1") << report;
     EXPECT_EQ(Field(report, "play", "key_median_ms"), "31.000") << report;
+    EXPECT_EQ(Field(report, "play", "frame_to_present_max_ms"), "2.000") << report;  // frame 3
 }
 
 TEST(PaceReport, AHeadlessRunHasFramesButNoPresents) {

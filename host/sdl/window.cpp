@@ -12,6 +12,9 @@
 #include "host/sdl/window.h"
 
 #include <SDL.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -140,6 +143,11 @@ bool WindowHost::Open() {
         return false;
     }
     sdlRunning_ = true;
+#ifdef __linux__
+    // The machine's waits end at their deadlines: the kernel's default slack
+    // of 50 us on every sleep of this thread would only make them late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     GamepadsStart();
     sdlStarted_ = Clock::now();
 
