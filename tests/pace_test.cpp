@@ -278,4 +278,39 @@ TEST_F(RealTimeClock, WaitsEndAtDeadlinesOfTheModelsMachineTime) {
     MachineStop();
 }
 
+std::vector<uint8_t> KeyBytesSeen;
+
+void RecordKeyByte() {
+    KeyBytesSeen.push_back(PortIn(0x60));
+    PortOut(0x20, 0x20);
+}
+
+TEST_F(RealTimeClock, AKeyPressedAndReleasedInOneBatchIsSeenDownForOnePoll) {
+    MachineOptions o;
+    MachineStart(o, std::make_unique<DeadlineHost>());
+    FarPointer handler = RoutineAddress(RecordKeyByte);
+    SetVector(9, handler);
+    KeyBytesSeen.clear();
+    // The host stalled (a screenshot being saved) and then found the press
+    // and the release of Alt+X together: the releases wait one poll point.
+    HostKey(0x38, false, true);
+    HostKey(0x2D, false, true);
+    HostKey(0x2D, false, false);
+    HostKey(0x38, false, false);
+    HostKey(0x48, true, true);  // cursor Up, pressed and let go again
+    HostKey(0x48, true, false);
+    PollPoint();
+    EXPECT_EQ(KeyBytesSeen, (std::vector<uint8_t>{0x38, 0x2D, 0xE0, 0x48}));
+    PollPoint();
+    EXPECT_EQ(KeyBytesSeen,
+              (std::vector<uint8_t>{0x38, 0x2D, 0xE0, 0x48, 0x2D | 0x80, 0x38 | 0x80, 0xE0, 0xC8}));
+    // A release after its press was delivered goes out at once.
+    HostKey(0x1E, false, true);
+    PollPoint();
+    HostKey(0x1E, false, false);
+    PollPoint();
+    EXPECT_EQ(KeyBytesSeen.back(), 0x9E);
+    MachineStop();
+}
+
 }  // namespace

@@ -25,6 +25,15 @@ uint64_t KeyInterrupts = 0;
 bool Delivering = false;
 // Held keys by make code, extended ones at 128 + make code.
 std::array<bool, 256> Held{};
+// Real time: keys whose make code waits in the queue, and the releases held
+// back behind them (same numbering). After a stall of the host (a
+// screenshot being saved, a busy desktop) a press and its release can come
+// in one batch of events; delivered at one poll point, the game would never
+// see the key down. The release goes out at the poll point after the press.
+std::array<bool, 256> MakeQueued{};
+std::array<bool, 256> ReleaseHeldBack{};
+bool AnyMakeQueued = false;
+size_t ReleasesHeldBack = 0;
 bool Quit = false;
 
 constexpr uint8_t AltMake = 0x38, XMake = 0x2D;
@@ -98,6 +107,10 @@ void ResetKeys() {
     KeyInterrupts = 0;
     Delivering = false;
     Held.fill(false);
+    MakeQueued.fill(false);
+    ReleaseHeldBack.fill(false);
+    AnyMakeQueued = false;
+    ReleasesHeldBack = 0;
     Quit = false;
     BiosShift = BiosCtrl = BiosAlt = BiosAfterE0 = false;
 }
@@ -137,6 +150,15 @@ void DeliverKeyBytes() {
         PaceNoteKeyDelivered(DataByte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
+    if (AnyMakeQueued) MakeQueued.fill(false);
+    AnyMakeQueued = false;
+    for (int i = 0; ReleasesHeldBack > 0 && i < 256; ++i) {
+        if (!ReleaseHeldBack[i]) continue;
+        ReleaseHeldBack[i] = false;
+        --ReleasesHeldBack;
+        if (i >= 128) QueueKeyByte(0xE0);
+        QueueKeyByte(static_cast<uint8_t>((i & 0x7F) | 0x80));  // for the next poll point
+    }
 }
 
 namespace {
@@ -146,9 +168,20 @@ void SendKey(uint8_t make, bool extended, bool down) {
     // While the machine holds Alt+X to quit, the host cannot let go of them
     // (a closing window also loses the focus and releases its keys).
     if (Quit && !down && !extended && (make == AltMake || make == XMake)) return;
+    size_t key = (extended ? 128 : 0) + make;
+    Held[key] = down;
+    if (!down && MakeQueued[key] && MachineRealTime()) {
+        if (!ReleaseHeldBack[key]) ++ReleasesHeldBack;
+        ReleaseHeldBack[key] = true;
+        return;
+    }
+    if (down && ReleaseHeldBack[key]) {  // pressed again before its release went out
+        ReleaseHeldBack[key] = false;
+        --ReleasesHeldBack;
+    }
     if (extended) QueueKeyByte(0xE0);
     QueueKeyByte(down ? make : static_cast<uint8_t>(make | 0x80));
-    Held[(extended ? 128 : 0) + make] = down;
+    if (down) MakeQueued[key] = AnyMakeQueued = true;
 }
 
 }  // namespace
