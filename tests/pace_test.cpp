@@ -285,14 +285,15 @@ void RecordKeyByte() {
     PortOut(0x20, 0x20);
 }
 
-TEST_F(RealTimeClock, AKeyPressedAndReleasedInOneBatchIsSeenDownForOnePoll) {
+TEST_F(RealTimeClock, AKeyPressedAndReleasedInOneBatchStaysDownForAMoment) {
     MachineOptions o;
     MachineStart(o, std::make_unique<DeadlineHost>());
     FarPointer handler = RoutineAddress(RecordKeyByte);
     SetVector(9, handler);
     KeyBytesSeen.clear();
     // The host stalled (a screenshot being saved) and then found the press
-    // and the release of Alt+X together: the releases wait one poll point.
+    // and the release of Alt+X together: the releases wait until the keys
+    // have been down for 50 ms of machine time, so the game's loops see them.
     HostKey(0x38, false, true);
     HostKey(0x2D, false, true);
     HostKey(0x2D, false, false);
@@ -300,10 +301,18 @@ TEST_F(RealTimeClock, AKeyPressedAndReleasedInOneBatchIsSeenDownForOnePoll) {
     HostKey(0x48, true, true);  // cursor Up, pressed and let go again
     HostKey(0x48, true, false);
     PollPoint();
-    EXPECT_EQ(KeyBytesSeen, (std::vector<uint8_t>{0x38, 0x2D, 0xE0, 0x48}));
+    const std::vector<uint8_t> presses{0x38, 0x2D, 0xE0, 0x48};
+    EXPECT_EQ(KeyBytesSeen, presses);
+    Delay(49);
     PollPoint();
-    EXPECT_EQ(KeyBytesSeen,
-              (std::vector<uint8_t>{0x38, 0x2D, 0xE0, 0x48, 0x2D | 0x80, 0x38 | 0x80, 0xE0, 0xC8}));
+    EXPECT_EQ(KeyBytesSeen, presses);
+    Delay(1);
+    PollPoint();  // due now: they go out at the next poll point
+    EXPECT_EQ(KeyBytesSeen, presses);
+    PollPoint();
+    std::vector<uint8_t> all = presses;
+    all.insert(all.end(), {0x2D | 0x80, 0x38 | 0x80, 0xE0, 0xC8});
+    EXPECT_EQ(KeyBytesSeen, all);
     // A release after its press was delivered goes out at once.
     HostKey(0x1E, false, true);
     PollPoint();

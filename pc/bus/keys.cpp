@@ -28,10 +28,14 @@ std::array<bool, 256> Held{};
 // Real time: keys whose make code waits in the queue, and the releases held
 // back behind them (same numbering). After a stall of the host (a
 // screenshot being saved, a busy desktop) a press and its release can come
-// in one batch of events; delivered at one poll point, the game would never
-// see the key down. The release goes out at the poll point after the press.
+// in one batch of events; delivered together, the game would never see the
+// key down. The release goes out once the key has been down for a moment of
+// machine time, as long as a quick tap lasts: every loop of the game that
+// reads the key has looked at it by then.
 std::array<bool, 256> MakeQueued{};
 std::array<bool, 256> ReleaseHeldBack{};
+std::array<uint64_t, 256> ReleaseDueNs{};  // 0 while the make code is still queued
+constexpr uint64_t HeldBackPressNs = 50'000'000;
 bool AnyMakeQueued = false;
 size_t ReleasesHeldBack = 0;
 bool Quit = false;
@@ -109,6 +113,7 @@ void ResetKeys() {
     Held.fill(false);
     MakeQueued.fill(false);
     ReleaseHeldBack.fill(false);
+    ReleaseDueNs.fill(0);
     AnyMakeQueued = false;
     ReleasesHeldBack = 0;
     Quit = false;
@@ -150,15 +155,20 @@ void DeliverKeyBytes() {
         PaceNoteKeyDelivered(DataByte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
-    if (AnyMakeQueued) MakeQueued.fill(false);
-    AnyMakeQueued = false;
-    for (int i = 0; ReleasesHeldBack > 0 && i < 256; ++i) {
+    for (size_t i = 0; ReleasesHeldBack > 0 && i < 256; ++i) {
         if (!ReleaseHeldBack[i]) continue;
+        if (ReleaseDueNs[i] == 0) {  // its make code went out just now
+            ReleaseDueNs[i] = MachineTimeNs() + HeldBackPressNs;
+            continue;
+        }
+        if (MachineTimeNs() < ReleaseDueNs[i]) continue;
         ReleaseHeldBack[i] = false;
         --ReleasesHeldBack;
         if (i >= 128) QueueKeyByte(0xE0);
         QueueKeyByte(static_cast<uint8_t>((i & 0x7F) | 0x80));  // for the next poll point
     }
+    if (AnyMakeQueued) MakeQueued.fill(false);
+    AnyMakeQueued = false;
 }
 
 namespace {
@@ -173,6 +183,7 @@ void SendKey(uint8_t make, bool extended, bool down) {
     if (!down && MakeQueued[key] && MachineRealTime()) {
         if (!ReleaseHeldBack[key]) ++ReleasesHeldBack;
         ReleaseHeldBack[key] = true;
+        ReleaseDueNs[key] = 0;
         return;
     }
     if (down && ReleaseHeldBack[key]) {  // pressed again before its release went out
