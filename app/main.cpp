@@ -1,8 +1,8 @@
 // The program's entry point: the PC is set up on the window backend (or
 // headless, when asked) and runs the game's main sequence.
+#include "app/run.h"
 #include "game/game.h"
 #include "host/sdl/window.h"
-#include "pc/machine.h"
 
 int main(int argc, char** argv) {
     return RunMachine(argc, argv, ZelkarooMain, CreateWindowHost);

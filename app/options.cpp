@@ -2,19 +2,17 @@
 // words that are not options are the game's own command line (its hidden
 // word). Bad input gets one line naming the problem and the usage, exit 64,
 // before anything is created.
+#include "app/options.h"
+
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 
-#include "pc/machine_internal.h"
-
 namespace {
 
 constexpr int ExitUsage = 64;
-
-MachineOptions Current;
 
 std::string DescribeVersion() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION +
@@ -180,12 +178,4 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     std::string problem = CheckValues(app, options, scratch);
     if (!problem.empty()) return usage(problem);
     return std::nullopt;
-}
-
-const MachineOptions& Options() {
-    return Current;
-}
-
-void SetCurrentOptions(const MachineOptions& options) {
-    Current = options;
 }

@@ -21,6 +21,8 @@ namespace {
 
 enum class Mode : uint8_t { Off, Record, Replay };
 
+void PlugDemoTap();
+
 Mode CurrentMode = Mode::Off;
 bool TimeDemo = false;
 std::string DemoPath;
@@ -101,7 +103,7 @@ DemoCd TakeCd(const MachineOptions& options) {
 void StartRecording(const MachineOptions& options) {
     Current = Demo{};
     Current.recordedBy = ProgramName();
-    Current.seed = options.seed.value_or(DosTimeOfDaySeed());
+    Current.seed = options.seed.value_or(TimeOfDaySeed());
     Current.memKiB = options.memKiB;
     Current.frameCostUs = static_cast<uint32_t>(options.frameCostMs * 1000 + 0.5);
     Current.arguments = options.gameArguments;
@@ -226,10 +228,8 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
             return false;
         }
         // The seed is fixed now, so the game and the demo have the same one.
-        if (!options.seed) {
-            ResetProcess(MachineOptions{});
-            options.seed = DosTimeOfDaySeed();
-        }
+        if (!options.seed) options.seed = TimeOfDaySeed();
+        PlugDemoTap();
     }
     if (!replay) return true;
     bool timeDemo = !options.timeDemoPath.empty();
@@ -259,8 +259,11 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
         // Only the timedemo's own line reaches the terminal.
         ConsoleMirrorTo(&TimeDemoConsole, false);
     }
+    PlugDemoTap();
     return true;
 }
+
+namespace {
 
 void StartDemoRun(const MachineOptions& options) {
     CurrentMode = Mode::Off;
@@ -295,11 +298,18 @@ void StartDemoRun(const MachineOptions& options) {
     TimeDemoConsole.clear();
 }
 
+}  // namespace
+
+namespace {
+
 void DemoNoteMachineStop() {
     MachineStopped = true;
 }
 
+}  // namespace
+
 int FinishDemoRun(int code) {
+    PlugMachineTap(nullptr);
     Mode mode = CurrentMode;
     CurrentMode = Mode::Off;
     // A replay is refused when it left its demo; the player leaving it early
@@ -331,6 +341,8 @@ int FinishDemoRun(int code) {
     return code;
 }
 
+namespace {
+
 void DemoPollPoint() {
     if (CurrentMode != Mode::Replay) return;
     uint64_t poll = PollPointCount();
@@ -353,6 +365,10 @@ void DemoPollPoint() {
         QueueKeyByte(Current.keys[NextKey++].byte);
 }
 
+}  // namespace
+
+namespace {
+
 bool DemoReplayBehind() {
     if (CurrentMode != Mode::Replay) return false;
     uint64_t dueUs =
@@ -360,10 +376,18 @@ bool DemoReplayBehind() {
     return MachineTimeNs() / 1000 > dueUs;
 }
 
+}  // namespace
+
+namespace {
+
 void DemoKeyDelivered(uint8_t byte) {
     if (CurrentMode == Mode::Record)
         Current.keys.push_back(DemoKey{PollPointCount(), byte, MachineTimeNs() / 1000});
 }
+
+}  // namespace
+
+namespace {
 
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
     if (CurrentMode != Mode::Replay) return true;
@@ -374,6 +398,8 @@ bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
     if (PlayerAlt && PlayerX) RequestQuit();
     return false;
 }
+
+}  // namespace
 
 uint64_t FramesOfPlay() {
     return Frames;
@@ -388,7 +414,9 @@ TimeDemoResult LastTimeDemo() {
     return r;
 }
 
-void FrameOfPlayShown() {
+namespace {
+
+void CountFrameOfPlay() {
     ++Frames;
     // Only a timedemo reads the clock for its figure.
     if (!TimeDemo) return;
@@ -401,3 +429,29 @@ void FrameOfPlayShown() {
     LastFramePoll = poll;
     LastFrameWallNs = now;
 }
+
+}  // namespace
+
+namespace {
+
+// The demo on the machine's tap, plugged for the run it records or replays.
+class DemoTap final : public MachineTap {
+  public:
+    void MachineStarted(const MachineOptions& options) override { StartDemoRun(options); }
+    void PollPointReached() override { DemoPollPoint(); }
+    bool MayRest() override { return !DemoReplayBehind(); }
+    void KeyByteDelivered(uint8_t byte) override { DemoKeyDelivered(byte); }
+    bool HostKeyOffered(uint8_t make, bool extended, bool down) override {
+        return DemoTakesHostKey(make, extended, down);
+    }
+    void FrameOfPlayShown() override { CountFrameOfPlay(); }
+    void MachineAborted() override { DemoNoteMachineStop(); }
+    int RunFinished(int code) override { return FinishDemoRun(code); }
+};
+DemoTap Tap;
+
+void PlugDemoTap() {
+    PlugMachineTap(&Tap);
+}
+
+}  // namespace

@@ -25,7 +25,7 @@ inline constexpr uint16_t CodeRoutineSlots = 256;
 inline constexpr uint16_t DataSegment = 0x0700;
 inline constexpr uint32_t DataSegmentBytes = 0x8000;
 inline constexpr uint16_t HeapLowestSegment = 0x0F00;
-inline constexpr uint32_t MaxFreeMemoryKiB = (uint32_t{VgaSegment} - HeapLowestSegment) * 16 / 1024;
+static_assert(MaxFreeMemoryKiB == (uint32_t{VgaSegment} - HeapLowestSegment) * 16 / 1024);
 inline constexpr uint16_t VideoRomSegment = 0xC000;
 inline constexpr uint16_t RomFont8x16Offset = 0x1000;
 inline constexpr uint16_t RomFont8x8Offset = 0x2000;
@@ -60,20 +60,13 @@ void ResetPorts();
 void ResetVideo();                    // mode 3, text palette, cleared screen
 void ResetConsole(bool ansiColours);  // light grey on black; colours unless captured
 void ResetKeys();
-// timeoutNs: machine time at which a headless run ends (UINT64_MAX: never).
-void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs);
 void ResetProcess(const MachineOptions& options);
 void FinishConsole();  // ends colours, flushes standard output
 
 // ---------------------------------------------------------------------------
 // Time. Virtual time moves only through AdvanceMachineTime and
 // WaitMachineUntil; real time follows the wall clock.
-bool MachineRealTime();
 void AdvanceMachineTime(uint64_t ns);  // virtual time only; no-op in real time
-void WaitMachineUntil(uint64_t untilNs);
-// Wall-clock nanoseconds since an arbitrary start (for real-time pacing and
-// the signal deadline).
-uint64_t WallClockNs();
 
 // Virtual time charged per poll point and per read of 3DAh.
 inline constexpr uint64_t PollCostNs = 1000;
@@ -110,18 +103,22 @@ void SetTextCursor(int column, int row);
 // ---------------------------------------------------------------------------
 // Interrupts and the keyboard.
 InterruptRoutine RoutineAt(FarPointer address);
+// A routine of the BIOS ROM, found at its ROM address.
+void SetBiosRoutine(FarPointer address, InterruptRoutine routine);
+// INT 2Fh function `function` (AH) goes to `handler` (nullptr: nobody answers).
+using MultiplexHandler = void (*)(Registers&);
+void SetMultiplexHandler(uint8_t function, MultiplexHandler handler);
 void DeliverKeyBytes();
 uint64_t KeyInterruptCount();
 uint8_t KeyboardDataByte();  // port 60h
 void SetKeyboardDataByte(uint8_t value);
-void BiosKeyboardRoutine();
+// The BIOS's keyboard routine at BiosKeyboardEntry, with its shift state cleared.
+void ResetBiosKeyboard();
 uint32_t EndOfInterruptCount();  // writes of 20h to port 20h
 size_t QueuedKeyBytes();
 
 // ---------------------------------------------------------------------------
 // Console.
-// Tests: the mirror goes into *capture (nullptr: standard output again).
-void ConsoleMirrorTo(std::string* capture, bool ansiColours);
 void ConsoleMirrorLineBreakForClear();  // the screen was cleared: start a new terminal line
 std::string Cp437ToUtf8(uint8_t c);
 
@@ -132,17 +129,13 @@ std::string Cp437ToUtf8(uint8_t c);
 struct MachineExit {
     int code;
 };
-// The machine itself ends the run (timeout, signal, a capture it cannot
-// write): the exit procedures do not run; the message goes to standard error
-// after the host is shut down.
-[[noreturn]] void MachineAbort(int code, const std::string& message);
-// What MachineStop prints after the host is gone ("Runtime error ..." on the
-// console, a MachineAbort message on standard error).
-void PrintPendingReports();
+// What MachineStop prints after the host is gone: "Runtime error ..." for
+// the console, a MachineAbort message for standard error (each may be empty).
+void TakePendingReports(std::string& console, std::string& error);
 std::string RunErrorText(uint16_t code, const CodeLocation& where);
 
-// What Options() answers (MachineStart sets it).
-void SetCurrentOptions(const MachineOptions& options);
+// The plugged tap, or the one that does nothing.
+MachineTap& Tap();
 
-// Signals (RunMachine installs the handlers; PollPoint looks at them).
+// Signals caught since CatchSignals: PollPoint looks at them.
 void CheckSignals();

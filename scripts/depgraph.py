@@ -174,12 +174,17 @@ def program_objects(build):
                 if name.endswith(".o"):
                     full = os.path.join(base, name)
                     source = os.path.relpath(full, tdir)[: -len(".o")]
-                    if source.split("/")[0] in PROGRAM:
+                    # (an object whose source is gone is an old build's leftover)
+                    if source.split("/")[0] in PROGRAM and os.path.exists(os.path.join(ROOT, source)):
                         yield source, full
 
 
 def links(build):
-    objects = dict(program_objects(build))
+    # A source built by two targets is an old target's leftover: the newest object counts.
+    objects = {}
+    for source, obj in program_objects(build):
+        if source not in objects or os.path.getmtime(obj) > os.path.getmtime(objects[source]):
+            objects[source] = obj
     if not objects:
         print(f"error: no object files of the program under {build}/CMakeFiles")
         return False

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "demo/demo.h"
 #include "demo/demo_folder.h"
 #include "host/headless/headless.h"

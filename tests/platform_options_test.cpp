@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
 

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/common/png.h"
 #include "host/headless/audio_out.h"
 #include "host/headless/script.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

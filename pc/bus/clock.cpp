@@ -5,14 +5,17 @@
 // status), so a run is exactly repeatable and goes as fast as the host can.
 // In the window the clock is the wall clock, and the same costs are paid by
 // waiting, so the game keeps the pace of a period PC.
+#include "pc/bus/clock.h"
+
 #include <chrono>
 #include <thread>
 
-#include "demo/demo_run.h"
 #include "pc/machine_internal.h"
 
 namespace {
 
+Host* ClockHost = nullptr;
+const bool* Running = nullptr;
 bool RealTime = false;
 uint64_t VirtualNs = 0;
 uint64_t WallStartNs = 0;
@@ -52,14 +55,16 @@ uint64_t WallClockNs() {
         duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs) {
-    RealTime = realTime;
+void ResetClock(const ClockInputs& inputs) {
+    ClockHost = inputs.host;
+    Running = inputs.running;
+    RealTime = inputs.realTime;
     VirtualNs = 0;
     WallStartNs = WallClockNs();
-    FrameCostNs = frameCostNs;
+    FrameCostNs = inputs.frameCostNs;
     CostRemainder = 0;
     DebtUntilNs = 0;
-    TimeoutNs = timeoutNs;
+    TimeoutNs = inputs.timeoutNs;
     Polls = 0;
     LastServiceWallNs = 0;
     PollsSinceRest = 0;
@@ -82,7 +87,7 @@ uint64_t PollPointCount() {
 void WaitMachineUntil(uint64_t untilNs) {
     PollsSinceRest = 0;
     RestsInARow = 0;
-    Host* host = MachineHost();
+    Host* host = ClockHost;
     if (!RealTime) {
         if (untilNs <= VirtualNs) return;
         if (host) host->WaitUntil(untilNs);
@@ -103,9 +108,9 @@ void AdvanceMachineTime(uint64_t ns) {
 
 void PollPoint() {
     ++Polls;
-    if (!MachineRunning() || InPoll) return;
+    if (!Running || !*Running || InPoll) return;
     PollGuard guard;
-    Host* host = MachineHost();
+    Host* host = ClockHost;
     if (!RealTime) {
         AdvanceMachineTime(PollCostNs);
         if (host) host->Service();
@@ -113,7 +118,7 @@ void PollPoint() {
         uint64_t now = MachineTimeNs();
         if (DebtUntilNs > now) {
             WaitMachineUntil(DebtUntilNs);
-        } else if (++PollsSinceRest >= SpinPollsBeforeRest && !DemoReplayBehind()) {
+        } else if (++PollsSinceRest >= SpinPollsBeforeRest && Tap().MayRest()) {
             uint32_t rests = RestsInARow;
             WaitMachineUntil(now + (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
             RestsInARow = rests + 1;
@@ -129,7 +134,7 @@ void PollPoint() {
         MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
                               " ms of machine time");
     }
-    DemoPollPoint();
+    Tap().PollPointReached();
     if (QueuedKeyBytes() > 0) RestsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
 }

@@ -7,12 +7,21 @@
 // 0000:0000 and be found there again when the interrupt comes.
 #include <array>
 
-#include "pc/cd/cdrom.h"
 #include "pc/machine_internal.h"
 
 namespace {
 
 std::array<InterruptRoutine, CodeRoutineSlots> Routines{};
+// INT 2Fh handlers by function number (AH); none is installed at power-on.
+std::array<MultiplexHandler, 256> Multiplex{};
+
+// Routines of the BIOS ROM that are host code, by their ROM address.
+struct BiosRoutine {
+    FarPointer address;
+    InterruptRoutine routine = nullptr;
+};
+constexpr size_t MaxBiosRoutines = 4;
+std::array<BiosRoutine, MaxBiosRoutines> BiosRoutines{};
 uint16_t RoutineCount = 0;
 
 void DosInterrupt(Registers& r) {
@@ -35,18 +44,25 @@ void DosInterrupt(Registers& r) {
     }
 }
 
+// A function nobody installed leaves the registers as they were.
 void MultiplexInterrupt(Registers& r) {
-    if (r.ah() != 0x15) return;  // no other multiplex service is installed
-    // The drive's sound is rendered on machine time; bring a recording up to
-    // now before the drive changes what it plays.
-    if (!MachineRealTime()) {
-        if (Host* host = MachineHost()) host->WaitUntil(MachineTimeNs());
-    }
-    Registers before = r;
-    if (!CdExtensionInterrupt(r)) r = before;
+    if (MultiplexHandler handler = Multiplex[r.ah()]) handler(r);
 }
 
 }  // namespace
+
+void SetBiosRoutine(FarPointer address, InterruptRoutine routine) {
+    for (BiosRoutine& r : BiosRoutines) {
+        if (r.routine == nullptr || r.address == address) {
+            r = BiosRoutine{address, routine};
+            return;
+        }
+    }
+}
+
+void SetMultiplexHandler(uint8_t function, MultiplexHandler handler) {
+    Multiplex[function] = handler;
+}
 
 FarPointer RoutineAddress(InterruptRoutine routine) {
     for (uint16_t i = 0; i < RoutineCount; ++i)
@@ -57,7 +73,8 @@ FarPointer RoutineAddress(InterruptRoutine routine) {
 }
 
 InterruptRoutine RoutineAt(FarPointer address) {
-    if (address == BiosKeyboardEntry) return BiosKeyboardRoutine;
+    for (const BiosRoutine& r : BiosRoutines)
+        if (r.routine != nullptr && r.address == address) return r.routine;
     if (address.segment == CodeSegment && address.offset % 16 == 0 &&
         address.offset / 16 < RoutineCount)
         return Routines[address.offset / 16];

@@ -39,6 +39,9 @@ uint8_t ReadRetraceStatus() {
     return status;
 }
 
+// Port 60h: the last byte the keyboard controller received.
+uint8_t KeyboardData = 0;
+
 }  // namespace
 
 void ResetPorts() {
@@ -49,7 +52,15 @@ void ResetPorts() {
     SystemControl = 0;
     InterruptMask = 0;
     EndOfInterrupts = 0;
-    SetKeyboardDataByte(0);
+    KeyboardData = 0;
+}
+
+uint8_t KeyboardDataByte() {
+    return KeyboardData;
+}
+
+void SetKeyboardDataByte(uint8_t value) {
+    KeyboardData = value;
 }
 
 uint32_t EndOfInterruptCount() {

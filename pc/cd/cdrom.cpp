@@ -61,12 +61,14 @@ void PokeRedBook(FarPointer p, uint16_t i, int32_t address) {
     Poke(p, static_cast<uint16_t>(i + 3), 0);
 }
 
+CdClock Clock;
+
 // --cd-log: one line for every call of the extension, on machine time.
 std::FILE* Log = nullptr;
 
 void LogLine(const std::string& text) {
     if (Log == nullptr) return;
-    uint64_t us = MachineTimeNs() / 1000;
+    uint64_t us = Clock.machineNs ? Clock.machineNs() / 1000 : 0;
     std::fprintf(Log, "%llu.%03llu %s\n", static_cast<unsigned long long>(us / 1000),
                  static_cast<unsigned long long>(us % 1000), text.c_str());
     std::fflush(Log);
@@ -230,14 +232,28 @@ std::unique_ptr<CdDrive> Drive;
 std::unique_ptr<DriveDriver> Driver;
 CdDevice* Device = nullptr;
 
+bool ExtensionCall(Registers& r);
+
+// INT 2Fh, function 15h: the extension is there while it has a device.
+void MultiplexCall(Registers& r) {
+    if (Clock.beforeCall) Clock.beforeCall();
+    Registers before = r;
+    if (!ExtensionCall(r)) r = before;
+}
+
+void SetDevice(CdDevice* device) {
+    Device = device;
+    SetMultiplexHandler(0x15, device ? MultiplexCall : nullptr);
+}
+
 void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
     CdDriveSettings settings;
     settings.doorOpen = options.cdDoorOpen;
     settings.redBookAddressing = options.cdRedBookAddressing;
-    settings.machineTime = !MachineRealTime();
+    settings.machineNs = Clock.driveOnMachineTime ? Clock.machineNs : nullptr;
     Drive = std::make_unique<CdDrive>(std::move(disc), settings);
     Driver = std::make_unique<DriveDriver>(*Drive);
-    Device = Driver.get();
+    SetDevice(Driver.get());
 }
 
 void OpenLog(const MachineOptions& options) {
@@ -251,8 +267,9 @@ void OpenLog(const MachineOptions& options) {
 
 }  // namespace
 
-bool CdExtensionStart(const MachineOptions& options, std::string& error) {
+bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::string& error) {
     CdExtensionStop();
+    Clock = clock;
     Drive.reset();
     if (options.cdPath.empty()) return true;
     OpenLog(options);
@@ -281,20 +298,22 @@ void CdExtensionStop() {
         Drive->Stop();
         Drive->Stop();
     }
-    Device = nullptr;
+    SetDevice(nullptr);
     if (Log != nullptr) std::fclose(Log);
     Log = nullptr;
 }
 
 void CdInstallDevice(CdDevice* device) {
-    Device = device;
+    SetDevice(device);
 }
 
 CdDrive* CdActiveDrive() {
     return Device != nullptr && Device == Driver.get() ? Drive.get() : nullptr;
 }
 
-bool CdExtensionInterrupt(Registers& r) {
+namespace {
+
+bool ExtensionCall(Registers& r) {
     if (Device == nullptr) return false;
     switch (r.al()) {
         case 0x00:
@@ -327,6 +346,8 @@ bool CdExtensionInterrupt(Registers& r) {
             return false;
     }
 }
+
+}  // namespace
 
 AudioSource* CdDriveAudio() {
     return CdActiveDrive();

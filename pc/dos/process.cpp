@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_run.h"
 #include "pc/machine_internal.h"
 
 namespace {
@@ -54,7 +53,10 @@ std::string DosArgument(int n) {
 }
 
 uint32_t DosTimeOfDaySeed() {
-    if (Seed) return *Seed;
+    return Seed ? *Seed : TimeOfDaySeed();
+}
+
+uint32_t TimeOfDaySeed() {
     // As DOS reports the time (INT 21h function 2Ch): hours and minutes in
     // CX, seconds and hundredths in DX; the run time seeds with CX:DX.
     timespec now{};
@@ -100,17 +102,14 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
 }
 
 [[noreturn]] void MachineAbort(int code, const std::string& message) {
-    DemoNoteMachineStop();
+    Tap().MachineAborted();
     ErrorReport = message;
     throw MachineExit{code};
 }
 
-void PrintPendingReports() {
-    if (!ConsoleReport.empty()) ConsoleWriteLine(ConsoleReport);
-    if (!ErrorReport.empty()) {
-        FinishConsole();
-        std::fprintf(stderr, "%s\n", ErrorReport.c_str());
-    }
+void TakePendingReports(std::string& console, std::string& error) {
+    console = std::move(ConsoleReport);
+    error = std::move(ErrorReport);
     ConsoleReport.clear();
     ErrorReport.clear();
 }

@@ -1,0 +1,17 @@
+// The machine's one tap: the plugged one, or one that does nothing.
+#include "pc/machine_internal.h"
+
+namespace {
+
+MachineTap NullTap;
+MachineTap* PluggedTap = &NullTap;
+
+}  // namespace
+
+void PlugMachineTap(MachineTap* tap) {
+    PluggedTap = tap ? tap : &NullTap;
+}
+
+MachineTap& Tap() {
+    return *PluggedTap;
+}
