@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/random.h"
 #include "pc/pc.h"
 
 CdAudioRecord CdAudio;

@@ -107,6 +107,12 @@ using InterruptRoutine = void (*)();
 FarPointer RoutineAddress(InterruptRoutine routine);
 
 // ---------------------------------------------------------------------------
+// The run time's random generator: one for the whole program, seeded once.
+void RandomSeed(uint32_t seed);
+// A uniform integer in 0..n-1 without bias; 0 when n is 0.
+uint32_t Random(uint32_t n);
+
+// ---------------------------------------------------------------------------
 // Machine time.
 
 // The run time's calibrated delay: waits ms milliseconds of machine time

@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/random.h"
+#include "pc/pc.h"
 #include "host/headless/headless.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/random.h"
+#include "pc/pc.h"
 
 namespace {
 
