@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/zelkaroo.h"
 #include "demo/demo.h"
 #include "demo/demo_run.h"
 #include "game/game.h"
@@ -46,6 +47,7 @@ std::string LongestDemo() {
 
 // One run of the game as the command line would start it; the exit code.
 int RunGame(MachineOptions options, std::string& error) {
+    SetProgramFacts(ZelkarooFacts());
     int code = 0;
     if (!PrepareDemoRun(options, error, code)) return code;
     std::unique_ptr<Host> host = CreateHeadlessHost(options, error);

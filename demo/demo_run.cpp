@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -47,8 +48,8 @@ uint64_t EndWallNs = 0;
 // delay, Esc); more between two frames means a prompt or the death flash.
 constexpr uint64_t MaxPollsPerFrame = 64;
 uint64_t WallStartNs = 0;
-std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
-bool PlayerAlt = false, PlayerX = false;
+std::string TimeDemoConsole;        // the console of a timedemo, kept off the terminal
+std::array<bool, 4> PlayerChord{};  // the player holds these keys of the quit chord
 
 std::string ProgramName() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION;
@@ -57,7 +58,7 @@ std::string ProgramName() {
 // ---------------------------------------------------------------------------
 // What a recording takes at the start.
 
-DemoFile TakeFile(const char* name) {
+DemoFile TakeFile(const std::string& name) {
     DemoFile f;
     f.name = name;
     DosHandle handle = 0;
@@ -108,7 +109,8 @@ void StartRecording(const MachineOptions& options) {
     Current.frameCostUs = static_cast<uint32_t>(options.frameCostMs * 1000 + 0.5);
     Current.arguments = options.gameArguments;
     Current.createError = access(options.dataDir.c_str(), W_OK | X_OK) == 0 ? 0 : 5;
-    for (const char* name : DemoDataFileNames) Current.files.push_back(TakeFile(name));
+    for (const std::string& name : CurrentProgramFacts().dataFiles)
+        Current.files.push_back(TakeFile(name));
     Current.cd = TakeCd(options);
     Current.keys.reserve(4096);
 }
@@ -190,12 +192,14 @@ void WriteFinalState(const std::string& path, int code) {
     text += HashLine("display-memory", MemoryAt(VgaSegment, 0), 64000);
     text += HashLine("text-screen", MemoryAt(TextScreenSegment, 0), 4000);
     text += HashLine("dac", DacTable(), 768);
-    DemoFile table = TakeFile(DemoDataFileNames[0]);
-    if (table.readError == 0) {
-        text += HashLine(DemoDataFileNames[0], table.bytes.data(), table.bytes.size());
-    } else {
-        text +=
-            std::string(DemoDataFileNames[0]) + " error " + std::to_string(table.readError) + "\n";
+    const std::vector<std::string>& files = CurrentProgramFacts().dataFiles;
+    if (!files.empty()) {
+        DemoFile table = TakeFile(files[0]);
+        if (table.readError == 0) {
+            text += HashLine(files[0].c_str(), table.bytes.data(), table.bytes.size());
+        } else {
+            text += files[0] + " error " + std::to_string(table.readError) + "\n";
+        }
     }
     text += "exit " + std::to_string(code) + "\n";
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -274,7 +278,7 @@ void StartDemoRun(const MachineOptions& options) {
     Frames = 0;
     PlayNs = PlayFrames = 0;
     LastFramePoll = LastFrameWallNs = 0;
-    PlayerAlt = PlayerX = false;
+    PlayerChord.fill(false);
     WallStartNs = WallClockNs();
     if (!options.recordPath.empty()) {
         CurrentMode = Mode::Record;
@@ -391,11 +395,16 @@ namespace {
 
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
     if (CurrentMode != Mode::Replay) return true;
-    // The player's own keys do not play; Alt (left or right) with X still
-    // leaves, as closing the window does.
-    if ((make & 0x7F) == 0x38) PlayerAlt = down;
-    if ((make & 0x7F) == 0x2D && !extended) PlayerX = down;
-    if (PlayerAlt && PlayerX) RequestQuit();
+    // The player's own keys do not play; the quit chord (Alt+X, left or
+    // right Alt) still leaves, as closing the window does.
+    (void)extended;
+    const std::vector<uint8_t>& chord = CurrentProgramFacts().quitChord;
+    bool all = !chord.empty();
+    for (size_t i = 0; i < chord.size() && i < PlayerChord.size(); ++i) {
+        if ((make & 0x7F) == chord[i]) PlayerChord[i] = down;
+        all = all && PlayerChord[i];
+    }
+    if (all) RequestQuit();
     return false;
 }
 

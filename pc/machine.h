@@ -47,6 +47,25 @@ const MachineOptions& Options();
 inline constexpr uint32_t MaxFreeMemoryKiB = (0xA000 - 0x0F00) * 16 / 1024;
 
 // ---------------------------------------------------------------------------
+// What the machine is told of the program it runs: the program's own
+// knowledge, handed in by the app, so that the machine knows no game.
+struct ProgramFacts {
+    // The keys the machine holds to make the program leave (the window was
+    // closed, a signal came), as set-1 make codes.
+    std::vector<uint8_t> quitChord;
+    // The files the program keeps in its data folder, the one it writes
+    // first: a demo records them all, --final-state hashes the first.
+    std::vector<std::string> dataFiles;
+    // Those of them an installed game ships in its own folder, read from
+    // there when the player's folder has none.
+    std::vector<std::string> shippedFiles;
+    // The speed level every run starts at (a gamepad counts from it).
+    uint8_t startSpeed = 0;
+};
+void SetProgramFacts(ProgramFacts facts);
+const ProgramFacts& CurrentProgramFacts();
+
+// ---------------------------------------------------------------------------
 // Host backends.
 
 // Samples the CD drive produces: 44100 Hz, stereo, signed 16-bit interleaved.

@@ -22,9 +22,6 @@ constexpr KeyCode Codes[KeyCount - 1] = {
     {0x15, false}, {0x31, false}, {0x01, false}, {0x19, false},
 };
 
-// The game starts at speed level 2 (shown as 3) every time.
-constexpr int StartSpeed = 2;
-
 struct Pad {
     std::array<bool, 12> buttons{};
     bool stickLeft = false, stickRight = false;
@@ -32,7 +29,7 @@ struct Pad {
 
 std::array<Pad, MaxPads> Pads;
 std::array<bool, KeyCount> Sent{};
-int SpeedLevel = StartSpeed;
+int SpeedLevel = 0;         // the game's start speed from PadsReset on
 uint8_t SentSpeedMake = 0;  // the digit key held for the speed, 0 for none
 
 bool Held(const Pad& p, PadButton b) {
@@ -125,5 +122,6 @@ void PadsForget() {
 
 void PadsReset() {
     PadsForget();
-    SpeedLevel = StartSpeed;
+    // The game starts at the same speed level every time.
+    SpeedLevel = CurrentProgramFacts().startSpeed;
 }

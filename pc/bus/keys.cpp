@@ -22,8 +22,6 @@ bool Delivering = false;
 std::array<bool, 256> Held{};
 bool Quit = false;
 
-constexpr uint8_t AltMake = 0x38, XMake = 0x2D;
-
 }  // namespace
 
 void ResetKeys() {
@@ -68,11 +66,17 @@ void DeliverKeyBytes() {
 
 namespace {
 
+bool InQuitChord(uint8_t make) {
+    for (uint8_t key : CurrentProgramFacts().quitChord)
+        if (key == make) return true;
+    return false;
+}
+
 void SendKey(uint8_t make, bool extended, bool down) {
     make &= 0x7F;
-    // While the machine holds Alt+X to quit, the host cannot let go of them
-    // (a closing window also loses the focus and releases its keys).
-    if (Quit && !down && !extended && (make == AltMake || make == XMake)) return;
+    // While the machine holds the quit chord, the host cannot let go of its
+    // keys (a closing window also loses the focus and releases its keys).
+    if (Quit && !down && !extended && InQuitChord(make)) return;
     if (extended) QueueKeyByte(0xE0);
     QueueKeyByte(down ? make : static_cast<uint8_t>(make | 0x80));
     Held[(extended ? 128 : 0) + make] = down;
@@ -93,8 +97,7 @@ void ReleaseAllKeys() {
 
 void RequestQuit() {
     if (Quit) return;
-    SendKey(AltMake, false, true);
-    SendKey(XMake, false, true);
+    for (uint8_t key : CurrentProgramFacts().quitChord) SendKey(key, false, true);
     Quit = true;
 }
 
