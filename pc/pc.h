@@ -198,3 +198,17 @@ void AddExitProcedure(void (*procedure)());
 void ConsoleSetColors(uint8_t foreground, uint8_t background);
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text = {});
+
+// ---------------------------------------------------------------------------
+// The host file behind --trace, outside the emulated PC and its DOS: the
+// program hands it finished lines.
+
+// Opens the --trace file of the running machine's options. False when no
+// trace was asked for, or when the file cannot be written (said once on
+// standard error; the game then plays on without a trace). The file is
+// closed by the program's exit procedures.
+bool TraceOpen();
+// Writes one line (the line end is added) and hands it to the host at once,
+// so a game that ends badly still leaves its record.
+void TraceLine(std::string_view text);
+void TraceClose();

@@ -16,7 +16,8 @@ include graph on a broken layering rule:
   - the game's modules include nothing of the machine but pc/pc.h;
   - nothing in pc/ includes demo/, host/ or app/;
   - nothing but app/ includes host/sdl/ or host/headless/, and the two
-    backends do not include each other.
+    backends do not include each other;
+  - demo/ and host/ include nothing of each other or of app/.
 """
 import os
 import re
@@ -125,6 +126,8 @@ def layering_problems(path, included):
             yield f"{path}: {inc}: a game module includes only pc/pc.h of the machine"
         if top == "pc" and itop in ("demo", "host", "app"):
             yield f"{path}: {inc}: the machine includes nothing of demo/, host/ or app/"
+        if top in ("demo", "host") and itop in ("app", "demo", "host") and itop != top:
+            yield f"{path}: {inc}: demos and backends know nothing of each other or of app/"
         for backend in ("host/sdl/", "host/headless/"):
             if inc.startswith(backend) and top != "app" and not path.startswith(backend):
                 yield f"{path}: {inc}: only app/ chooses a backend"
@@ -142,7 +145,7 @@ def includes():
         print("error:", problem)
     if not problems:
         print("layering rules kept: game -> pc/pc.h only; pc/ -> no demo/, host/, app/; "
-              "backends chosen by app/ only")
+              "demo/ and host/ -> no app/ and not each other; backends chosen by app/ only")
     return report_folders(file_edges) and not problems
 
 

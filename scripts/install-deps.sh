@@ -15,8 +15,8 @@ packages=(
 if [[ "${1:-}" == "--test" ]]; then
   # The tests also build with clang and its sanitizers and fuzzer, run the
   # window under a virtual X server, make pictures with ImageMagick and
-  # audio with flac.
-  packages+=(clang xvfb xauth xdotool imagemagick flac)
+  # audio with flac, and check the layering with a Python script.
+  packages+=(clang xvfb xauth xdotool imagemagick flac python3)
 fi
 
 sudo=""
