@@ -39,23 +39,6 @@ void PrintReports() {
 
 }  // namespace
 
-namespace {
-
-ProgramFacts& Facts() {
-    static ProgramFacts facts;  // set before any run, possibly during static start-up
-    return facts;
-}
-
-}  // namespace
-
-void SetProgramFacts(ProgramFacts facts) {
-    Facts() = std::move(facts);
-}
-
-const ProgramFacts& CurrentProgramFacts() {
-    return Facts();
-}
-
 const MachineOptions& Options() {
     return Machine.options;
 }
@@ -83,8 +66,8 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     ResetClock(clock);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
-    MountFolder(
-        OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "", Facts().shippedFiles));
+    MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
+                               CurrentProgramFacts().shippedFiles));
     ResetProcess(options);
     Machine.running = true;
     std::string error;
