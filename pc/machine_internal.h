@@ -120,7 +120,6 @@ size_t QueuedKeyBytes();
 // ---------------------------------------------------------------------------
 // Console.
 void ConsoleMirrorLineBreakForClear();  // the screen was cleared: start a new terminal line
-std::string Cp437ToUtf8(uint8_t c);
 
 // ---------------------------------------------------------------------------
 // DOS.
