@@ -132,6 +132,7 @@ void StartupChecks() {
 }
 
 void Farewell() {
+    GameStageBegins(GameStage::Other);
     SetTextMode();
     FreeBlock(BackdropBuffer);
     FreeDrawBuffer();

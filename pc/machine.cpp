@@ -7,6 +7,7 @@
 #include "pc/cd/cdrom.h"
 #include "pc/dos/host_folder.h"
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                           ? UINT64_MAX
                           : options.timeoutMs * 1'000'000;
     ResetClock(clock);
+    PaceReportStart(options, realTime);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
     MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
@@ -81,6 +83,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
 void MachineStop() {
     if (!Machine.running) return;
     Machine.running = false;
+    PaceReportFinish();
     // The host lets go of the drive's sound before the drive goes away.
     if (Machine.host) Machine.host->Shutdown();
     CdExtensionStop();

@@ -64,9 +64,13 @@ void ResetProcess(const MachineOptions& options);
 void FinishConsole();  // ends colours, flushes standard output
 
 // ---------------------------------------------------------------------------
-// Time. Virtual time moves only through AdvanceMachineTime and
-// WaitMachineUntil; real time follows the wall clock.
-void AdvanceMachineTime(uint64_t ns);  // virtual time only; no-op in real time
+// Time. Machine time moves only through AdvanceMachineTime and
+// WaitMachineUntil (machine.h), in real time as on virtual time; in real
+// time it is laid on the wall clock (pc/bus/pacer.h).
+// Moves machine time on by ns: on virtual time at once; in real time the
+// wall clock catches up at the next poll point that finds the machine a
+// millisecond ahead.
+void AdvanceMachineTime(uint64_t ns);
 
 // Virtual time charged per poll point and per read of 3DAh.
 inline constexpr uint64_t PollCostNs = 1000;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void DeliverKeyBytes() {
         ++KeyInterrupts;
         SetKeyboardDataByte(byte);
         Tap().KeyByteDelivered(byte);
+        PaceNoteKeyDelivered(byte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
 }
@@ -87,6 +89,7 @@ void SendKey(uint8_t make, bool extended, bool down) {
 void HostKey(uint8_t make, bool extended, bool down) {
     // A demo being replayed plays its own keys; the player's are not sent.
     if (!Tap().HostKeyOffered(make, extended, down)) return;
+    if (down && !Held[(extended ? 128 : 0) + (make & 0x7F)]) PaceNoteKeyPress();
     SendKey(make, extended, down);
 }
 
