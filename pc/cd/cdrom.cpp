@@ -19,9 +19,12 @@
 
 namespace {
 
-// Device request header: length 0, subunit 1, command 2, status 3..4.
-// I/O control: transfer address 14..17 (offset, segment), byte count 18..19.
-// Play audio: addressing mode 13, start 14..17, sector count 18..21.
+// The fields of a device request (CdDeviceRequest in pc.h).
+constexpr uint16_t RequestCommand = offsetof(CdDeviceRequest, command);
+constexpr uint16_t RequestStatus = offsetof(CdDeviceRequest, status);
+constexpr uint16_t RequestAddressing = offsetof(CdDeviceRequest, addressing);
+constexpr uint16_t RequestTransfer = offsetof(CdDeviceRequest, transfer);
+constexpr uint16_t RequestCount = offsetof(CdDeviceRequest, count);
 constexpr uint8_t CommandIoctlInput = 3;
 constexpr uint8_t CommandIoctlOutput = 12;
 constexpr uint8_t CommandPlayAudio = 132;
@@ -96,9 +99,9 @@ class DriveDriver final : public CdDevice {
 };
 
 void DriveDriver::Request(FarPointer request) {
-    uint8_t command = Peek(request, 2);
-    FarPointer block{PeekWord(request, 14), PeekWord(request, 16)};
-    uint16_t length = PeekWord(request, 18);
+    uint8_t command = Peek(request, RequestCommand);
+    FarPointer block{PeekWord(request, RequestTransfer), PeekWord(request, RequestTransfer + 2)};
+    uint16_t length = PeekWord(request, RequestCount);
     // The length byte at offset 0 is not looked at: drivers of the time did
     // not, and the game leaves it 0 in its I/O-control requests.
     std::string what;
@@ -130,7 +133,7 @@ void DriveDriver::Request(FarPointer request) {
     }
     status |= StatusDone;
     if (drive_.Playing()) status |= StatusBusy;
-    PokeWord(request, 3, status);
+    PokeWord(request, RequestStatus, status);
     LogLine("1510h " + what + " -> " + Hex(status, 4));
 }
 
@@ -201,14 +204,17 @@ uint16_t DriveDriver::IoctlOutput(FarPointer block, uint16_t length, std::string
 }
 
 uint16_t DriveDriver::PlayAudio(FarPointer request, std::string& what) {
-    uint8_t mode = Peek(request, 13);
-    uint32_t count = PeekLong(request, 18);
+    uint8_t mode = Peek(request, RequestAddressing);
+    uint32_t count = PeekLong(request, RequestCount);
     int64_t start = 0;
     if (mode == 0) {
-        start = static_cast<int32_t>(PeekLong(request, 14)) + int64_t{CdHsgOffset};
+        start = static_cast<int32_t>(PeekLong(request, RequestTransfer)) + int64_t{CdHsgOffset};
         what = "Play Audio HSG start " + std::to_string(start - CdHsgOffset);
     } else if (mode == 1 && drive_.RedBookAddressing()) {
-        start = (Peek(request, 16) * 60 + Peek(request, 15)) * 75 + Peek(request, 14);
+        // Red Book: frame, second, minute.
+        start =
+            (Peek(request, RequestTransfer + 2) * 60 + Peek(request, RequestTransfer + 1)) * 75 +
+            Peek(request, RequestTransfer);
         what = "Play Audio Red Book start " + std::to_string(start);
     } else {
         what = "Play Audio addressing mode " + std::to_string(mode);

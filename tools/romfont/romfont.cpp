@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/pc.h"
 #include "pc/video/cp437.h"
 
 namespace {
@@ -96,7 +97,7 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
 }
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+    return LoadLe32(b.data() + at);
 }
 
 // One UTF-8 character at b[pos]; advances pos. Invalid bytes give U+FFFD.
