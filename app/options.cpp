@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+#include "pc/exit_codes.h"
 
-constexpr int ExitUsage = 64;
+namespace {
 
 std::string DescribeVersion() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION +
@@ -160,12 +160,15 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
         "A-Z, Minus, Backspace, Enter, Space, Comma, Period, Slash, Alt, RightAlt,\n"
         "Ctrl, Shift, Up, Down, Left, Right, KP2, KP4, KP6, KP8, 0xNN).\n"
         "Exit codes: 0 after the farewell, 1 too little memory, a DOS error number\n"
-        "after a run-time error, 64 bad input, 124 headless timeout, 130/143 signal.");
+        "after a run-time error (2-6, 100, 101; 203-205 the run time's own), 64 bad\n"
+        "input, 65 a demo that cannot be replayed, 69 no window, 73 the demo cannot\n"
+        "be written, 74 a snapshot or capture cannot be written, 124 headless\n"
+        "timeout, 128 + N stopped by signal N (130 Ctrl+C, 143 SIGTERM).");
     Scratch scratch;
     Declare(app, options, scratch);
     auto usage = [&](const std::string& problem) {
         std::fprintf(stderr, "zelkaroo: %s\n%s", problem.c_str(), app.help().c_str());
-        return ExitUsage;
+        return ExitBadUsage;
     };
     try {
         app.parse(argc, argv);

@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
+#include "pc/exit_codes.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
         std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
         if (!host) {
             std::fprintf(stderr, "%s\n", error.c_str());
-            code = 64;
+            code = ExitBadUsage;
         }
         return host;
     }
     std::unique_ptr<Host> host = window ? window(options) : nullptr;
     if (!host) {
         std::fprintf(stderr, "zelkaroo: no window could be opened (--headless runs without)\n");
-        code = 69;
+        code = ExitNoWindow;
     }
     return host;
 }

@@ -228,7 +228,7 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
         if (folder.empty()) folder = ".";
         if (access(folder.c_str(), W_OK | X_OK) != 0) {
             error = "zelkaroo: " + options.recordPath + ": the demo cannot be written there";
-            code = DemoCannotWriteExitCode;
+            code = ExitDemoNotWritten;
             return false;
         }
         // The seed is fixed now, so the game and the demo have the same one.
@@ -245,7 +245,7 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     }
     if (!demo) {
         error = "zelkaroo: " + error;
-        code = DemoExitCode;
+        code = ExitBadDemo;
         return false;
     }
     Current = std::move(*demo);
@@ -333,14 +333,14 @@ int FinishDemoRun(int code) {
         std::string error;
         if (!WriteDemoFile(DemoPath, Current, error)) {
             std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n", error.c_str());
-            if (code == 0) code = DemoCannotWriteExitCode;
+            if (code == 0) code = ExitDemoNotWritten;
         }
         Current = Demo{};
         return code;
     }
     if (mode != Mode::Replay) return code;
     if (TimeDemo) ConsoleMirrorTo(nullptr, false);
-    if (refused) return DemoExitCode;
+    if (refused) return ExitBadDemo;
     if (TimeDemo && !QuitRequested()) PrintTimeDemo();
     return code;
 }
@@ -357,7 +357,7 @@ void DemoPollPoint() {
                 ? "the recording was cut off at poll " + PollText(Current.finalPoll) +
                       " while the game went on"
                 : "the demo ends at poll " + PollText(Current.finalPoll) + " but the game goes on";
-        MachineAbort(DemoExitCode, "zelkaroo: " + DemoName() + ": " + problem + RecordedByNote());
+        MachineAbort(ExitBadDemo, "zelkaroo: " + DemoName() + ": " + problem + RecordedByNote());
     }
     // In the window the replay keeps the recording's pace: a key that comes
     // sooner than it did waits for its moment (time changes nothing else).

@@ -17,13 +17,9 @@
 #include <string_view>
 
 #include "demo/demo.h"
+#include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-
-// A demo that cannot be played, or a replay that leaves its demo.
-inline constexpr int DemoExitCode = 65;
-// A recording that cannot be written.
-inline constexpr int DemoCannotWriteExitCode = 73;
 
 // Before the machine starts (the app, and tests): checks that a recording
 // can be written, loads the demo to replay and puts its seed, memory, words,

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "pc/exit_codes.h"
 #include "pc/machine_internal.h"
 
 namespace {
@@ -21,7 +22,7 @@ extern "C" void OnAlarm(int) {
     static const char message[] = "zelkaroo: the program did not stop after the signal\n";
     ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     (void)ignored;
-    _exit(128 + SignalNumber);
+    _exit(ExitSignalBase + SignalNumber);
 }
 
 extern "C" void OnSignal(int number) {
@@ -56,7 +57,7 @@ void CheckSignals() {
     int count = SignalCount;
     if (count == SignalsSeen) {
         if (SignalsSeen > 0 && WallClockNs() >= SignalDeadlineNs)
-            MachineAbort(128 + SignalNumber, "zelkaroo: stopped by a signal");
+            MachineAbort(ExitSignalBase + SignalNumber, "zelkaroo: stopped by a signal");
         return;
     }
     if (SignalsSeen == 0) {
@@ -65,5 +66,5 @@ void CheckSignals() {
         RequestQuit();
         if (count == 1) return;
     }
-    MachineAbort(128 + SignalNumber, "zelkaroo: stopped by a signal");
+    MachineAbort(ExitSignalBase + SignalNumber, "zelkaroo: stopped by a signal");
 }

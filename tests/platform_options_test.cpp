@@ -2,10 +2,14 @@
 // words after them, and bad input refused with exit code 64.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
 
@@ -128,6 +132,20 @@ TEST(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
     ASSERT_TRUE(version.code);
     EXPECT_EQ(*version.code, 0);
     EXPECT_EQ(version.out.rfind(std::string("zelkaroo ") + ZELKAROO_VERSION, 0), 0u);
+}
+
+// A player who meets an exit code finds it in --help and in the README.
+TEST(ExitCodes, EveryCodeOfThePortIsInTheHelpAndTheReadme) {
+    Parsed help = Parse({"--help"});
+    std::ifstream file(std::string(ZELKAROO_SOURCE_DIR) + "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    for (int code : {ExitBadUsage, ExitBadDemo, ExitNoWindow, ExitDemoNotWritten, ExitCannotWrite,
+                     ExitTimedOut, ExitSignalBase + 2, ExitSignalBase + 15}) {
+        std::regex number("(^|[^0-9])" + std::to_string(code) + "([^0-9]|$)");
+        EXPECT_TRUE(std::regex_search(help.out, number)) << code << " in --help";
+        EXPECT_TRUE(std::regex_search(readme.str(), number)) << code << " in the README";
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "pc/bus/pacer.h"
+#include "pc/exit_codes.h"
 #include "pc/machine_internal.h"
 #include "pc/pace_report.h"
 
@@ -152,8 +153,9 @@ void PollPoint() {
     }
     CheckSignals();
     if (MachineNs >= TimeoutNs) {
-        MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
-                              " ms of machine time");
+        MachineAbort(ExitTimedOut, "zelkaroo: timed out after " +
+                                       std::to_string(TimeoutNs / 1'000'000) +
+                                       " ms of machine time");
     }
     Tap().PollPointReached();
     if (QueuedKeyBytes() > 0) RestsInARow = 0;  // the player is there: short rests again
