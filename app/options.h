@@ -1,11 +1,20 @@
-// The port's command line, parsed into the machine's options.
+// The port's command line as one CLI11 App: every option with its help text,
+// type and default, and the footer. --help prints it, and the build makes the
+// man page and the shell completions from the same App, so none of them can
+// drift from the others.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <optional>
 
 #include "pc/machine.h"
 
-// Returns nullopt to go on, or the exit code to end with: 0 after --help or
-// --version, 64 for bad input (after one line naming the problem and the
-// usage on standard error).
+// The App, bound to `options` (parsing fills them in). One at a time: the
+// App also binds the few values that are checked after parsing.
+std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options);
+
+// Parses the command line into the machine's options. Returns nullopt to go
+// on, or the exit code to end with: 0 after --help or --version, 64 for bad
+// input (after one line naming the problem and the usage on standard error).
 std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options);
