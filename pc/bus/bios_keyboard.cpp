@@ -7,10 +7,13 @@
 namespace {
 
 // The BIOS's state between keyboard interrupts.
-bool BiosShift = false;
-bool BiosCtrl = false;
-bool BiosAlt = false;
-bool BiosAfterE0 = false;
+struct BiosKeyboardState {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool afterE0 = false;
+};
+BiosKeyboardState Bios;
 
 // Plain characters of the US layout by make code, unshifted and shifted.
 constexpr char Plain[0x3A + 1] =
@@ -39,15 +42,15 @@ void StoreTypeAhead(uint16_t word) {
 }
 
 void BiosTrackShifts(uint8_t code, bool down) {
-    if (code == 0x2A || code == 0x36) BiosShift = down;
-    if (code == 0x1D) BiosCtrl = down;
-    if (code == 0x38) BiosAlt = down;
+    if (code == 0x2A || code == 0x36) Bios.shift = down;
+    if (code == 0x1D) Bios.ctrl = down;
+    if (code == 0x38) Bios.alt = down;
 }
 
 void BiosKeyboardRoutine() {
     uint8_t b = PortIn(0x60);
-    bool extended = BiosAfterE0;
-    BiosAfterE0 = (b == 0xE0);
+    bool extended = Bios.afterE0;
+    Bios.afterE0 = (b == 0xE0);
     if (b != 0xE0 && b != 0xE1) {
         uint8_t code = b & 0x7F;
         bool down = b < 0x80;
@@ -55,8 +58,8 @@ void BiosKeyboardRoutine() {
         // cursor keys, not the player's Shift.
         if (!(extended && code == 0x2A)) BiosTrackShifts(code, down);
         bool plainKey = !extended || code == 0x1C || code == 0x35;  // keypad Enter and /
-        if (down && plainKey && !BiosCtrl && !BiosAlt && code <= 0x39) {
-            char c = (BiosShift ? Shifted : Plain)[code];
+        if (down && plainKey && !Bios.ctrl && !Bios.alt && code <= 0x39) {
+            char c = (Bios.shift ? Shifted : Plain)[code];
             if (c != 0) StoreTypeAhead(static_cast<uint16_t>(code << 8 | static_cast<uint8_t>(c)));
         }
     }
@@ -69,6 +72,6 @@ void BiosKeyboardRoutine() {
 }  // namespace
 
 void ResetBiosKeyboard() {
-    BiosShift = BiosCtrl = BiosAlt = BiosAfterE0 = false;
+    Bios = BiosKeyboardState{};
     SetBiosRoutine(BiosKeyboardEntry, BiosKeyboardRoutine);
 }

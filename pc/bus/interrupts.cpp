@@ -11,18 +11,23 @@
 
 namespace {
 
-std::array<InterruptRoutine, CodeRoutineSlots> Routines{};
-// INT 2Fh handlers by function number (AH); none is installed at power-on.
-std::array<MultiplexHandler, 256> Multiplex{};
-
 // Routines of the BIOS ROM that are host code, by their ROM address.
 struct BiosRoutine {
     FarPointer address;
     InterruptRoutine routine = nullptr;
 };
 constexpr size_t MaxBiosRoutines = 4;
-std::array<BiosRoutine, MaxBiosRoutines> BiosRoutines{};
-uint16_t RoutineCount = 0;
+
+// The program's routines keep their addresses for the whole process: a
+// routine put on a vector in one run is found at the same place in the next.
+struct InterruptsState {
+    std::array<InterruptRoutine, CodeRoutineSlots> routines{};
+    uint16_t routineCount = 0;
+    // INT 2Fh handlers by function number (AH); none is installed at power-on.
+    std::array<MultiplexHandler, 256> multiplex{};
+    std::array<BiosRoutine, MaxBiosRoutines> biosRoutines{};
+};
+InterruptsState Interrupts;
 
 void DosInterrupt(Registers& r) {
     switch (r.ah()) {
@@ -46,13 +51,13 @@ void DosInterrupt(Registers& r) {
 
 // A function nobody installed leaves the registers as they were.
 void MultiplexInterrupt(Registers& r) {
-    if (MultiplexHandler handler = Multiplex[r.ah()]) handler(r);
+    if (MultiplexHandler handler = Interrupts.multiplex[r.ah()]) handler(r);
 }
 
 }  // namespace
 
 void SetBiosRoutine(FarPointer address, InterruptRoutine routine) {
-    for (BiosRoutine& r : BiosRoutines) {
+    for (BiosRoutine& r : Interrupts.biosRoutines) {
         if (r.routine == nullptr || r.address == address) {
             r = BiosRoutine{address, routine};
             return;
@@ -61,23 +66,24 @@ void SetBiosRoutine(FarPointer address, InterruptRoutine routine) {
 }
 
 void SetMultiplexHandler(uint8_t function, MultiplexHandler handler) {
-    Multiplex[function] = handler;
+    Interrupts.multiplex[function] = handler;
 }
 
 FarPointer RoutineAddress(InterruptRoutine routine) {
-    for (uint16_t i = 0; i < RoutineCount; ++i)
-        if (Routines[i] == routine) return FarPointer{static_cast<uint16_t>(i * 16), CodeSegment};
-    if (RoutineCount == CodeRoutineSlots) RunError(HeapOverflowError);
-    Routines[RoutineCount] = routine;
-    return FarPointer{static_cast<uint16_t>(RoutineCount++ * 16), CodeSegment};
+    for (uint16_t i = 0; i < Interrupts.routineCount; ++i)
+        if (Interrupts.routines[i] == routine)
+            return FarPointer{static_cast<uint16_t>(i * 16), CodeSegment};
+    if (Interrupts.routineCount == CodeRoutineSlots) RunError(HeapOverflowError);
+    Interrupts.routines[Interrupts.routineCount] = routine;
+    return FarPointer{static_cast<uint16_t>(Interrupts.routineCount++ * 16), CodeSegment};
 }
 
 InterruptRoutine RoutineAt(FarPointer address) {
-    for (const BiosRoutine& r : BiosRoutines)
+    for (const BiosRoutine& r : Interrupts.biosRoutines)
         if (r.routine != nullptr && r.address == address) return r.routine;
     if (address.segment == CodeSegment && address.offset % 16 == 0 &&
-        address.offset / 16 < RoutineCount)
-        return Routines[address.offset / 16];
+        address.offset / 16 < Interrupts.routineCount)
+        return Interrupts.routines[address.offset / 16];
     return nullptr;  // anything else behaves as an IRET
 }
 

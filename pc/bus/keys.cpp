@@ -13,52 +13,50 @@ namespace {
 // that never polls cannot make it grow without bound. Bytes beyond it are
 // lost, as on an overrun keyboard.
 constexpr size_t KeyQueueSize = 1024;
-std::array<uint8_t, KeyQueueSize> Queue{};
-size_t QueueHead = 0;
-size_t QueueCount = 0;
 
-uint64_t KeyInterrupts = 0;
-bool Delivering = false;
-// Held keys by make code, extended ones at 128 + make code.
-std::array<bool, 256> Held{};
-bool Quit = false;
+struct KeysState {
+    std::array<uint8_t, KeyQueueSize> queue{};
+    size_t queueHead = 0;
+    size_t queueCount = 0;
+    uint64_t keyInterrupts = 0;
+    bool delivering = false;
+    // Held keys by make code, extended ones at 128 + make code.
+    std::array<bool, 256> held{};
+    bool quit = false;
+};
+KeysState Keys;
 
 }  // namespace
 
 void ResetKeys() {
-    QueueHead = 0;
-    QueueCount = 0;
-    KeyInterrupts = 0;
-    Delivering = false;
-    Held.fill(false);
-    Quit = false;
+    Keys = KeysState{};
 }
 
 uint64_t KeyInterruptCount() {
-    return KeyInterrupts;
+    return Keys.keyInterrupts;
 }
 size_t QueuedKeyBytes() {
-    return QueueCount;
+    return Keys.queueCount;
 }
 
 void QueueKeyByte(uint8_t byte) {
-    if (QueueCount == KeyQueueSize) return;
-    Queue[(QueueHead + QueueCount) % KeyQueueSize] = byte;
-    ++QueueCount;
+    if (Keys.queueCount == KeyQueueSize) return;
+    Keys.queue[(Keys.queueHead + Keys.queueCount) % KeyQueueSize] = byte;
+    ++Keys.queueCount;
 }
 
 void DeliverKeyBytes() {
     // A routine that polls from inside the interrupt gets no nested one.
-    if (Delivering) return;
-    Delivering = true;
+    if (Keys.delivering) return;
+    Keys.delivering = true;
     struct Done {
-        ~Done() { Delivering = false; }
+        ~Done() { Keys.delivering = false; }
     } done;
-    while (QueueCount > 0) {
-        uint8_t byte = Queue[QueueHead];
-        QueueHead = (QueueHead + 1) % KeyQueueSize;
-        --QueueCount;
-        ++KeyInterrupts;
+    while (Keys.queueCount > 0) {
+        uint8_t byte = Keys.queue[Keys.queueHead];
+        Keys.queueHead = (Keys.queueHead + 1) % KeyQueueSize;
+        --Keys.queueCount;
+        ++Keys.keyInterrupts;
         SetKeyboardDataByte(byte);
         Tap().KeyByteDelivered(byte);
         PaceNoteKeyDelivered(byte);
@@ -78,10 +76,10 @@ void SendKey(uint8_t make, bool extended, bool down) {
     make &= 0x7F;
     // While the machine holds the quit chord, the host cannot let go of its
     // keys (a closing window also loses the focus and releases its keys).
-    if (Quit && !down && !extended && InQuitChord(make)) return;
+    if (Keys.quit && !down && !extended && InQuitChord(make)) return;
     if (extended) QueueKeyByte(0xE0);
     QueueKeyByte(down ? make : static_cast<uint8_t>(make | 0x80));
-    Held[(extended ? 128 : 0) + make] = down;
+    Keys.held[(extended ? 128 : 0) + make] = down;
 }
 
 }  // namespace
@@ -89,21 +87,21 @@ void SendKey(uint8_t make, bool extended, bool down) {
 void HostKey(uint8_t make, bool extended, bool down) {
     // A demo being replayed plays its own keys; the player's are not sent.
     if (!Tap().HostKeyOffered(make, extended, down)) return;
-    if (down && !Held[(extended ? 128 : 0) + (make & 0x7F)]) PaceNoteKeyPress();
+    if (down && !Keys.held[(extended ? 128 : 0) + (make & 0x7F)]) PaceNoteKeyPress();
     SendKey(make, extended, down);
 }
 
 void ReleaseAllKeys() {
     for (int i = 0; i < 256; ++i)
-        if (Held[i]) HostKey(static_cast<uint8_t>(i & 0x7F), i >= 128, false);
+        if (Keys.held[i]) HostKey(static_cast<uint8_t>(i & 0x7F), i >= 128, false);
 }
 
 void RequestQuit() {
-    if (Quit) return;
+    if (Keys.quit) return;
     for (uint8_t key : CurrentProgramFacts().quitChord) SendKey(key, false, true);
-    Quit = true;
+    Keys.quit = true;
 }
 
 bool QuitRequested() {
-    return Quit;
+    return Keys.quit;
 }

@@ -14,20 +14,27 @@
 
 namespace {
 
-uint8_t Attribute = 0x07;
+// Where the copy on the host goes; it stays from run to run.
+struct MirrorTarget {
+    std::string* capture = nullptr;  // tests read the mirror here instead
+    bool ansi = false;
+};
+MirrorTarget Mirror;
 
-// The terminal side.
-std::string* Capture = nullptr;  // tests read the mirror here instead
-bool CaptureAnsi = false;
-bool Ansi = false;
-bool ColourActive = false;   // an SGR other than the default is in force
-uint8_t ColourShown = 0x07;  // the attribute the terminal is set to
-bool PendingReturn = false;  // a CR not yet followed by LF or text
-int MirrorColumn = 0;
+struct ConsoleState {
+    uint8_t attribute = 0x07;
+    // The terminal side.
+    bool ansi = false;
+    bool colourActive = false;   // an SGR other than the default is in force
+    uint8_t colourShown = 0x07;  // the attribute the terminal is set to
+    bool pendingReturn = false;  // a CR not yet followed by LF or text
+    int mirrorColumn = 0;
+};
+ConsoleState Console;
 
 void Emit(std::string_view bytes) {
-    if (Capture) {
-        Capture->append(bytes);
+    if (Mirror.capture) {
+        Mirror.capture->append(bytes);
     } else {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     }
@@ -39,7 +46,8 @@ int AnsiColour(uint8_t dos) {
 }
 
 void EmitColour(uint8_t attribute) {
-    if (!Ansi || (ColourActive && ColourShown == attribute) || (!ColourActive && attribute == 0x07))
+    if (!Console.ansi || (Console.colourActive && Console.colourShown == attribute) ||
+        (!Console.colourActive && attribute == 0x07))
         return;
     uint8_t fg = attribute & 0x0F;
     uint8_t bg = (attribute >> 4) & 0x07;
@@ -53,14 +61,14 @@ void EmitColour(uint8_t attribute) {
     if (bg != 0) sgr.append(";").append(std::to_string(40 + AnsiColour(bg)));
     sgr += "m";
     Emit(sgr);
-    ColourShown = attribute;
-    ColourActive = attribute != 0x07;
+    Console.colourShown = attribute;
+    Console.colourActive = attribute != 0x07;
 }
 
 void EndColour() {
-    if (Ansi && ColourActive) Emit("\x1b[0m");
-    ColourActive = false;
-    ColourShown = 0x07;
+    if (Console.ansi && Console.colourActive) Emit("\x1b[0m");
+    Console.colourActive = false;
+    Console.colourShown = 0x07;
 }
 
 void MirrorNewLine() {
@@ -68,19 +76,19 @@ void MirrorNewLine() {
     // paint the rest of its (wider) line in them.
     EndColour();
     Emit("\n");
-    PendingReturn = false;
-    MirrorColumn = 0;
+    Console.pendingReturn = false;
+    Console.mirrorColumn = 0;
 }
 
 void MirrorGlyph(uint8_t c) {
-    if (PendingReturn) {
-        if (MirrorColumn != 0) Emit("\r");
-        PendingReturn = false;
-        MirrorColumn = 0;
+    if (Console.pendingReturn) {
+        if (Console.mirrorColumn != 0) Emit("\r");
+        Console.pendingReturn = false;
+        Console.mirrorColumn = 0;
     }
-    EmitColour(Attribute);
+    EmitColour(Console.attribute);
     Emit(Cp437ToUtf8(c));
-    ++MirrorColumn;
+    ++Console.mirrorColumn;
 }
 
 void Scroll() {
@@ -88,7 +96,7 @@ void Scroll() {
     std::memmove(text, text + 160, 160 * 24);
     for (int i = 0; i < 80; ++i) {
         text[160 * 24 + i * 2] = ' ';
-        text[160 * 24 + i * 2 + 1] = Attribute;
+        text[160 * 24 + i * 2 + 1] = Console.attribute;
     }
 }
 
@@ -104,7 +112,7 @@ void PutCharacter(uint8_t c, int& column, int& row) {
     switch (c) {
         case '\r':
             column = 0;
-            PendingReturn = true;
+            Console.pendingReturn = true;
             return;
         case '\n':
             LineFeed(row);
@@ -113,9 +121,9 @@ void PutCharacter(uint8_t c, int& column, int& row) {
         case '\b':
             if (column > 0) {
                 --column;
-                if (MirrorColumn > 0) {
+                if (Console.mirrorColumn > 0) {
                     Emit("\b");
-                    --MirrorColumn;
+                    --Console.mirrorColumn;
                 }
             }
             return;
@@ -126,7 +134,7 @@ void PutCharacter(uint8_t c, int& column, int& row) {
     }
     uint8_t* cell = MemoryAt(TextScreenSegment, static_cast<uint16_t>((row * 80 + column) * 2));
     cell[0] = c;
-    cell[1] = Attribute;
+    cell[1] = Console.attribute;
     MirrorGlyph(c);
     if (++column == 80) {
         column = 0;
@@ -138,32 +146,28 @@ void PutCharacter(uint8_t c, int& column, int& row) {
 }  // namespace
 
 void ResetConsole(bool ansiColours) {
-    Attribute = 0x07;
-    Ansi = Capture ? CaptureAnsi : ansiColours;
-    ColourActive = false;
-    ColourShown = 0x07;
-    PendingReturn = false;
-    MirrorColumn = 0;
+    Console = ConsoleState{};
+    Console.ansi = Mirror.capture ? Mirror.ansi : ansiColours;
 }
 
 void ConsoleMirrorTo(std::string* capture, bool ansiColours) {
-    Capture = capture;
-    CaptureAnsi = ansiColours;
-    Ansi = ansiColours;
+    Mirror.capture = capture;
+    Mirror.ansi = ansiColours;
+    Console.ansi = ansiColours;
 }
 
 void ConsoleMirrorLineBreakForClear() {
-    if (MirrorColumn != 0) MirrorNewLine();
-    PendingReturn = false;
+    if (Console.mirrorColumn != 0) MirrorNewLine();
+    Console.pendingReturn = false;
 }
 
 void FinishConsole() {
     EndColour();
-    if (!Capture) std::fflush(stdout);
+    if (!Mirror.capture) std::fflush(stdout);
 }
 
 void ConsoleSetColors(uint8_t foreground, uint8_t background) {
-    Attribute = static_cast<uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
+    Console.attribute = static_cast<uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F));
 }
 
 void ConsoleWrite(std::string_view text) {
@@ -171,7 +175,7 @@ void ConsoleWrite(std::string_view text) {
     TextCursorPosition(column, row);
     for (char ch : text) PutCharacter(static_cast<uint8_t>(ch), column, row);
     SetTextCursor(column, row);
-    if (!Capture) std::fflush(stdout);
+    if (!Mirror.capture) std::fflush(stdout);
 }
 
 void ConsoleWriteLine(std::string_view text) {
