@@ -24,32 +24,38 @@ enum class Mode : uint8_t { Off, Record, Replay };
 
 void PlugDemoTap();
 
-Mode CurrentMode = Mode::Off;
-bool TimeDemo = false;
-std::string DemoPath;
-
-// The recording under way, or the demo being replayed.
+// The recording under way, or the demo being replayed (PrepareDemoRun loads it).
 Demo Current;
-bool Prepared = false;  // Current holds the replay's demo, from PrepareDemoRun
-bool MachineStopped = false;
-bool Failed = false;  // the replay has already been refused (its message is out)
-size_t NextKey = 0;
-uint64_t Frames = 0;
-// The time of play: the wall time from each frame of play to the next one
-// of the same game. A demo spends most of its polls spinning at prompts (a
-// headless recording's prompts pass a poll a microsecond); those stretches
-// are the recording's idling, not the game's speed, so they do not count.
-uint64_t PlayNs = 0;
-uint64_t PlayFrames = 0;
-uint64_t LastFramePoll = 0;
-uint64_t LastFrameWallNs = 0;
-uint64_t EndWallNs = 0;
+bool Prepared = false;        // Current holds the replay's demo, from PrepareDemoRun
+std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
+
 // A frame of play passes a handful of poll points (the arrows, Alt+X, the
 // delay, Esc); more between two frames means a prompt or the death flash.
 constexpr uint64_t MaxPollsPerFrame = 64;
-uint64_t WallStartNs = 0;
-std::string TimeDemoConsole;        // the console of a timedemo, kept off the terminal
-std::array<bool, 4> PlayerChord{};  // the player holds these keys of the quit chord
+
+// One run, from the machine's start to its end (its figures stay for
+// LastTimeDemo until the next).
+struct RunState {
+    Mode mode = Mode::Off;
+    bool timeDemo = false;
+    std::string path;
+    bool machineStopped = false;
+    bool failed = false;  // the replay has already been refused (its message is out)
+    size_t nextKey = 0;
+    uint64_t frames = 0;
+    // The time of play: the wall time from each frame of play to the next one
+    // of the same game. A demo spends most of its polls spinning at prompts (a
+    // headless recording's prompts pass a poll a microsecond); those stretches
+    // are the recording's idling, not the game's speed, so they do not count.
+    uint64_t playNs = 0;
+    uint64_t playFrames = 0;
+    uint64_t lastFramePoll = 0;
+    uint64_t lastFrameWallNs = 0;
+    uint64_t wallStartNs = 0;
+    uint64_t endWallNs = 0;
+    std::array<bool, 4> playerChord{};  // the player holds these keys of the quit chord
+};
+RunState Run;
 
 std::string ProgramName() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION;
@@ -139,7 +145,7 @@ void InstallReplayCd(const DemoCd& cd, const MachineOptions& options) {
 }
 
 std::string DemoName() {
-    return DemoPath;
+    return Run.path;
 }
 
 std::string PollText(uint64_t poll) {
@@ -157,7 +163,7 @@ bool CheckReplayEnd(int code) {
     if (Current.end == DemoEnd::Stopped) {
         problem = "the recording was cut off at poll " + PollText(Current.finalPoll) +
                   " and cannot be replayed to its end";
-    } else if (polls < Current.finalPoll || NextKey < Current.keys.size()) {
+    } else if (polls < Current.finalPoll || Run.nextKey < Current.keys.size()) {
         problem = "the game ended at poll " + PollText(polls) + ", before the demo's end at poll " +
                   PollText(Current.finalPoll);
     } else if (code != Current.exitCode) {
@@ -270,32 +276,24 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
 namespace {
 
 void StartDemoRun(const MachineOptions& options) {
-    CurrentMode = Mode::Off;
-    TimeDemo = false;
-    MachineStopped = false;
-    Failed = false;
-    NextKey = 0;
-    Frames = 0;
-    PlayNs = PlayFrames = 0;
-    LastFramePoll = LastFrameWallNs = 0;
-    PlayerChord.fill(false);
-    WallStartNs = WallClockNs();
+    Run = RunState{};
+    Run.wallStartNs = WallClockNs();
     if (!options.recordPath.empty()) {
-        CurrentMode = Mode::Record;
-        DemoPath = options.recordPath;
+        Run.mode = Mode::Record;
+        Run.path = options.recordPath;
         StartRecording(options);
         return;
     }
     if (options.playDemoPath.empty() && options.timeDemoPath.empty()) return;
-    TimeDemo = !options.timeDemoPath.empty();
-    DemoPath = TimeDemo ? options.timeDemoPath : options.playDemoPath;
+    Run.timeDemo = !options.timeDemoPath.empty();
+    Run.path = Run.timeDemo ? options.timeDemoPath : options.playDemoPath;
     if (!Prepared) {
         std::fprintf(stderr, "zelkaroo: %s: the demo was not loaded; playing without it\n",
-                     DemoPath.c_str());
+                     Run.path.c_str());
         return;
     }
     Prepared = false;
-    CurrentMode = Mode::Replay;
+    Run.mode = Mode::Replay;
     // The game reads and writes the demo's files; the data folder is not touched.
     MountFolder(MakeDemoFolder(Current));
     InstallReplayCd(Current.cd, options);
@@ -307,31 +305,31 @@ void StartDemoRun(const MachineOptions& options) {
 namespace {
 
 void DemoNoteMachineStop() {
-    MachineStopped = true;
+    Run.machineStopped = true;
 }
 
 }  // namespace
 
 int FinishDemoRun(int code) {
     PlugMachineTap(nullptr);
-    Mode mode = CurrentMode;
-    CurrentMode = Mode::Off;
+    Mode mode = Run.mode;
+    Run.mode = Mode::Off;
     // A replay is refused when it left its demo; the player leaving it early
     // (Alt+X, the window closed, Ctrl+C) is no fault of the demo.
     bool refused = false;
     if (mode == Mode::Replay) {
-        EndWallNs = WallClockNs();
-        refused = Failed || (!QuitRequested() && !CheckReplayEnd(code));
+        Run.endWallNs = WallClockNs();
+        refused = Run.failed || (!QuitRequested() && !CheckReplayEnd(code));
     }
     if (!refused && !Options().finalStatePath.empty())
         WriteFinalState(Options().finalStatePath, code);
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;
-        Current.end = MachineStopped ? DemoEnd::Stopped : DemoEnd::Exit;
+        Current.end = Run.machineStopped ? DemoEnd::Stopped : DemoEnd::Exit;
         Current.exitCode = static_cast<uint8_t>(code);
         std::string error;
-        if (!WriteDemoFile(DemoPath, Current, error)) {
+        if (!WriteDemoFile(Run.path, Current, error)) {
             std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n", error.c_str());
             if (code == 0) code = ExitDemoNotWritten;
         }
@@ -339,19 +337,19 @@ int FinishDemoRun(int code) {
         return code;
     }
     if (mode != Mode::Replay) return code;
-    if (TimeDemo) ConsoleMirrorTo(nullptr, false);
+    if (Run.timeDemo) ConsoleMirrorTo(nullptr, false);
     if (refused) return ExitBadDemo;
-    if (TimeDemo && !QuitRequested()) PrintTimeDemo();
+    if (Run.timeDemo && !QuitRequested()) PrintTimeDemo();
     return code;
 }
 
 namespace {
 
 void DemoPollPoint() {
-    if (CurrentMode != Mode::Replay) return;
+    if (Run.mode != Mode::Replay) return;
     uint64_t poll = PollPointCount();
-    if (poll > Current.finalPoll && !QuitRequested() && !Failed) {
-        Failed = true;
+    if (poll > Current.finalPoll && !QuitRequested() && !Run.failed) {
+        Run.failed = true;
         std::string problem =
             Current.end == DemoEnd::Stopped
                 ? "the recording was cut off at poll " + PollText(Current.finalPoll) +
@@ -361,12 +359,13 @@ void DemoPollPoint() {
     }
     // In the window the replay keeps the recording's pace: a key that comes
     // sooner than it did waits for its moment (time changes nothing else).
-    if (MachineRealTime() && NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll) {
-        uint64_t dueNs = Current.keys[NextKey].timeUs * 1000;
+    if (MachineRealTime() && Run.nextKey < Current.keys.size() &&
+        Current.keys[Run.nextKey].poll <= poll) {
+        uint64_t dueNs = Current.keys[Run.nextKey].timeUs * 1000;
         if (dueNs > MachineTimeNs()) WaitMachineUntil(dueNs);
     }
-    while (NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll)
-        QueueKeyByte(Current.keys[NextKey++].byte);
+    while (Run.nextKey < Current.keys.size() && Current.keys[Run.nextKey].poll <= poll)
+        QueueKeyByte(Current.keys[Run.nextKey++].byte);
 }
 
 }  // namespace
@@ -374,9 +373,9 @@ void DemoPollPoint() {
 namespace {
 
 bool DemoReplayBehind() {
-    if (CurrentMode != Mode::Replay) return false;
+    if (Run.mode != Mode::Replay) return false;
     uint64_t dueUs =
-        NextKey < Current.keys.size() ? Current.keys[NextKey].timeUs : Current.finalTimeUs;
+        Run.nextKey < Current.keys.size() ? Current.keys[Run.nextKey].timeUs : Current.finalTimeUs;
     return MachineTimeNs() / 1000 > dueUs;
 }
 
@@ -385,7 +384,7 @@ bool DemoReplayBehind() {
 namespace {
 
 void DemoKeyDelivered(uint8_t byte) {
-    if (CurrentMode == Mode::Record)
+    if (Run.mode == Mode::Record)
         Current.keys.push_back(DemoKey{PollPointCount(), byte, MachineTimeNs() / 1000});
 }
 
@@ -394,15 +393,15 @@ void DemoKeyDelivered(uint8_t byte) {
 namespace {
 
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
-    if (CurrentMode != Mode::Replay) return true;
+    if (Run.mode != Mode::Replay) return true;
     // The player's own keys do not play; the quit chord (Alt+X, left or
     // right Alt) still leaves, as closing the window does.
     (void)extended;
     const std::vector<uint8_t>& chord = CurrentProgramFacts().quitChord;
     bool all = !chord.empty();
-    for (size_t i = 0; i < chord.size() && i < PlayerChord.size(); ++i) {
-        if ((make & 0x7F) == chord[i]) PlayerChord[i] = down;
-        all = all && PlayerChord[i];
+    for (size_t i = 0; i < chord.size() && i < Run.playerChord.size(); ++i) {
+        if ((make & 0x7F) == chord[i]) Run.playerChord[i] = down;
+        all = all && Run.playerChord[i];
     }
     if (all) RequestQuit();
     return false;
@@ -411,32 +410,32 @@ bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
 }  // namespace
 
 uint64_t FramesOfPlay() {
-    return Frames;
+    return Run.frames;
 }
 
 TimeDemoResult LastTimeDemo() {
     TimeDemoResult r;
-    r.frames = Frames;
-    r.timedFrames = PlayFrames;
-    r.playSeconds = static_cast<double>(PlayNs) / 1e9;
-    r.totalSeconds = static_cast<double>(EndWallNs - WallStartNs) / 1e9;
+    r.frames = Run.frames;
+    r.timedFrames = Run.playFrames;
+    r.playSeconds = static_cast<double>(Run.playNs) / 1e9;
+    r.totalSeconds = static_cast<double>(Run.endWallNs - Run.wallStartNs) / 1e9;
     return r;
 }
 
 namespace {
 
 void CountFrameOfPlay() {
-    ++Frames;
+    ++Run.frames;
     // Only a timedemo reads the clock for its figure.
-    if (!TimeDemo) return;
+    if (!Run.timeDemo) return;
     uint64_t now = WallClockNs();
     uint64_t poll = PollPointCount();
-    if (Frames > 1 && poll - LastFramePoll <= MaxPollsPerFrame) {
-        PlayNs += now - LastFrameWallNs;
-        ++PlayFrames;
+    if (Run.frames > 1 && poll - Run.lastFramePoll <= MaxPollsPerFrame) {
+        Run.playNs += now - Run.lastFrameWallNs;
+        ++Run.playFrames;
     }
-    LastFramePoll = poll;
-    LastFrameWallNs = now;
+    Run.lastFramePoll = poll;
+    Run.lastFrameWallNs = now;
 }
 
 }  // namespace
