@@ -11,7 +11,8 @@
 
 #include "app/folders.h"
 #include "pc/exit_codes.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "game/game.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 namespace {
 

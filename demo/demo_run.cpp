@@ -16,7 +16,8 @@
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -456,10 +457,10 @@ class DemoTap final : public MachineTap {
     void MachineAborted() override { DemoNoteMachineStop(); }
     int RunFinished(int code) override { return FinishDemoRun(code); }
 };
-DemoTap Tap;
+DemoTap Plug;
 
 void PlugDemoTap() {
-    PlugMachineTap(&Tap);
+    PlugMachineTap(&Plug);
 }
 
 }  // namespace

@@ -1,13 +1,24 @@
 // Switching the emulated PC on and off, and running a program on it.
+#include "pc/machine.h"
+
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "pc/bus/bios_keyboard.h"
 #include "pc/bus/clock.h"
+#include "pc/bus/heap.h"
+#include "pc/bus/keys.h"
+#include "pc/bus/memory.h"
+#include "pc/bus/ports.h"
 #include "pc/cd/cdrom.h"
 #include "pc/dos/host_folder.h"
-#include "pc/machine_internal.h"
+#include "pc/dos/process.h"
 #include "pc/pace_report.h"
+#include "pc/pc.h"
+#include "pc/tap.h"
+#include "pc/video/console.h"
+#include "pc/video/video.h"
 
 namespace {
 

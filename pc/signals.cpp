@@ -2,12 +2,15 @@
 // always does, through its farewell. If it has not ended 3 s later (or a
 // second signal comes), the machine stops it cleanly at its next poll point;
 // a program that no longer polls at all is ended by an alarm.
+#include "pc/signals.h"
+
 #include <unistd.h>
 
 #include <csignal>
 
 #include "pc/exit_codes.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

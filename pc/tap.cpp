@@ -1,5 +1,8 @@
 // The machine's one tap: the plugged one, or one that does nothing.
-#include "pc/machine_internal.h"
+#include "pc/tap.h"
+
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -9,10 +9,13 @@
 #include <filesystem>
 
 #include "host/headless/headless.h"
+#include "pc/bus/clock.h"
+#include "pc/bus/memory.h"
 #include "pc/cd/cd_cue.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "support/test_disc.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "demo/demo_folder.h"
 #include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
+#include "pc/bus/keys.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 
 namespace fs = std::filesystem;

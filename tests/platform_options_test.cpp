@@ -14,7 +14,7 @@
 #include "app/options.h"
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 namespace {
 

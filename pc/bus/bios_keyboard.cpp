@@ -2,7 +2,11 @@
 // it reads the byte at port 60h, keeps the shift state, files plain
 // characters in the type-ahead buffer of the BIOS data area, and
 // acknowledges the keyboard and the interrupt controller, as the ROM's does.
-#include "pc/machine_internal.h"
+#include "pc/bus/bios_keyboard.h"
+
+#include "pc/bus/interrupts.h"
+#include "pc/bus/memory.h"
+#include "pc/pc.h"
 
 namespace {
 

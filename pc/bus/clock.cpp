@@ -13,10 +13,16 @@
 #include <chrono>
 #include <thread>
 
+#include "pc/bus/clock.h"
+#include "pc/bus/keys.h"
 #include "pc/bus/pacer.h"
 #include "pc/exit_codes.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
 #include "pc/pace_report.h"
+#include "pc/pc.h"
+#include "pc/signals.h"
+#include "pc/tap.h"
+#include "pc/video/video.h"
 
 namespace {
 

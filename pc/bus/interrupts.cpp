@@ -5,9 +5,13 @@
 // functions too; RoutineAddress gives each a far address of its own in the
 // program's code segment, so that it can sit on a vector of the table at
 // 0000:0000 and be found there again when the interrupt comes.
+#include "pc/bus/interrupts.h"
+
 #include <array>
 
-#include "pc/machine_internal.h"
+#include "pc/bus/memory.h"
+#include "pc/pc.h"
+#include "pc/video/video.h"
 
 namespace {
 

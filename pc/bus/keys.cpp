@@ -2,10 +2,17 @@
 // break codes with bit 7 set, E0h before the keys of the extended layout).
 // The host queues them; each poll point hands every waiting byte to the
 // routine on vector 9 as one keyboard interrupt, with port 60h holding it.
+#include "pc/bus/keys.h"
+
 #include <array>
 
-#include "pc/machine_internal.h"
+#include "pc/bus/interrupts.h"
+#include "pc/bus/memory.h"
+#include "pc/bus/ports.h"
+#include "pc/machine.h"
 #include "pc/pace_report.h"
+#include "pc/pc.h"
+#include "pc/tap.h"
 
 namespace {
 

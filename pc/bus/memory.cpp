@@ -1,9 +1,11 @@
 // The 1 MiB real-mode address space and what sits in it at power-on: the
 // interrupt vector table, the BIOS data area, the ROM character shapes, and
 // the program's static data segment.
+#include "pc/bus/memory.h"
+
 #include <cstring>
 
-#include "pc/machine_internal.h"
+#include "pc/pc.h"
 #include "pc/video/rom_font.h"
 
 namespace {

@@ -11,7 +11,12 @@
 //         index moves on to the next entry, as the VGA's colour registers do
 //   3DAh  input status 1: bit 3 while the vertical retrace pulse is on, bit 0
 //         during any blanking (taken here as the same pulse)
-#include "pc/machine_internal.h"
+#include "pc/bus/ports.h"
+
+#include "pc/bus/clock.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/video/video.h"
 
 namespace {
 

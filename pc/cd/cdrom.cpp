@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "pc/bus/interrupts.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

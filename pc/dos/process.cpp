@@ -1,5 +1,7 @@
 // The program's life as DOS and the run time see it: its command line, the
 // time of day, the exit procedures, the exit code and the run-time error.
+#include "pc/dos/process.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -7,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/tap.h"
 
 namespace {
 

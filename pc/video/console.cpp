@@ -5,12 +5,16 @@
 // 80 characters wraps on its own, so the empty row after the banner shows in
 // the terminal too), and with ANSI colours when standard output is a
 // terminal.
+#include "pc/video/console.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "pc/video/cp437.h"
+#include "pc/video/video.h"
 
 namespace {
 

@@ -1,0 +1,5 @@
+// The BIOS's keyboard routine.
+#pragma once
+
+// Puts the routine at BiosKeyboardEntry, with its shift state cleared.
+void ResetBiosKeyboard();
