@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole run: options, then the host, then the demo plug, then the machine.
 #pragma once
 

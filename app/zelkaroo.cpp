@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/zelkaroo.h"
 
 #include "game/highscores.h"

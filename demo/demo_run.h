@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording and replaying demos in the machine (--record, --playdemo,
 // --timedemo). The demo plugs into the machine's one tap (MachineTap in
 // pc/machine.h) for the run it records or replays; the machine names

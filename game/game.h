@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's main sequence: start-up, the title, the loop of games, the
 // frame loop and the prompts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/settings.h"
 
 uint8_t GameSpeed = StartGameSpeed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide settings and the game's off-screen buffers: plain
 // variables kept for the whole run, set by the start-up checks and the main
 // sequence and read everywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every exit code the port itself ends with. The program's own are 0 after
 // the farewell, 1 when memory is too short at start-up, and the number of a
 // run-time error (RunErrorCode in pc.h). The port's follow sysexits.h where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the machine was told of the program it runs.
 #include "pc/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Switching the emulated PC on and off, and running a program on it.
 #include "pc/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SIGINT and SIGTERM: the machine holds Alt+X, so the game leaves the way it
 // always does, through its farewell. If it has not ended 3 s later (or a
 // second signal comes), the machine stops it cleanly at its next poll point;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals caught since CatchSignals (machine.h).
 #pragma once
 

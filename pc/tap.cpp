@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's one tap: the plugged one, or one that does nothing.
 #include "pc/tap.h"
 

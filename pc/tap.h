@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's one tap (MachineTap in machine.h).
 #pragma once
 

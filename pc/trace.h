@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host file behind --trace (pc.h), and what its tests ask of it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files through libpng's simplified writer.
 #include "host/common/png.h"
 

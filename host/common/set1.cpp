@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/common/set1.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC keyboard's scan code set 1, the one table of it: the make code each
 // key of the 102-key layout sends (the break code is the make code with bit
 // 7 set), and whether E0h comes first. The enhanced keyboard's added keys

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS's keyboard routine, on vector 9 until the program takes it over:
 // it reads the byte at port 60h, keeps the shift state, files plain
 // characters in the type-ahead buffer of the BIOS data area, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The BIOS's keyboard routine.
 #pragma once
 

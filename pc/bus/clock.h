@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine clock: its inputs, handed in by MachineStart, the costs it
 // charges, and the VGA's vertical timing on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS heap's own start-up (the heap itself is in pc.h).
 #pragma once
 

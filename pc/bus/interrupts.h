@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's interrupt routines and the handlers behind INT 2Fh.
 #pragma once
 

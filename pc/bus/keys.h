@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard controller: the bytes waiting for the keyboard interrupt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 1 MiB address space: where things are in it, words and vectors.
 #pragma once
 

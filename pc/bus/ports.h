@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O ports' own state (PortIn and PortOut are in pc.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CUE sheets: reading them line by line, and the layout.
 #include "pc/cd/cd_cue.h"
 

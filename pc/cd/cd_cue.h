@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CUE sheets: the text that describes a ripped disc as files and tracks.
 //
 // The sheet is read once, here, line by line, so that a bad sheet is

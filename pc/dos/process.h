@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's life as DOS and the run time see it: its start, its exit
 // and what is left to say after it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS console's own start and end, and its copy on the host's terminal.
 #pragma once
 

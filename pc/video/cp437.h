@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 in Unicode: the glyph the PC shows for every byte, the
 // symbols of the control range included (0 shows as a blank). The one table
 // of it: the console's copy on the terminal, and the font tools, use it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA and its BIOS: modes, the DAC, the text cursor, INT 10h.
 #pragma once
 

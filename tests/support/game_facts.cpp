@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every test runs the machine as the game does: with the game's files, quit
 // chord and start speed.
 #include <gtest/gtest.h>
