@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+// SIGINT and SIGTERM: the machine holds Alt+X, so the game leaves the way it
+// always does, through its farewell. If it has not ended 3 s later (or a
+// second signal comes), the machine stops it cleanly at its next poll point;
+// a program that no longer polls at all is ended by an alarm.
+#include "pc/signals.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#endif
+#include <unistd.h>
+
+#include <csignal>
+
+#include "pc/exit_codes.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+namespace {
+
+volatile std::sig_atomic_t SignalNumber = 0;
+volatile std::sig_atomic_t SignalCount = 0;
+int SignalsSeen = 0;
+uint64_t SignalDeadlineNs = 0;
+constexpr uint64_t SignalGraceNs = 3'000'000'000;
+constexpr unsigned AlarmSeconds = 6;
+
+#ifdef _WIN32
+// Windows has no such signals: Ctrl+C, Ctrl+Break and the console window's
+// close button come to a console control handler on a thread of its own,
+// and the alarm is a thread that waits out the grace time.
+std::atomic<bool> AlarmArmed{false};
+
+void AlarmAfterGrace() {
+    std::this_thread::sleep_for(std::chrono::seconds(AlarmSeconds));
+    if (!AlarmArmed) return;
+    static const char message[] = "zelkaroo: the program did not stop after the signal\n";
+    std::fwrite(message, 1, sizeof message - 1, stderr);
+    std::fflush(stderr);
+    _exit(ExitSignalBase + SignalNumber);
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    SignalNumber = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+    SignalCount = SignalCount + 1;
+    if (SignalCount == 1) {
+        AlarmArmed = true;
+        std::thread(AlarmAfterGrace).detach();
+    }
+    // The close button ends the process when the handler returns: the game
+    // has its grace time to say goodbye first.
+    if (event == CTRL_CLOSE_EVENT) std::this_thread::sleep_for(std::chrono::seconds(AlarmSeconds));
+    return TRUE;
+}
+
+}  // namespace
+
+void CatchSignals() {
+    SignalNumber = 0;
+    SignalCount = 0;
+    SignalsSeen = 0;
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void ReleaseSignals() {
+    AlarmArmed = false;
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+}
+#else
+extern "C" void OnAlarm(int) {
+    static const char message[] = "zelkaroo: the program did not stop after the signal\n";
+    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    _exit(ExitSignalBase + SignalNumber);
+}
+
+extern "C" void OnSignal(int number) {
+    SignalNumber = number;
+    SignalCount = SignalCount + 1;
+    if (SignalCount == 1) alarm(AlarmSeconds);
+}
+
+}  // namespace
+
+void CatchSignals() {
+    SignalNumber = 0;
+    SignalCount = 0;
+    SignalsSeen = 0;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnAlarm;
+    sigaction(SIGALRM, &action, nullptr);
+}
+
+void ReleaseSignals() {
+    alarm(0);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGALRM, SIG_DFL);
+}
+#endif
+
+void CheckSignals() {
+    int count = SignalCount;
+    if (count == SignalsSeen) {
+        if (SignalsSeen > 0 && WallClockNs() >= SignalDeadlineNs)
+            MachineAbort(ExitSignalBase + SignalNumber, "zelkaroo: stopped by a signal");
+        return;
+    }
+    if (SignalsSeen == 0) {
+        SignalsSeen = count;
+        SignalDeadlineNs = WallClockNs() + SignalGraceNs;
+        RequestQuit();
+        if (count == 1) return;
+    }
+    MachineAbort(ExitSignalBase + SignalNumber, "zelkaroo: stopped by a signal");
+}
