@@ -19,8 +19,11 @@ long_run() {
     read -r -a words <<<"$(head -n 1 "$keys" | sed -n 's/^# options: //p')"
     for word in "${words[@]}"; do options+=("$word"); done
     set +e
+    # Recorded as a demo too, as the stored demos were: the final state is
+    # written where the run records or replays.
     "$game" --headless --dir "$work/$name/data" --script "$keys" --timeout 3600000 \
-        --trace "$work/$name/trace.csv" --final-state "$work/$name/state" "${options[@]}" \
+        --record "$work/$name/run.zdm" --trace "$work/$name/trace.csv" \
+        --final-state "$work/$name/state" "${options[@]}" \
         >"$work/$name/out" 2>"$work/$name/err"
     rc=$?
     set -e
