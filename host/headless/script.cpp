@@ -111,6 +111,17 @@ class Parser {
     }
 
     void Add(ScriptActionKind kind, std::vector<ScriptKey> keys, std::string path = {}) {
+        // The commands between two waits act at one moment, so a key let go
+        // and pressed again there would never be seen up (two taps of one key
+        // in a row would be one long press): it stays up as long as between
+        // two typed characters first.
+        if (pendingDelayNs_ != 0) releasedNow_.clear();
+        if (kind == ScriptActionKind::Press && ReleasedNow(keys)) {
+            pendingDelayNs_ = DefaultHoldNs;
+            releasedNow_.clear();
+        }
+        if (kind == ScriptActionKind::Release)
+            releasedNow_.insert(releasedNow_.end(), keys.begin(), keys.end());
         ScriptAction action;
         action.delayNs = pendingDelayNs_;
         action.kind = kind;
@@ -190,12 +201,21 @@ class Parser {
         return true;
     }
 
+    bool ReleasedNow(const std::vector<ScriptKey>& keys) const {
+        for (const ScriptKey& key : keys)
+            for (const ScriptKey& up : releasedNow_)
+                if (key.code == up.code && key.extended == up.extended && key.raw == up.raw)
+                    return true;
+        return false;
+    }
+
     static constexpr uint64_t DefaultHoldNs = 40'000'000;
     const std::string& fileName_;
     Script& script_;
     std::string* error_ = nullptr;
     int line_ = 0;
     uint64_t pendingDelayNs_ = 0;
+    std::vector<ScriptKey> releasedNow_;  // keys let go since the last wait
 };
 
 }  // namespace
