@@ -1,8 +1,10 @@
 // Switching the emulated PC on and off, running a program on it, and the
 // whole run from the command line to the exit code.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -79,10 +81,14 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
 }
 
 // ---------------------------------------------------------------------------
-// SIGINT and SIGTERM: the machine holds Alt+X, so the game leaves the way it
-// always does, through its farewell. If it has not ended 3 s later (or a
-// second signal comes), the machine stops it cleanly at its next poll point;
-// a program that no longer polls at all is ended by an alarm.
+// SIGINT, SIGTERM and SIGHUP (the terminal the game was started from has
+// closed): the machine holds Alt+X, so the game leaves the way it always
+// does, through its farewell. If it has not ended 3 s later (or a second
+// signal comes), the machine stops it cleanly at its next poll point; a
+// program that no longer polls at all is ended by an alarm. SIGQUIT keeps its
+// meaning (an immediate end with a core dump), but the terminal gets its
+// colours back first. SIGPIPE is ignored: a closed standard output only
+// stops the console's copy there (console.cpp).
 
 namespace {
 
@@ -92,12 +98,20 @@ int SignalsSeen = 0;
 uint64_t SignalDeadlineNs = 0;
 constexpr uint64_t SignalGraceNs = 3'000'000'000;
 constexpr unsigned AlarmSeconds = 6;
+constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnAlarm(int) {
+    ConsoleRestoreTerminalFromSignal();
     static const char message[] = "zelkaroo: the program did not stop after the signal\n";
     ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     (void)ignored;
     _exit(128 + SignalNumber);
+}
+
+extern "C" void OnQuitSignal(int number) {
+    ConsoleRestoreTerminalFromSignal();
+    std::signal(number, SIG_DFL);
+    raise(number);
 }
 
 extern "C" void OnSignal(int number) {
@@ -113,17 +127,36 @@ void InstallSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int number : LeavingSignals) sigaction(number, &action, nullptr);
     action.sa_handler = OnAlarm;
     sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnQuitSignal;
+    sigaction(SIGQUIT, &action, nullptr);
+    // Never given back: the run time's last flush of standard output at the
+    // exit must not end the process either.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void RemoveSignalHandlers() {
     alarm(0);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int number : LeavingSignals) std::signal(number, SIG_DFL);
     std::signal(SIGALRM, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
+}
+
+// A program started with standard input, output or error closed would get
+// that number for the first file it opens, and the console's copy (or an
+// error line) would land in the high-score file. They are opened on the
+// null device first.
+void OpenStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
 }
 
 }  // namespace
@@ -145,6 +178,7 @@ void CheckSignals() {
 }
 
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
+    OpenStandardStreams();
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
     std::string demoError;

@@ -127,6 +127,8 @@ size_t QueuedKeyBytes();
 // Tests: the mirror goes into *capture (nullptr: standard output again).
 void ConsoleMirrorTo(std::string* capture, bool ansiColours);
 void ConsoleMirrorLineBreakForClear();  // the screen was cleared: start a new terminal line
+// Async-signal-safe: ends the terminal's colours if the mirror left it in them.
+void ConsoleRestoreTerminalFromSignal();
 std::string Cp437ToUtf8(uint8_t c);
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,14 @@
 // 80 characters wraps on its own, so the empty row after the banner shows in
 // the terminal too), and with ANSI colours when standard output is a
 // terminal.
+//
+// The mirror is a courtesy: when standard output goes away (a closed pipe, a
+// terminal that hung up, a full disk) it stops, says so once on standard
+// error, and the game plays on.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,13 +31,29 @@ bool ColourActive = false;   // an SGR other than the default is in force
 uint8_t ColourShown = 0x07;  // the attribute the terminal is set to
 bool PendingReturn = false;  // a CR not yet followed by LF or text
 int MirrorColumn = 0;
+bool MirrorStopped = false;  // standard output failed once
+// For a signal handler: the terminal may be in colours.
+volatile std::sig_atomic_t TerminalInColours = 0;
+
+void MirrorFailed() {
+    int error = errno;
+    if (MirrorStopped) return;
+    MirrorStopped = true;
+    std::fprintf(stderr, "zelkaroo: standard output: %s; the console is no longer copied there\n",
+                 std::strerror(error));
+}
 
 void Emit(std::string_view bytes) {
     if (Capture) {
         Capture->append(bytes);
-    } else {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    } else if (!MirrorStopped &&
+               std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        MirrorFailed();
     }
+}
+
+void Flush() {
+    if (!Capture && !MirrorStopped && std::fflush(stdout) != 0) MirrorFailed();
 }
 
 // DOS colour numbers count blue as bit 0, ANSI counts red as bit 0.
@@ -51,12 +75,14 @@ void EmitColour(uint8_t attribute) {
     Emit(sgr);
     ColourShown = attribute;
     ColourActive = attribute != 0x07;
+    TerminalInColours = ColourActive && !Capture;
 }
 
 void EndColour() {
     if (Ansi && ColourActive) Emit("\x1b[0m");
     ColourActive = false;
     ColourShown = 0x07;
+    TerminalInColours = 0;
 }
 
 void MirrorNewLine() {
@@ -140,6 +166,8 @@ void ResetConsole(bool ansiColours) {
     ColourShown = 0x07;
     PendingReturn = false;
     MirrorColumn = 0;
+    MirrorStopped = false;
+    TerminalInColours = 0;
 }
 
 void ConsoleMirrorTo(std::string* capture, bool ansiColours) {
@@ -155,7 +183,16 @@ void ConsoleMirrorLineBreakForClear() {
 
 void FinishConsole() {
     EndColour();
-    if (!Capture) std::fflush(stdout);
+    Flush();
+}
+
+void ConsoleRestoreTerminalFromSignal() {
+    // Only what a signal handler may do: one write, no stdio.
+    static const char reset[] = "\x1b[0m\n";
+    if (TerminalInColours) {
+        ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+        (void)ignored;
+    }
 }
 
 void ConsoleSetColors(uint8_t foreground, uint8_t background) {
@@ -167,7 +204,7 @@ void ConsoleWrite(std::string_view text) {
     TextCursorPosition(column, row);
     for (char ch : text) PutCharacter(static_cast<uint8_t>(ch), column, row);
     SetTextCursor(column, row);
-    if (!Capture) std::fflush(stdout);
+    Flush();
 }
 
 void ConsoleWriteLine(std::string_view text) {
