@@ -2,7 +2,8 @@
 # The real game in a real window, on a virtual X server: the window opens at
 # its default size, shows the start prompt, takes keys as a player types them
 # (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run;
-# SIGTERM in a third) and the program ends with exit code 0 each time.
+# SIGTERM in a third, and in a fourth with standard output closed) and the
+# program ends with exit code 0 each time.
 #
 #   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
 #
@@ -91,8 +92,13 @@ wait_for_exit() {
     [[ $code -eq 0 ]] || fail "exit code $code after $1 (want 0); stderr: $(cat "$data/stderr")"
 }
 
+# start_game [closed]: "closed" starts the game with standard output closed.
 start_game() {
-    "$game" --dir "$data" >"$data/stdout" 2>"$data/stderr" &
+    if [[ "${1:-}" == closed ]]; then
+        "$game" --dir "$data" >&- 2>"$data/stderr" &
+    else
+        "$game" --dir "$data" >"$data/stdout" 2>"$data/stderr" &
+    fi
     pid=$!
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
         fail "no window appeared"
@@ -129,5 +135,13 @@ start_game
 wait_for_picture 0.08 "$shots/start_prompt_3.png" "start prompt"
 kill -TERM "$pid"
 wait_for_exit "SIGTERM at the start prompt"
+
+# --- Run 4: standard output closed. The first file the window opens (its
+# X connection) must not become the console's standard output, or the
+# console's text lands in the X protocol.
+start_game closed
+wait_for_picture 0.08 "$shots/start_prompt_4.png" "start prompt"
+kill -TERM "$pid"
+wait_for_exit "SIGTERM with standard output closed"
 
 echo "window_xvfb: OK (screenshots in $shots)"
