@@ -7,7 +7,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
+#include "pc/host_file.h"
 #include "pc/machine_internal.h"
 
 namespace {
@@ -27,6 +27,9 @@ std::string DemoPath;
 
 // The recording under way, or the demo being replayed.
 Demo Current;
+// A recording is a few kilobytes of keys after the data files it keeps; room
+// for this much is asked for at the start.
+constexpr uint64_t RecordProbeBytes = 256 * 1024;
 bool Prepared = false;  // Current holds the replay's demo, from PrepareDemoRun
 bool MachineStopped = false;
 bool Failed = false;  // the replay has already been refused (its message is out)
@@ -218,10 +221,12 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     Prepared = false;
     bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
     if (!options.recordPath.empty()) {
-        std::filesystem::path folder = std::filesystem::path(options.recordPath).parent_path();
-        if (folder.empty()) folder = ".";
-        if (access(folder.c_str(), W_OK | X_OK) != 0) {
-            error = "zelkaroo: " + options.recordPath + ": the demo cannot be written there";
+        // Written only at the end: whether it can be (a folder that is
+        // there and writable, room on the disk, no device or folder in the
+        // way) is found out now, before the game is played.
+        std::string why;
+        if (!CheckHostFileWritable(options.recordPath, RecordProbeBytes, why)) {
+            error = "zelkaroo: the demo cannot be written: " + why;
             code = DemoCannotWriteExitCode;
             return false;
         }

@@ -34,6 +34,10 @@ TEST(ScriptCheck, EveryMistakeIsReportedWithFileAndLine) {
         {"type AB!", "s.txt:1: 'type': no key for '!' (A-Z, 0-9, space, - / , . only)"},
         {"snap", "s.txt:1: 'snap' needs a file name"},
         {"dump   # no name", "s.txt:1: 'dump' needs a file name"},
+        {"\x7F\x01\xFF 5", "s.txt:1: unknown command '\\x7F\\x01\\xFF'"},
+        {"press Alt \xC3\xA4", "s.txt:1: unknown key '\\xC3\\xA4'"},
+        {"type \xC3", "s.txt:1: 'type': no key for '\\xC3' (A-Z, 0-9, space, - / , . only)"},
+        {"wait 1\n\xEF\xBB\xBFwait 1", "s.txt:2: unknown command '\\xEF\\xBB\\xBFwait'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -42,6 +46,14 @@ TEST(ScriptCheck, EveryMistakeIsReportedWithFileAndLine) {
         EXPECT_FALSE(ParseScript(c.text, "s.txt", script, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(ScriptCheck, AByteOrderMarkAtTheStartIsNoCommand) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript("\xEF\xBB\xBFwait 5\npress Up\n", "s.txt", script, error)) << error;
+    ASSERT_EQ(script.actions.size(), 1u);
+    EXPECT_EQ(script.actions[0].delayNs, 5'000'000u);
 }
 
 TEST(ScriptCheck, KeyNamesGiveTheirSetOneCodes) {

@@ -4,11 +4,11 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "pc/host_file.h"
 
 namespace {
 
@@ -80,6 +80,23 @@ bool ParseMs(std::string_view word, uint64_t& ns) {
     return true;
 }
 
+// What a script line quotes back in an error, printable: other bytes (binary
+// junk, a half character) as \xNN.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 class Parser {
   public:
     Parser(const std::string& fileName, Script& script) : fileName_(fileName), script_(script) {}
@@ -106,7 +123,7 @@ class Parser {
 
   private:
     bool Fail(const std::string& what) {
-        *error_ = fileName_ + ":" + std::to_string(line_) + ": " + what;
+        *error_ = fileName_ + ":" + std::to_string(line_) + ": " + Printable(what);
         return false;
     }
 
@@ -248,6 +265,8 @@ bool ParseScript(std::string_view text, const std::string& fileName, Script& scr
     script = Script{};
     script.fileName = fileName;
     Parser parser(fileName, script);
+    // A byte-order mark, as some editors save UTF-8, is no command.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int line = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -259,12 +278,13 @@ bool ParseScript(std::string_view text, const std::string& fileName, Script& scr
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the script (" + std::strerror(errno) + ")";
+    // Far more than any script needs; /dev/zero or a runaway generator is
+    // refused rather than read until memory runs out.
+    constexpr uint64_t MaxScriptBytes = 16 << 20;
+    std::string text, why;
+    if (!ReadHostFile(path, MaxScriptBytes, text, why)) {
+        error = path + ": cannot read the script (" + why.substr(path.size() + 2) + ")";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScript(text.str(), path, script, error);
+    return ParseScript(text, path, script, error);
 }

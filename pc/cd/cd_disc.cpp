@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "pc/cd/cd_cue.h"
+#include "pc/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -100,22 +101,7 @@ constexpr uint64_t CueSheetMaxBytes = 1 << 20;
 std::unique_ptr<CdDisc> LoadCueDisc(const fs::path& sheetPath, std::string& error) {
     std::string sheetName = sheetPath.string();
     std::string text;
-    std::FILE* file = std::fopen(sheetName.c_str(), "rb");
-    if (file == nullptr) {
-        error = sheetName + ": cannot be opened";
-        return nullptr;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           text.size() <= CueSheetMaxBytes)
-        text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || text.size() > CueSheetMaxBytes) {
-        error = sheetName + (failed ? ": cannot be read" : ": too large to be a CUE sheet");
-        return nullptr;
-    }
+    if (!ReadHostFile(sheetName, CueSheetMaxBytes, text, error)) return nullptr;
     std::optional<CueSheet> sheet = ParseCueSheet(text, error);
     if (!sheet) {
         error = SheetError(sheetName, error);

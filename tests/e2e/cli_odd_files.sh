@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Files that are not what they seem: a named pipe, a device, a folder or a
+# link where the port reads or writes a file of its own (script, demo, CUE
+# sheet, recording, snapshot, data files). Nothing hangs, nothing is
+# followed or replaced that should not be, and each refusal is one line.
+#
+#   bash cli_odd_files.sh <path-to-zelkaroo> <source-dir> <build-dir>
+set -uo pipefail
+game="${1:?usage: $0 <zelkaroo> <source-dir> <build-dir>}"
+[[ -x "$game" ]] || { echo "cli_odd_files: FAIL: no game at '$game'" >&2; exit 1; }
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-odd-files-XXXXXX")"
+mounted=""
+cleanup() {
+    [[ -n "$mounted" ]] && umount "$mounted" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "cli_odd_files: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+mkfifo "$work/pipe"
+mkdir -p "$work/folder" "$work/data"
+head -c 1500 /dev/zero >"$work/data/zelkaroo.001"
+printf 'wait 2500\npress Alt X\n' >"$work/quit.txt"
+
+# run WORDS...: headless in $work/data, at most 20 s; sets rc and err.
+run() {
+    timeout 20 "$game" --headless --dir "$work/data" "$@" >"$work/out" 2>"$work/err"
+    rc=$?
+    err="$(cat "$work/err")"
+}
+
+# refused CODE WHAT WORDS...: ends at once with CODE and one line naming WHAT.
+refused() {
+    local code="$1" what="$2"
+    shift 2
+    run "$@"
+    local label="$*"
+    [[ $rc == "$code" ]] || fail "[$label] exit code $rc, not $code"
+    [[ $(wc -l <"$work/err") == 1 && "$err" == *"$what"* ]] || fail "[$label] says '$err'"
+}
+
+refused 64 "$work/pipe: cannot read the script (is not a regular file)" --script "$work/pipe"
+refused 64 "/dev/zero: cannot read the script (is not a regular file)" --script /dev/zero
+refused 64 "$work/folder: cannot read the script (is not a regular file)" --script "$work/folder"
+refused 65 "$work/pipe: is not a regular file" --playdemo "$work/pipe"
+refused 73 "the demo cannot be written: $work/pipe: is not a regular file" --record "$work/pipe" \
+    --script "$work/quit.txt"
+[[ -p "$work/pipe" ]] || fail "--record replaced the named pipe"
+
+# A script larger than 16 MiB is refused rather than read whole.
+head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '#' >"$work/huge.txt"
+refused 64 "cannot read the script (is larger than 16777216 bytes)" --script "$work/huge.txt"
+
+# A CUE sheet that is a pipe: the drive has no disc, the game plays on.
+run --cd "$work/pipe" --script "$work/quit.txt"
+[[ $rc == 0 && "$err" == *"$work/pipe: is not a regular file"* ]] || fail "--cd pipe: $rc '$err'"
+
+# A snapshot onto a pipe fails with 74 and leaves the pipe.
+printf 'wait 2500\nsnap %s\npress Alt X\n' "$work/pipe" >"$work/snap.txt"
+run --script "$work/snap.txt"
+[[ $rc == 74 && -p "$work/pipe" ]] || fail "snap onto a pipe: $rc '$err'"
+
+# --record through a link: the link stays, its target holds the demo.
+mkdir -p "$work/shared"
+ln -s "$work/shared/game.zdm" "$work/link.zdm"
+run --record "$work/link.zdm" --script "$work/quit.txt"
+[[ $rc == 0 && -L "$work/link.zdm" && -s "$work/shared/game.zdm" ]] || fail "--record via a link: $rc '$err'"
+[[ ! -e "$work/shared/game.zdm.part" && ! -e "$work/link.zdm.part" ]] || fail "--record left a .part file"
+
+# A planted FILE.part link is not written through.
+echo "keep" >"$work/victim"
+ln -s "$work/victim" "$work/planted.zdm.part"
+run --record "$work/planted.zdm" --script "$work/quit.txt"
+[[ $rc == 0 && "$(cat "$work/victim")" == keep && -s "$work/planted.zdm" ]] ||
+    fail "--record wrote through a planted .part link: $rc '$err'"
+
+# --record on a full disk is refused before the game, not after it (a small
+# memory file system; skipped where mounting is not allowed).
+mkdir -p "$work/full"
+if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
+    mounted="$work/full"
+    head -c 60000 /dev/zero >"$work/full/filler" 2>/dev/null
+    refused 73 "the demo cannot be written: $work/full/game.zdm" --record "$work/full/game.zdm" \
+        --script "$work/quit.txt"
+    [[ ! -s "$work/out" ]] || fail "--record on a full disk: the game was played first"
+    [[ "$(ls "$work/full")" == filler ]] || fail "--record on a full disk left: $(ls "$work/full")"
+else
+    echo "cli_odd_files: the full-disk case is skipped (no tmpfs mount allowed here)"
+fi
+
+if ((failures > 0)); then
+    trap - EXIT
+    echo "cli_odd_files: $failures check(s) failed (files in $work)" >&2
+    exit 1
+fi
+echo "cli_odd_files: ok"
