@@ -18,12 +18,14 @@ namespace {
 
 std::unique_ptr<Host> CurrentHost;
 bool Running = false;
+bool OutputFailed = false;
 
 }  // namespace
 
 void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     if (Running) MachineStop();
     SetCurrentOptions(options);
+    OutputFailed = false;
     CurrentHost = std::move(host);
     bool realTime = CurrentHost && CurrentHost->RealTime();
     ResetMemory();
@@ -79,7 +81,13 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
         code = exit.code;
     }
     MachineStop();
-    return FinishDemoRun(code);
+    code = FinishDemoRun(code);
+    return code == 0 && OutputFailed ? OutputFailedExitCode : code;
+}
+
+void NoteOutputFailed(const std::string& message) {
+    OutputFailed = true;
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -46,6 +46,12 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
 
 const MachineOptions& Options();
 
+// An output the player asked for (--trace, --cd-log) could not be written:
+// the message goes to standard error, the game plays on, and a run that
+// would have ended with 0 ends with OutputFailedExitCode.
+void NoteOutputFailed(const std::string& message);
+inline constexpr int OutputFailedExitCode = 74;
+
 // ---------------------------------------------------------------------------
 // Host backends.
 

@@ -10,7 +10,9 @@
 // an I/O-control request the fields of the control block it points at.
 #include "pc/cd/cdrom.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "pc/cd/cd_disc.h"
@@ -63,13 +65,21 @@ void PokeRedBook(FarPointer p, uint16_t i, int32_t address) {
 
 // --cd-log: one line for every call of the extension, on machine time.
 std::FILE* Log = nullptr;
+std::string LogPath;
 
 void LogLine(const std::string& text) {
     if (Log == nullptr) return;
     uint64_t us = MachineTimeNs() / 1000;
     std::fprintf(Log, "%llu.%03llu %s\n", static_cast<unsigned long long>(us / 1000),
                  static_cast<unsigned long long>(us % 1000), text.c_str());
-    std::fflush(Log);
+    if (std::fflush(Log) != 0 || std::ferror(Log)) {
+        // Said once; the drive goes on without its log.
+        int error = errno;
+        std::fclose(Log);
+        Log = nullptr;
+        NoteOutputFailed("zelkaroo: cannot write the CD log " + LogPath + ": " +
+                         std::strerror(error) + "; the log ends here");
+    }
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -243,6 +253,7 @@ void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
 void OpenLog(const MachineOptions& options) {
     if (!options.cdLogPath.empty()) {
         Log = std::fopen(options.cdLogPath.c_str(), "w");
+        LogPath = options.cdLogPath;
         if (Log == nullptr)
             std::fprintf(stderr, "zelkaroo: %s: cannot be written; no CD log\n",
                          options.cdLogPath.c_str());
@@ -282,7 +293,9 @@ void CdExtensionStop() {
         Drive->Stop();
     }
     Device = nullptr;
-    if (Log != nullptr) std::fclose(Log);
+    if (Log != nullptr && std::fclose(Log) != 0)
+        NoteOutputFailed("zelkaroo: cannot write the CD log " + LogPath + ": " +
+                         std::strerror(errno));
     Log = nullptr;
 }
 

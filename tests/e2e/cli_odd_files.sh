@@ -78,6 +78,18 @@ run --record "$work/planted.zdm" --script "$work/quit.txt"
 [[ $rc == 0 && "$(cat "$work/victim")" == keep && -s "$work/planted.zdm" ]] ||
     fail "--record wrote through a planted .part link: $rc '$err'"
 
+# A --trace or --cd-log file that fails on the way: said once, the game is
+# played to its farewell, and the run ends with 74 instead of 0.
+printf 'wait 2500\ntap Up\nwait 1000\npress Alt X\n' >"$work/play.txt"
+for output in "--trace /dev/full|the trace file" "--cd-log /dev/full|the CD log"; do
+    read -r -a words <<<"${output%|*}"
+    run --seed 5 --cd empty --script "$work/play.txt" "${words[@]}"
+    [[ $rc == 74 ]] || fail "[${output%|*}] exit code $rc, not 74"
+    [[ "$err" == "zelkaroo: cannot write ${output#*|} /dev/full: No space left on device;"* &&
+        $(wc -l <"$work/err") == 1 ]] || fail "[${output%|*}] says '$err'"
+    [[ $(grep -c "Zelkaroo v.1.30" "$work/out") == 2 ]] || fail "[${output%|*}] no farewell"
+done
+
 # --record on a full disk is refused before the game, not after it (a small
 # memory file system; skipped where mounting is not allowed).
 mkdir -p "$work/full"
