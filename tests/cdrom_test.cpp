@@ -281,6 +281,33 @@ TEST(CdDisc, TrackFileNames) {
     for (const auto& [name, number] : cases) EXPECT_EQ(FolderTrackNumber(name), number) << name;
 }
 
+TEST(CdDisc, TracksADiscCannotHaveAreLeftOutWithOneLine) {
+    TestFolder folder;
+    struct Case {
+        std::vector<const char*> files;
+        std::string note;  // after "FOLDER: "
+    };
+    const Case cases[] = {
+        {{"track01.wav", "track02.wav"}, ""},
+        {{"track01.wav", "track100.wav"}, "track100.wav left out: a disc holds tracks 1 to 99"},
+        {{"01.wav", "00.wav", "track_250.wav", "100.wav"},
+         "00.wav and 2 more left out: a disc holds tracks 1 to 99"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::filesystem::path dir = folder / ("disc" + std::to_string(++n));
+        SCOPED_TRACE(dir.string());
+        std::filesystem::create_directory(dir);
+        for (const char* name : c.files)
+            WriteSoundFile(dir / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441, 588);
+        std::string error, note = "?";
+        auto disc = LoadCdDisc(dir.string(), error, &note);
+        ASSERT_TRUE(disc) << error;
+        EXPECT_EQ(note, c.note.empty() ? "" : dir.string() + ": " + c.note);
+        EXPECT_EQ(disc->HighestTrack(), c.files.size() == 2 && c.note.empty() ? 2 : 1);
+    }
+}
+
 TEST(CdDisc, BadSourcesGiveOneLineNamingTheFile) {
     TestFolder folder;
     std::filesystem::create_directory(folder / "gap");

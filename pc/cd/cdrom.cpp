@@ -270,7 +270,9 @@ bool CdExtensionStart(const MachineOptions& options, std::string& error) {
     std::unique_ptr<CdDisc> disc;
     bool ok = true;
     if (options.cdPath != "empty") {
-        disc = LoadCdDisc(options.cdPath, error);
+        std::string note;
+        disc = LoadCdDisc(options.cdPath, error, &note);
+        if (!note.empty()) std::fprintf(stderr, "zelkaroo: %s\n", note.c_str());
         ok = disc != nullptr;
         if (!ok) error += "; the drive stays empty";
     }
