@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/headless/headless.h"
+#include "pc/cd/cd_audiofile.h"
 #include "pc/cd/cd_cue.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
@@ -356,6 +357,32 @@ struct FormatCase {
     int channels;
     bool exactLength;
 };
+
+// Cut Ogg files, as an interrupted download leaves them: each is refused with
+// one line, and (under the sanitizers) no decoder leaks what it set up.
+TEST(CdDisc, ACutOggFileIsRefusedWithOneLine) {
+    TestFolder folder;
+    struct Case {
+        const char* name;
+        int codec;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"vorbis.ogg", SF_FORMAT_VORBIS, "a damaged Ogg Vorbis file"},
+        {"opus.opus", SF_FORMAT_OPUS, "Supported file format but file is malformed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder / "whole", cut = folder / c.name;
+        ASSERT_TRUE(WriteSoundFile(whole, SF_FORMAT_OGG | c.codec, 441, 48000 * 2, 48000));
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, 1000);
+        std::filesystem::remove(whole);
+        std::string error;
+        EXPECT_EQ(OpenDecodedCdFile(cut, error), nullptr);
+        EXPECT_EQ(error, cut + ": not an audio file this game can read (" + c.why + ")");
+    }
+}
 
 TEST(CdDisc, EveryFormatPlaysAtItsPitchAndLength) {
     const FormatCase cases[] = {

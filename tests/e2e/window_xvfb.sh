@@ -12,6 +12,7 @@
 set -euo pipefail
 
 game="${1:?usage: window_xvfb.sh <zelkaroo> <source-dir> <build-dir>}"
+source_dir="${2:-.}"
 build="${3:-.}"
 
 fail() {
@@ -36,10 +37,7 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 # The X and OpenGL libraries keep some of their allocations until the process
 # ends; under the sanitizers only the program's own leaks count.
-suppressions="$(mktemp)"
-printf 'leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n' \
-    >"$suppressions"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
 
 shots="$build/e2e-window"
 mkdir -p "$shots"
@@ -47,7 +45,7 @@ data="$(mktemp -d)"
 pid=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$data" "$suppressions"
+    rm -rf "$data"
 }
 trap cleanup EXIT
 
