@@ -12,8 +12,16 @@
 
 namespace {
 
+int LastErrno = 0;  // of the last failure, for WriteHostFile's caller
+
 std::string Why(const std::string& path, int error) {
+    LastErrno = error;
     return path + ": " + std::strerror(error);
+}
+
+std::string NotRegular(const std::string& path) {
+    LastErrno = EISDIR;
+    return path + ": is not a regular file";
 }
 
 std::string FolderOf(const std::string& path) {
@@ -35,7 +43,7 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
         }
         if (!S_ISLNK(st.st_mode)) {
             if (S_ISREG(st.st_mode)) return true;
-            error = path + ": is not a regular file";
+            error = NotRegular(path);
             return false;
         }
         std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -58,7 +66,7 @@ int CreateTemporary(const std::string& temporary, std::string& error) {
         // Left by a run that did not finish, or planted: either way it is
         // removed, never written through.
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-            error = temporary + ": is in the way and not a regular file";
+            error = NotRegular(temporary);
             return -1;
         }
         if (unlink(temporary.c_str()) != 0) {
@@ -170,20 +178,20 @@ bool ReadHostFile(const std::string& path, uint64_t maxBytes, std::string& bytes
     return true;
 }
 
-bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                   int* failedErrno) {
     std::string target;
-    if (!FollowLinks(path, target, error)) return false;
     static const uint8_t nothing = 0;
-    if (!WriteTemporary(target, bytes.empty() ? &nothing : bytes.data(), bytes.size(), error))
-        return false;
-    std::string temporary = target + ".part";
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
+    bool ok = FollowLinks(path, target, error) &&
+              WriteTemporary(target, bytes.empty() ? &nothing : bytes.data(), bytes.size(), error);
+    if (ok && rename((target + ".part").c_str(), target.c_str()) != 0) {
         error = Why(path, errno);
-        unlink(temporary.c_str());
-        return false;
+        unlink((target + ".part").c_str());
+        ok = false;
     }
-    SyncFolder(target);
-    return true;
+    if (ok) SyncFolder(target);
+    if (!ok && failedErrno) *failedErrno = LastErrno;
+    return ok;
 }
 
 bool CheckHostFileWritable(const std::string& path, uint64_t bytes, std::string& error) {

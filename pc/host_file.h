@@ -20,8 +20,10 @@ bool ReadHostFile(const std::string& path, uint64_t maxBytes, std::string& bytes
 // first; nothing is written through a link). A path that is a symbolic link
 // keeps the link: its target is replaced, in the target's folder. A path
 // that exists and is not a regular file is refused. On failure `error` is
-// "PATH: what is wrong" and nothing is left behind.
-bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// "PATH: what is wrong" and nothing is left behind; *failedErrno (when
+// given) is the host's error number (EISDIR for what is not a regular file).
+bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                   int* failedErrno = nullptr);
 
 // Whether WriteHostFile could write a file of `bytes` bytes to path now:
 // tried with its temporary file, which is removed again. For outputs that

@@ -4,16 +4,16 @@
 #include "pc/host_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -135,25 +135,6 @@ TEST_F(HostFiles, APlantedTemporaryIsRemovedNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(dir_ / "demo.part"));
     EXPECT_FALSE(fs::exists(dir_ / "shot.part"));
 }
-
-// A file-size limit stops a write as a full disk does, for root as well.
-class SizeLimit {
-  public:
-    explicit SizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~SizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-  private:
-    rlimit saved_{};
-};
 
 TEST_F(HostFiles, AFailedWriteLeavesTheOldFileAndNothingElse) {
     Put("demo", "the old demo");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo/demo_run.h"
+#include "pc/dos/folder.h"
 #include "pc/machine_internal.h"
 
 namespace {
@@ -21,6 +22,7 @@ size_t ExitProcedureCount = 0;
 int ExitCode = 0;
 
 std::string ConsoleReport;  // "Runtime error ..."
+std::string ReadNote;       // beside a disk read error: the file that was short
 std::string ErrorReport;    // the machine's own stop, for standard error
 
 // A stable 16-bit name for a source file: FNV-1a of its base name.
@@ -42,6 +44,7 @@ void ResetProcess(const MachineOptions& options) {
     ExitCode = 0;
     ConsoleReport.clear();
     ErrorReport.clear();
+    ReadNote.clear();
 }
 
 int DosArgumentCount() {
@@ -96,6 +99,16 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
     // The report waits until the keyboard (exit procedures) and the window
     // (the host's shutdown) are given back, and then goes to the console.
     ConsoleReport = RunErrorText(code, where);
+    // A data file cut short (an empty high-score file, say) is "found" at
+    // start-up and only fails here, with a number alone: the player is told
+    // which file to look at.
+    if (ShortRead read = LastShortRead(); code == DiskReadError && !read.name.empty()) {
+        const MachineOptions& o = Options();
+        bool replay = !o.playDemoPath.empty() || !o.timeDemoPath.empty();
+        std::string file = replay ? read.name + " of the demo" : o.dataDir + "/" + read.name;
+        ReadNote = "zelkaroo: " + file + " is " + std::to_string(read.size) +
+                   " bytes long, where the game reads " + std::to_string(read.asked);
+    }
     DosExit(static_cast<uint8_t>(code));
 }
 
@@ -106,6 +119,10 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
 }
 
 void PrintPendingReports() {
+    if (!ReadNote.empty()) {
+        FinishConsole();
+        std::fprintf(stderr, "%s\n", ReadNote.c_str());
+    }
     if (!ConsoleReport.empty()) ConsoleWriteLine(ConsoleReport);
     if (!ErrorReport.empty()) {
         FinishConsole();
@@ -113,4 +130,5 @@ void PrintPendingReports() {
     }
     ConsoleReport.clear();
     ErrorReport.clear();
+    ReadNote.clear();
 }

@@ -90,6 +90,41 @@ for output in "--trace /dev/full|the trace file" "--cd-log /dev/full|the CD log"
     [[ $(grep -c "Zelkaroo v.1.30" "$work/out") == 2 ]] || fail "[${output%|*}] no farewell"
 done
 
+# Data files that are named pipes: nothing hangs. A picture or font that is
+# one is "not found" (one line says why); a table that is one stops the
+# start with access denied and stays.
+for f in 001 002 003; do
+    rm -rf "$work/pipes" && mkdir -p "$work/pipes"
+    head -c 1500 /dev/zero >"$work/pipes/zelkaroo.001"
+    rm -f "$work/pipes/zelkaroo.$f" && mkfifo "$work/pipes/zelkaroo.$f"
+    timeout 20 "$game" --headless --dir "$work/pipes" --seed 5 --script "$work/quit.txt" \
+        >"$work/out" 2>"$work/err"
+    rc=$?
+    [[ $rc == "$([[ $f == 001 ]] && echo 5 || echo 0)" ]] || fail "zelkaroo.$f a pipe: exit code $rc"
+    [[ "$(cat "$work/err")" == "zelkaroo: zelkaroo.$f is not a regular file; the game cannot open it" ]] ||
+        fail "zelkaroo.$f a pipe: says '$(cat "$work/err")'"
+    [[ -p "$work/pipes/zelkaroo.$f" ]] || fail "zelkaroo.$f a pipe: replaced"
+done
+
+# The table kept elsewhere through a link: a saved score goes to the link's
+# target, and the link stays. A planted zelkaroo.tmp link is not followed.
+rm -rf "$work/linked" && mkdir -p "$work/linked/data" "$work/linked/shared"
+head -c 1500 /dev/zero >"$work/linked/shared/scores"
+ln -s ../shared/scores "$work/linked/data/zelkaroo.001"
+echo keep >"$work/linked/victim"
+ln -s "$work/linked/victim" "$work/linked/data/zelkaroo.tmp"
+printf 'wait 4000\ntap Up\nwait 5000\ntype LINK\ntap Enter\nwait 2000\ntap N\nwait 1000\n' >"$work/score.txt"
+timeout 60 "$game" --headless --dir "$work/linked/data" --seed 62 --script "$work/score.txt" \
+    >"$work/out" 2>"$work/err"
+rc=$?
+[[ $rc == 0 ]] || fail "linked table: exit code $rc ($(cat "$work/err"))"
+[[ -L "$work/linked/data/zelkaroo.001" ]] || fail "linked table: the link was replaced"
+grep -q LINK "$work/linked/shared/scores" || fail "linked table: the score did not reach the target"
+[[ "$(stat -c %s "$work/linked/shared/scores")" == 1500 ]] || fail "linked table: target not 1500 bytes"
+[[ "$(cat "$work/linked/victim")" == keep ]] || fail "a planted zelkaroo.tmp link was written through"
+[[ ! -e "$work/linked/data/zelkaroo.tmp" && ! -e "$work/linked/shared/scores.part" ]] ||
+    fail "linked table: temporary files left"
+
 # --record on a full disk is refused before the game, not after it (a small
 # memory file system; skipped where mounting is not allowed).
 mkdir -p "$work/full"

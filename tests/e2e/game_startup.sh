@@ -60,6 +60,9 @@ expect_rc 100
 grep -q "^Runtime error 100 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" "$run/out" ||
     fail "short-table: no run-time error report: $(tail -n 2 "$run/out")"
 [[ "$(wc -c <"$run/data/zelkaroo.001")" == 1499 ]] || fail "short-table: the file was changed"
+# One line on standard error names the file and its size.
+[[ "$(cat "$run/err")" == "zelkaroo: $run/data/zelkaroo.001 is 1499 bytes long, where the game reads 1500" ]] ||
+    fail "short-table: standard error says '$(cat "$run/err")'"
 
 # --- A folder where the table's file should be cannot be created over.
 new_run table-folder
