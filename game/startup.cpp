@@ -151,6 +151,7 @@ void StartupChecks() {
 }
 
 void Farewell() {
+    GameStageBegins(GameStage::Other);
     SetTextMode();
     FreeBlock(BackdropBuffer);
     FreeDrawBuffer();

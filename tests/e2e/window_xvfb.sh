@@ -2,7 +2,8 @@
 # The real game in a real window, on a virtual X server: the window opens at
 # its default size, shows the start prompt, takes keys as a player types them
 # (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run;
-# SIGTERM in a third, and in a fourth with standard output closed) and the
+# SIGTERM in a third; a first start with no --dir in a fourth; SIGTERM with
+# standard output closed in a fifth) and the
 # program ends with exit code 0 each time.
 #
 #   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
@@ -32,9 +33,10 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
 fi
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-# The same renderer on every machine, GPU or not: SDL's software renderer
-# straight to the X server (what the window picks where there is no GPU).
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+# The same way of presenting on every machine, GPU or not: our own scaler
+# into the window's surface, straight to the X server (what the window picks
+# where there is no GPU). tests/e2e/demo_window.sh covers SDL's renderer.
+export SDL_FRAMEBUFFER_ACCELERATION=0
 # The X and OpenGL libraries keep some of their allocations until the process
 # ends; under the sanitizers only the program's own leaks count.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
@@ -90,12 +92,14 @@ wait_for_exit() {
     [[ $code -eq 0 ]] || fail "exit code $code after $1 (want 0); stderr: $(cat "$data/stderr")"
 }
 
-# start_game [closed]: "closed" starts the game with standard output closed.
+# start_game [closed] [options...]: "closed" starts the game with standard
+# output closed.
 start_game() {
     if [[ "${1:-}" == closed ]]; then
-        "$game" --dir "$data" >&- 2>"$data/stderr" &
+        shift
+        "$game" --dir "$data" "$@" >&- 2>"$data/stderr" &
     else
-        "$game" --dir "$data" >"$data/stdout" 2>"$data/stderr" &
+        "$game" --dir "$data" "$@" >"$data/stdout" 2>"$data/stderr" &
     fi
     pid=$!
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
@@ -121,11 +125,18 @@ wait_for_exit "N at the new-game prompt"
 grep -q "Initializing CD-ROM drive(s)..." "$data/stdout" ||
     fail "the console's text did not reach standard output"
 
-# --- Run 2: Alt+X at the start prompt leaves at once.
-start_game
+# --- Run 2: Alt+X at the start prompt leaves at once; the pacing report
+# has the prompt's presents, and --verbose its line on standard error.
+start_game --pace-report "$data/pace.txt" --verbose
 wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
 press alt+x
 wait_for_exit "Alt+X at the start prompt"
+grep -q '^host window size=960x720 presenter=surface' "$data/pace.txt" ||
+    fail "the pacing report does not name the window: $(head -n 2 "$data/pace.txt")"
+grep -Eq '^stage=prompt .* presents=[1-9]' "$data/pace.txt" ||
+    fail "the pacing report has no presents at the start prompt: $(cat "$data/pace.txt")"
+grep -q '^zelkaroo: pace: play 0 frames' "$data/stderr" ||
+    fail "no pacing line on standard error: $(cat "$data/stderr")"
 
 # --- Run 3: SIGTERM at the start prompt ends the game through its farewell;
 # the window backend must leave the signal to the machine.
@@ -134,11 +145,36 @@ wait_for_picture 0.08 "$shots/start_prompt_3.png" "start prompt"
 kill -TERM "$pid"
 wait_for_exit "SIGTERM at the start prompt"
 
-# --- Run 4: standard output closed. The first file the window opens (its
+# --- Run 4: a player's first start with no --dir: the files go to a new
+# ~/.local/share/zelkaroo, F12's screenshot to the pictures folder, and the
+# window carries the class the desktop entry names.
+home="$data/home"
+mkdir -p "$home"
+(
+    unset XDG_DATA_HOME
+    HOME="$home" XDG_PICTURES_DIR="$home/Pictures" exec "$game" >"$data/stdout" 2>"$data/stderr"
+) &
+pid=$!
+window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
+    fail "no window appeared"
+xdotool search --class '^zelkaroo$' | grep -qx "$window" ||
+    fail "the window's class is not zelkaroo, which the desktop entry names"
+wait_for_picture 0.08 "$shots/start_prompt_4.png" "start prompt"
+press F12
+sleep 0.5
+press alt+x
+wait_for_exit "Alt+X at the first start"
+[[ -f "$home/.local/share/zelkaroo/zelkaroo.001" ]] ||
+    fail "no high-score file in ~/.local/share/zelkaroo: $(ls -R "$home")"
+[[ -f "$home/Pictures/zelkaroo/zelkaroo-0001.png" ]] || fail "no screenshot in the pictures folder"
+grep -qF "screenshot $home/Pictures/zelkaroo/zelkaroo-0001.png" "$data/stderr" ||
+    fail "the screenshot's message does not name its path: $(cat "$data/stderr")"
+
+# --- Run 5: standard output closed. The first file the window opens (its
 # X connection) must not become the console's standard output, or the
 # console's text lands in the X protocol.
 start_game closed
-wait_for_picture 0.08 "$shots/start_prompt_4.png" "start prompt"
+wait_for_picture 0.08 "$shots/start_prompt_5.png" "start prompt"
 kill -TERM "$pid"
 wait_for_exit "SIGTERM with standard output closed"
 
