@@ -96,7 +96,7 @@ bool WriteAll(int fd, const uint8_t* data, uint64_t size) {
 // Writes the temporary file of target whole (zeros when data is null) and
 // flushes it to the disk; true with the file still there, or false with it
 // removed and `error` set.
-bool WriteTemporary(const std::string& target, const uint8_t* data, uint64_t size,
+bool WriteTemporary(const std::string& target, const uint8_t* data, uint64_t size, bool sync,
                     std::string& error) {
     std::string temporary = target + ".part";
     int fd = CreateTemporary(temporary, error);
@@ -112,7 +112,7 @@ bool WriteTemporary(const std::string& target, const uint8_t* data, uint64_t siz
     // The new file keeps the permissions of the one it replaces.
     struct stat st;
     if (ok && data && stat(target.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-    if (ok && fsync(fd) != 0 && errno != EINVAL) ok = false;
+    if (ok && sync && fsync(fd) != 0 && errno != EINVAL) ok = false;
     int saved = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -179,17 +179,18 @@ bool ReadHostFile(const std::string& path, uint64_t maxBytes, std::string& bytes
 }
 
 bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
-                   int* failedErrno) {
+                   int* failedErrno, HostFileSync sync) {
     std::string target;
     static const uint8_t nothing = 0;
     bool ok = FollowLinks(path, target, error) &&
-              WriteTemporary(target, bytes.empty() ? &nothing : bytes.data(), bytes.size(), error);
+              WriteTemporary(target, bytes.empty() ? &nothing : bytes.data(), bytes.size(),
+                             sync == HostFileSync::OnDisk, error);
     if (ok && rename((target + ".part").c_str(), target.c_str()) != 0) {
         error = Why(path, errno);
         unlink((target + ".part").c_str());
         ok = false;
     }
-    if (ok) SyncFolder(target);
+    if (ok && sync == HostFileSync::OnDisk) SyncFolder(target);
     if (!ok && failedErrno) *failedErrno = LastErrno;
     return ok;
 }
@@ -197,7 +198,7 @@ bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std:
 bool CheckHostFileWritable(const std::string& path, uint64_t bytes, std::string& error) {
     std::string target;
     if (!FollowLinks(path, target, error)) return false;
-    if (!WriteTemporary(target, nullptr, bytes, error)) return false;
+    if (!WriteTemporary(target, nullptr, bytes, true, error)) return false;
     unlink((target + ".part").c_str());
     return true;
 }

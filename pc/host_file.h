@@ -22,8 +22,12 @@ bool ReadHostFile(const std::string& path, uint64_t maxBytes, std::string& bytes
 // that exists and is not a regular file is refused. On failure `error` is
 // "PATH: what is wrong" and nothing is left behind; *failedErrno (when
 // given) is the host's error number (EISDIR for what is not a regular file).
+// OnDisk waits until the new file and its name are on the disk (a demo, the
+// high-score table); Written only until the system has it (a screenshot,
+// which must not hold up the game while a busy disk catches up).
+enum class HostFileSync : uint8_t { OnDisk, Written };
 bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
-                   int* failedErrno = nullptr);
+                   int* failedErrno = nullptr, HostFileSync sync = HostFileSync::OnDisk);
 
 // Whether WriteHostFile could write a file of `bytes` bytes to path now:
 // tried with its temporary file, which is removed again. For outputs that

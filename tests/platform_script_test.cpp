@@ -56,6 +56,19 @@ TEST(ScriptCheck, AByteOrderMarkAtTheStartIsNoCommand) {
     EXPECT_EQ(script.actions[0].delayNs, 5'000'000u);
 }
 
+TEST(ScriptCheck, WaitsInARowAddUpAndNeverWrapRound) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += "wait 86400000\n";
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript(text + "press A\n", "s.txt", script, error)) << error;
+    EXPECT_EQ(script.actions[0].delayNs, 3 * 86'400'000'000'000ull);
+    // Past 64 bits of nanoseconds (213 504 days) the sum stays at the most.
+    for (int i = 0; i < 213'600; ++i) text += "wait 86400000\n";
+    ASSERT_TRUE(ParseScript(text + "press A\n", "s.txt", script, error)) << error;
+    EXPECT_EQ(script.actions[0].delayNs, UINT64_MAX);
+}
+
 TEST(ScriptCheck, KeyNamesGiveTheirSetOneCodes) {
     struct Case {
         const char* name;

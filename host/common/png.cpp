@@ -31,5 +31,5 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     if (!ok) return false;
     encoded.resize(size);
     std::string error;
-    return WriteHostFile(path, encoded, error);
+    return WriteHostFile(path, encoded, error, nullptr, HostFileSync::Written);
 }

@@ -154,7 +154,9 @@ class Parser {
         if (words.size() != 2) return Fail("'wait' takes one time in milliseconds");
         if (!ParseMs(words[1], ns))
             return Fail("'wait': '" + std::string(words[1]) + "' is not a time in milliseconds");
-        pendingDelayNs_ += ns;
+        // Waits in a row add up; a sum past what 64 bits hold (some 584
+        // years) stays at the most, never wraps round to a short wait.
+        pendingDelayNs_ = ns > UINT64_MAX - pendingDelayNs_ ? UINT64_MAX : pendingDelayNs_ + ns;
         return true;
     }
 
