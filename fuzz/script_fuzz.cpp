@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a headless input script. Nothing may crash; a script
 // that is refused says so in one printable line that names its line; one
 // that is taken holds only actions a run can carry out.

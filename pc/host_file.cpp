@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole host files, read and written safely (host_file.h).
 #include "pc/host_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole host files that the port reads and writes beside the game (scripts,
 // demos, CUE sheets, snapshots, recordings). Only regular files count: a
 // named pipe, a device or a folder is refused at once, without blocking on

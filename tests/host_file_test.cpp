@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole host files: only regular files are read or replaced, a write goes
 // through a temporary file beside its target, links keep pointing where
 // they pointed, and a failed write leaves the old file as it was.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Standard output that goes away is no reason to lose a game: with the output
 # piped into a reader that stops after one line, sent to a full disk or
 # closed outright, a whole game is played, the name saved and the farewell

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Files that are not what they seem: a named pipe, a device, a folder or a
 # link where the port reads or writes a file of its own (script, demo, CUE
 # sheet, recording, snapshot, data files). Nothing hangs, nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file-size limit on this process: writes past it fail with EFBIG, as
 // writes to a full disk fail with ENOSPC, and unlike permissions it stops
 // the superuser too. SIGXFSZ, which would end the process, is ignored while
