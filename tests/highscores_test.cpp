@@ -23,7 +23,6 @@
 #include "game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 #include "support/size_limit.h"
 #include "text/text.h"

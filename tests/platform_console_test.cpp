@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/video/cp437.h"
 #include "support/platform_machine.h"
 
 namespace {

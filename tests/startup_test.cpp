@@ -21,7 +21,6 @@
 #include "keyboard/keyboard.h"
 #include "pc/dos/folder.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
