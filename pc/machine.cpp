@@ -16,6 +16,7 @@
 #include "pc/dos/host_folder.h"
 #include "pc/dos/process.h"
 #include "pc/exit_codes.h"
+#include "pc/output_failure.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/tap.h"
@@ -28,7 +29,6 @@ struct MachineState {
     MachineOptions options;
     std::unique_ptr<Host> host;
     bool running = false;
-    bool outputFailed = false;  // a --trace or --cd-log file failed on the way
 };
 MachineState Machine;
 
@@ -65,7 +65,7 @@ const MachineOptions& Options() {
 void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     if (Machine.running) MachineStop();
     Machine.options = options;
-    Machine.outputFailed = false;
+    ClearOutputFailures();
     Machine.host = std::move(host);
     bool realTime = Machine.host && Machine.host->RealTime();
     ResetMemory();
@@ -135,10 +135,5 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
     }
     MachineStop();
     code = Tap().RunFinished(code);
-    return code == 0 && Machine.outputFailed ? ExitCannotWrite : code;
-}
-
-void NoteOutputFailed(const std::string& message) {
-    Machine.outputFailed = true;
-    std::fprintf(stderr, "%s\n", message.c_str());
+    return code == 0 && OutputFailed() ? ExitCannotWrite : code;
 }

@@ -46,11 +46,6 @@ struct MachineOptions {
 // The options of the running machine (MachineStart keeps a copy).
 const MachineOptions& Options();
 
-// An output the player asked for (--trace, --cd-log) could not be written:
-// the message goes to standard error, the game plays on, and a run that
-// would have ended with 0 ends with ExitCannotWrite (exit_codes.h).
-void NoteOutputFailed(const std::string& message);
-
 // The most free conventional memory --mem can give: all of it between the
 // program and the display memory at A000h.
 inline constexpr uint32_t MaxFreeMemoryKiB = (0xA000 - 0x0F00) * 16 / 1024;

@@ -18,7 +18,7 @@
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/video/console.h"
+#include "pc/video/terminal_colours.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr unsigned AlarmSeconds = 6;
 constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnAlarm(int) {
-    ConsoleRestoreTerminalFromSignal();
+    RestoreTerminalFromSignal();
     static const char message[] = "zelkaroo: the program did not stop after the signal\n";
     ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     (void)ignored;
@@ -39,7 +39,7 @@ extern "C" void OnAlarm(int) {
 }
 
 extern "C" void OnQuitSignal(int number) {
-    ConsoleRestoreTerminalFromSignal();
+    RestoreTerminalFromSignal();
     std::signal(number, SIG_DFL);
     raise(number);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/machine.h"
+#include "pc/output_failure.h"
 
 namespace {
 

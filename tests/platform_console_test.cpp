@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/video/console.h"
 #include "pc/video/cp437.h"
+#include "pc/video/terminal_colours.h"
 #include "support/platform_machine.h"
 
 namespace {
@@ -153,11 +155,11 @@ TEST_F(ConsoleOnStandardOutput, ASignalEndsTheColoursOnlyWhenALineLeftThemOn) {
     ConsoleSetColors(14, 0);
     ConsoleWrite("Top 10 data...");
     EXPECT_EQ(Written(), "\x1b[0;93mTop 10 data...");
-    ConsoleRestoreTerminalFromSignal();
+    RestoreTerminalFromSignal();
     EXPECT_EQ(Written(), "\x1b[0m\n");
     ConsoleWriteLine("found.");
     Written();
-    ConsoleRestoreTerminalFromSignal();
+    RestoreTerminalFromSignal();
     EXPECT_EQ(Written(), "");  // the line end gave the terminal its colours back
 }
 

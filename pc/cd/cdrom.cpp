@@ -20,6 +20,7 @@
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/machine.h"
+#include "pc/output_failure.h"
 #include "pc/pc.h"
 
 namespace {

@@ -28,6 +28,8 @@ struct ProcessState {
     std::string consoleReport;  // "Runtime error ..."
     std::string errorReport;    // the machine's own stop, for standard error
     std::string readNote;       // beside a disk read error: the file that was short
+    std::string dataDir;        // where the data files are, for that note
+    bool replay = false;        // ... or whether a demo serves them
 };
 ProcessState Process;
 
@@ -47,6 +49,8 @@ void ResetProcess(const MachineOptions& options) {
     Process = ProcessState{};
     Process.arguments = options.gameArguments;
     Process.seed = options.seed;
+    Process.dataDir = options.dataDir;
+    Process.replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
 }
 
 int DosArgumentCount() {
@@ -108,9 +112,8 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
     // start-up and only fails here, with a number alone: the player is told
     // which file to look at.
     if (ShortRead read = LastShortRead(); code == DiskReadError && !read.name.empty()) {
-        const MachineOptions& o = Options();
-        bool replay = !o.playDemoPath.empty() || !o.timeDemoPath.empty();
-        std::string file = replay ? read.name + " of the demo" : o.dataDir + "/" + read.name;
+        std::string file =
+            Process.replay ? read.name + " of the demo" : Process.dataDir + "/" + read.name;
         Process.readNote = "zelkaroo: " + file + " is " + std::to_string(read.size) +
                            " bytes long, where the game reads " + std::to_string(read.asked);
     }

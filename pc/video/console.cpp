@@ -12,10 +12,7 @@
 // error, and the game plays on.
 #include "pc/video/console.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +20,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/video/cp437.h"
+#include "pc/video/terminal_colours.h"
 #include "pc/video/video.h"
 
 namespace {
@@ -45,8 +43,6 @@ struct ConsoleState {
     bool mirrorStopped = false;  // standard output failed once
 };
 ConsoleState Console;
-// For a signal handler: the terminal may be in colours.
-volatile std::sig_atomic_t TerminalInColours = 0;
 
 void MirrorFailed() {
     int error = errno;
@@ -92,14 +88,14 @@ void EmitColour(uint8_t attribute) {
     Emit(sgr);
     Console.colourShown = attribute;
     Console.colourActive = attribute != 0x07;
-    TerminalInColours = Console.colourActive && !Mirror.capture;
+    SetTerminalInColours(Console.colourActive && !Mirror.capture);
 }
 
 void EndColour() {
     if (Console.ansi && Console.colourActive) Emit("\x1b[0m");
     Console.colourActive = false;
     Console.colourShown = 0x07;
-    TerminalInColours = 0;
+    SetTerminalInColours(false);
 }
 
 void MirrorNewLine() {
@@ -179,7 +175,7 @@ void PutCharacter(uint8_t c, int& column, int& row) {
 void ResetConsole(bool ansiColours) {
     Console = ConsoleState{};
     Console.ansi = Mirror.capture ? Mirror.ansi : ansiColours;
-    TerminalInColours = 0;
+    SetTerminalInColours(false);
 }
 
 void ConsoleMirrorTo(std::string* capture, bool ansiColours) {
@@ -196,15 +192,6 @@ void ConsoleMirrorLineBreakForClear() {
 void FinishConsole() {
     EndColour();
     Flush();
-}
-
-void ConsoleRestoreTerminalFromSignal() {
-    // Only what a signal handler may do: one write, no stdio.
-    static const char reset[] = "\x1b[0m\n";
-    if (TerminalInColours) {
-        ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
-        (void)ignored;
-    }
 }
 
 void ConsoleSetColors(uint8_t foreground, uint8_t background) {

@@ -5,5 +5,3 @@
 void ResetConsole(bool ansiColours);    // light grey on black; colours unless captured
 void FinishConsole();                   // ends colours, flushes standard output
 void ConsoleMirrorLineBreakForClear();  // the screen was cleared: start a new terminal line
-// Async-signal-safe: ends the terminal's colours if the mirror left it in them.
-void ConsoleRestoreTerminalFromSignal();
