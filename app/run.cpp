@@ -36,9 +36,12 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     OpenStandardStreams();
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
-    std::string demoError;
     int code = 0;
-    if (!PrepareDemoRun(options, demoError, code)) {
+    // Only a run that records or replays goes through demo code at all.
+    bool demo = !options.recordPath.empty() || !options.playDemoPath.empty() ||
+                !options.timeDemoPath.empty();
+    std::string demoError;
+    if (demo && !PrepareDemoRun(options, demoError, code)) {
         std::fprintf(stderr, "%s\n", demoError.c_str());
         return code;
     }
