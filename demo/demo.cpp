@@ -4,13 +4,13 @@
 #include "demo/demo.h"
 
 #include <zlib.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
+
+#include "pc/host_file.h"
 
 #include "pc/pc.h"
 
@@ -341,81 +341,14 @@ std::optional<Demo> DecodeDemo(std::span<const uint8_t> bytes, std::string& erro
     return demo;
 }
 
-namespace {
-
-// Puts the finished file in place of an older one in one step: rename does
-// so on POSIX; on Windows rename refuses an existing target, MoveFileEx
-// replaces it (and writes through).
-int ReplaceFile(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-    auto wide = [](const std::string& utf8) {
-        std::wstring w(utf8.size() + 1, L'\0');
-        const int n =
-            MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), static_cast<int>(w.size()));
-        w.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-        return w;
-    };
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    errno = EACCES;
-    return -1;
-#else
-    return std::rename(from.c_str(), to.c_str());
-#endif
-}
-
-}  // namespace
-
 bool WriteDemoFile(const std::string& path, const Demo& demo, std::string& error) {
-    std::vector<uint8_t> bytes = EncodeDemo(demo);
-    std::string temporary = path + ".part";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int savedErrno = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ReplaceFile(temporary, path) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        std::remove(temporary.c_str());
-        error = path + ": " + std::strerror(savedErrno);
-    }
-    return ok;
+    return WriteHostFile(path, EncodeDemo(demo), error);
 }
 
 std::optional<Demo> ReadDemoFile(const std::string& path, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > MaxDemoFileBytes) break;
-    }
-    bool failed = std::ferror(f) != 0;
-    int savedErrno = errno;
-    std::fclose(f);
-    if (failed) {
-        error = path + ": " + std::strerror(savedErrno);
-        return std::nullopt;
-    }
-    if (bytes.size() > MaxDemoFileBytes) {
-        error = path + ": too large for a demo";
-        return std::nullopt;
-    }
+    std::string text;
+    if (!ReadHostFile(path, MaxDemoFileBytes, text, error)) return std::nullopt;
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::optional<Demo> demo = DecodeDemo(bytes, error);
     if (!demo) error = path + ": " + error;
     return demo;

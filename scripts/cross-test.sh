@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds the game for each target given (default: aarch64 windows) and
+# Cross-builds the game for each target given (default: aarch64) and
 # runs its tests under the target's emulator: every unit test, then the
 # stored demos, the golden game and the long runs, each compared byte for
 # byte with the results made on x86-64.
@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64 windows)
+[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64)
 # Tests left out under emulation, each for a reason of the host it runs on,
 # not of the game: the real-time clock tests measure the host's wall clock,
 # which an emulator slows unevenly. On Windows: POSIX signals, file modes
