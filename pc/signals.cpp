@@ -36,7 +36,6 @@ int SignalsSeen = 0;
 uint64_t SignalDeadlineNs = 0;
 constexpr uint64_t SignalGraceNs = 3'000'000'000;
 constexpr unsigned AlarmSeconds = 6;
-constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 #ifdef _WIN32
 // Windows has no such signals: Ctrl+C, Ctrl+Break and the console window's
@@ -79,7 +78,13 @@ void ReleaseSignals() {
     AlarmArmed = false;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
 }
+
+// A Windows process without a console still has its standard handles (or
+// writes to them fail harmlessly).
+void OpenStandardStreams() {}
 #else
+constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void OnAlarm(int) {
     RestoreTerminalFromSignal();
     static const char message[] = "zelkaroo: the program did not stop after the signal\n";

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Cross-builds the game for each target given (default: aarch64) and
 # runs its tests under the target's emulator: every unit test, then the
-# stored demos, the golden game and the long runs, each compared byte for
+# stored demos and the golden game, each compared byte for
 # byte with the results made on x86-64.
 #
 #   scripts/cross-test.sh [aarch64] [windows]

@@ -56,7 +56,7 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
   rm -rf "$work"
 done
 # The same game on other machines: cross builds whose unit tests, stored
-# demos, golden game and long runs run under emulation and must give the
+# demos and golden game run under emulation and must give the
 # x86-64 results byte for byte (ZELKAROO_CROSS_TARGETS="" leaves them out).
 cross="${ZELKAROO_CROSS_TARGETS-aarch64}"
 if [[ -n "$cross" ]]; then
