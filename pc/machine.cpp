@@ -127,5 +127,7 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
         code = exit.code;
     }
     MachineStop();
+    if (!TapPlugged() && !Machine.options.finalStatePath.empty())
+        WriteFinalState(Machine.options.finalStatePath, code);
     return Tap().RunFinished(code);
 }
