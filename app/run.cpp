@@ -33,6 +33,7 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
 }  // namespace
 
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
+    OpenStandardStreams();
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
     int code = 0;
