@@ -1,13 +1,14 @@
 // The page's files. The game's data folder (/data) lives in the browser's
 // storage (IndexedDB), so the high-score file survives reloads and closing
 // the tab; it is written back after every file the game replaces or closes.
-// The high-score file can be exported and imported; a folder of CD tracks
-// dropped on the page is decoded by the browser into the drive's format.
+// The high-score file can be exported and imported. A folder of CD tracks
+// dropped on the page is kept there too (/music, as the files came), and
+// decoded by the browser into the drive's format (/cd) when the page starts.
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 
 (function () {
-  const DataDir = '/data', CdDir = '/cd';
+  const DataDir = '/data', MusicDir = '/music', CdDir = '/cd';
   const ScoreFile = 'zelkaroo.001', ScoreBytes = 1500, ScoreNameMax = 12;
   let FS = null;
   let syncing = false, syncAgain = false;
@@ -29,14 +30,16 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   }
 
   function inData(path) {
-    return path.startsWith(DataDir + '/');
+    return path.startsWith(DataDir + '/') || path.startsWith(MusicDir + '/');
   }
 
   // Mounts the stored data folder; `done` runs when its files are loaded.
   function mount(fs, idbfs, done) {
     FS = fs;
-    FS.mkdir(DataDir);
-    FS.mount(idbfs, {}, DataDir);
+    for (const dir of [DataDir, MusicDir]) {
+      FS.mkdir(dir);
+      FS.mount(idbfs, {}, dir);
+    }
     // The program's file calls reach these three; each change of the data
     // folder is written back to the storage.
     const rename = FS.rename, close = FS.close, unlink = FS.unlink;
@@ -144,9 +147,14 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     return new Uint8Array(out.buffer);
   }
 
-  // Decodes the track files among `files` into the drive's folder; answers
-  // how many tracks there are, or 0 (with one line said) when none is usable.
-  async function loadTracks(files) {
+  function clearFolder(dir) {
+    for (const name of FS.readdir(dir)) if (name !== '.' && name !== '..') FS.unlink(`${dir}/${name}`);
+  }
+
+  // Keeps the track files among `files` for the drive; answers how many
+  // there are, or 0 (with one line said, and the old tracks kept) when none
+  // is usable.
+  async function storeTracks(files) {
     const tracks = new Map();
     for (const file of files) {
       const n = trackNumber(file.name);
@@ -161,26 +169,36 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
       Zelkaroo.say('No track files there (trackNN, track_NN or NN, e.g. track02.flac)');
       return 0;
     }
+    const contents = [];
+    for (const [n, file] of tracks) contents.push([file.name, new Uint8Array(await file.arrayBuffer())]);
+    clearFolder(MusicDir);
+    for (const [name, bytes] of contents) FS.writeFile(`${MusicDir}/${name}`, bytes);
+    await new Promise(done => FS.syncfs(false, done));
+    return tracks.size;
+  }
+
+  // Decodes the kept tracks into the drive's folder; answers how many tracks
+  // the drive has (0: none, or one that this browser cannot decode, said).
+  async function decodeTracks() {
+    const names = FS.readdir(MusicDir).filter(name => trackNumber(name));
+    if (names.length === 0) return 0;
+    names.sort((a, b) => trackNumber(a) - trackNumber(b));
     const decoder = new OfflineAudioContext(2, 1, 44100);
-    const decoded = [];
-    for (const [n, file] of [...tracks].sort((a, b) => a[0] - b[0])) {
-      Zelkaroo.say(`Decoding ${file.name}…`);
+    FS.mkdir(CdDir);
+    for (const name of names) {
+      Zelkaroo.say(`Decoding ${name}…`);
       try {
-        const buffer = await decoder.decodeAudioData(await file.arrayBuffer());
-        decoded.push([n, toCdSamples(buffer)]);
+        const bytes = FS.readFile(`${MusicDir}/${name}`);
+        const buffer = await decoder.decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
+        const n = String(trackNumber(name)).padStart(2, '0');
+        FS.writeFile(`${CdDir}/track${n}.raw`, toCdSamples(buffer));
       } catch (e) {
-        Zelkaroo.say(`${file.name} cannot be decoded by this browser`);
+        Zelkaroo.say(`${name} cannot be decoded by this browser; the drive stays empty`);
+        clearFolder(CdDir);
         return 0;
       }
     }
-    try {
-      for (const name of FS.readdir(CdDir)) if (name !== '.' && name !== '..') FS.unlink(CdDir + '/' + name);
-    } catch (e) {
-      FS.mkdir(CdDir);
-    }
-    for (const [n, samples] of decoded)
-      FS.writeFile(`${CdDir}/track${String(n).padStart(2, '0')}.raw`, samples);
-    return decoded.length;
+    return names.length;
   }
 
   // The files of a dropped folder (or of dropped files).
@@ -208,14 +226,15 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   }
 
   Zelkaroo.files = {
-    DataDir, CdDir,
+    DataDir, MusicDir, CdDir,
     mount,
     exportScores,
     importScores,
     scoreFileProblem,
     readScores,
     download,
-    loadTracks,
+    storeTracks,
+    decodeTracks,
     droppedFiles,
     trackNumber,
   };

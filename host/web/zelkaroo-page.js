@@ -18,7 +18,7 @@ var Module = window.Module || (window.Module = {});
   const RecordPath = '/run.zdm', DemoPath = '/demo.zdm', FinalStatePath = '/final-state';
   const ShippedDir = '/shipped', ShippedFiles = ['zelkaroo.002', 'zelkaroo.003'];
 
-  let running = false, runs = 0, haveDisc = false, restartWhenEnded = false;
+  let running = false, haveDisc = false, restartWhenEnded = false;
   let timedemoLine = '';
 
   Zelkaroo.say = text => {
@@ -152,12 +152,16 @@ var Module = window.Module || (window.Module = {});
     return args.concat(words);
   }
 
+  // Each run is a fresh program, as each start of the game was on DOS: a
+  // new start loads the page again (the files stay in the browser).
+  function restart() {
+    location.reload();
+  }
+
   function start() {
     document.getElementById('again').hidden = true;
     timedemoLine = '';
     running = true;
-    restartWhenEnded = false;
-    ++runs;
     Zelkaroo.say(params.has('timedemo') ? 'Timing the demo…' : params.has('demo') ? 'Replaying the demo' : 'Playing');
     document.body.dataset.state = 'running';
     // Later than the first key so that nothing of it is lost, and drawn on
@@ -190,7 +194,7 @@ var Module = window.Module || (window.Module = {});
       Zelkaroo.say('Ended');
     }
     if (restartWhenEnded) {
-      start();
+      restart();
       return;
     }
     const recorded = !params.has('demo') && !params.has('timedemo') && Module.FS.analyzePath(RecordPath).exists;
@@ -212,23 +216,23 @@ var Module = window.Module || (window.Module = {});
         return;
       }
     }
-    Zelkaroo.files.mount(Module.FS, Module.IDBFS, start);
+    Zelkaroo.files.mount(Module.FS, Module.IDBFS, async () => {
+      if (!params.has('demo') && !params.has('timedemo'))
+        haveDisc = (await Zelkaroo.files.decodeTracks()) > 0;
+      start();
+    });
   }
 
   async function takeTracks(files) {
     if (params.has('demo') || params.has('timedemo')) return;
-    const count = await Zelkaroo.files.loadTracks(files);
+    const count = await Zelkaroo.files.storeTracks(files);
     if (!count) return;
-    haveDisc = true;
-    Zelkaroo.say(`${count} track${count === 1 ? '' : 's'} in the drive; the game starts again with the disc`);
-    if (running) restartWhenEnded = true; else start();
+    Zelkaroo.say(`${count} track${count === 1 ? '' : 's'} for the drive; the game starts again with the disc`);
+    if (running) restartWhenEnded = true; else restart();
   }
 
   function installControls() {
-    document.getElementById('restart').addEventListener('click', () => {
-      start();
-      Zelkaroo.focusScreen();
-    });
+    document.getElementById('restart').addEventListener('click', restart);
     document.getElementById('save-demo').addEventListener('click', () =>
       Zelkaroo.files.download(Module.FS.readFile(RecordPath), 'zelkaroo.zdm'));
     document.getElementById('fullscreen').addEventListener('click', () => {
