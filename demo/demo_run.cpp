@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "demo/demo_folder.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
@@ -272,7 +273,6 @@ void StartDemoRun(const MachineOptions& options) {
     LastFramePoll = LastFrameWallNs = 0;
     PlayerAlt = PlayerX = false;
     WallStartNs = WallClockNs();
-    DemoFolderOff();
     if (!options.recordPath.empty()) {
         CurrentMode = Mode::Record;
         DemoPath = options.recordPath;
@@ -289,7 +289,8 @@ void StartDemoRun(const MachineOptions& options) {
     }
     Prepared = false;
     CurrentMode = Mode::Replay;
-    DemoFolderReset(Current);
+    // The game reads and writes the demo's files; the data folder is not touched.
+    MountFolder(MakeDemoFolder(Current));
     InstallReplayCd(Current.cd, options);
     TimeDemoConsole.clear();
 }
@@ -324,7 +325,6 @@ int FinishDemoRun(int code) {
         return code;
     }
     if (mode != Mode::Replay) return code;
-    DemoFolderOff();
     if (TimeDemo) ConsoleMirrorTo(nullptr, false);
     if (refused) return DemoExitCode;
     if (TimeDemo && !QuitRequested()) PrintTimeDemo();

@@ -9,6 +9,7 @@
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/cd/cdrom.h"
+#include "pc/dos/host_folder.h"
 #include "pc/machine_internal.h"
 
 namespace {
@@ -36,7 +37,8 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     ResetClock(realTime, frameCostNs, timeoutNs);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
-    ResetFiles(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "");
+    MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
+                               {"zelkaroo.002", "zelkaroo.003"}));
     ResetProcess(options);
     Running = true;
     std::string error;

@@ -62,11 +62,7 @@ void ResetConsole(bool ansiColours);  // light grey on black; colours unless cap
 void ResetKeys();
 // timeoutNs: machine time at which a headless run ends (UINT64_MAX: never).
 void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs);
-// shippedDir: where the installed game's title picture and font are found
-// when the data folder has none ("" for none).
-bool ResetFiles(const std::string& dataDir, const std::string& shippedDir = {});
 void ResetProcess(const MachineOptions& options);
-void CloseAllFiles();
 void FinishConsole();  // ends colours, flushes standard output
 
 // ---------------------------------------------------------------------------
@@ -131,11 +127,6 @@ std::string Cp437ToUtf8(uint8_t c);
 
 // ---------------------------------------------------------------------------
 // DOS.
-enum class DosOperation : uint8_t { Open, Read, Write, Other };
-// The one place where host errors become DOS error numbers.
-uint16_t DosErrorFromErrno(int error, DosOperation operation);
-// A bare file name of the data folder: no path, drive or "..".
-bool IsBareDosName(std::string_view name);
 
 // The exception that carries DosExit to RunProgram; nothing else catches it.
 struct MachineExit {
