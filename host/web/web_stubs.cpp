@@ -1,8 +1,7 @@
 // What the browser build does without the desktop's file libraries. The page
 // decodes dropped tracks itself (WebAudio) and hands the drive raw 44100 Hz
-// samples, so only raw track files reach the disc; a CUE sheet, a WAV
-// recording or a PNG snapshot is refused with one clear line.
-#include "host/headless/audio_out.h"
+// samples, so only raw track files reach the disc; a CUE sheet or a PNG
+// snapshot is refused with one clear line.
 #include "pc/cd/cd_audiofile.h"
 #include "pc/cd/cd_cue.h"
 #include "pc/machine.h"
@@ -23,20 +22,6 @@ std::optional<CdDiscLayout> LayOutCueSheet(const CueSheet& /*sheet*/,
     error = "CUE sheets are not read in the browser";
     return std::nullopt;
 }
-
-bool WavRecorder::Open(const std::string& path, std::string& error) {
-    error = path + ": no WAV recordings in the browser";
-    return false;
-}
-void WavRecorder::Attach(AudioSource* source) {
-    source_ = source;
-}
-void WavRecorder::AdvanceTo(uint64_t /*nowNs*/) {}
-void WavRecorder::Close() {
-    file_ = nullptr;
-    framesWritten_ = 0;
-}
-WavRecorder::~WavRecorder() = default;
 
 bool WritePng(const std::string& /*path*/, const uint32_t* /*pixels*/, int /*width*/,
               int /*height*/) {
