@@ -30,22 +30,26 @@ endif()
 set(ZELKAROO_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is put together")
 
 add_executable(zelkaroo ${ZELKAROO_WEB_SOURCES})
-set_target_properties(zelkaroo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZELKAROO_WEB_OUT}")
+set_target_properties(zelkaroo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZELKAROO_WEB_OUT}"
+  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js")
 target_link_libraries(zelkaroo PRIVATE "${ZELKAROO_WEB_ZLIB}/lib/libz.a")
 target_include_directories(zelkaroo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(zelkaroo SYSTEM PRIVATE "${ZELKAROO_WEB_INCLUDE}" "${ZELKAROO_WEB_ZLIB}/include")
 target_compile_definitions(zelkaroo PRIVATE
   ZELKAROO_VERSION="${PROJECT_VERSION}" ZELKAROO_DATA_DIR="/shipped")
-# Program exits unwind as exceptions (DosExit), so exceptions stay on.
-target_compile_options(zelkaroo PRIVATE -fexceptions)
+# Program exits unwind as exceptions (DosExit), so exceptions stay on. Whole
+# pictures are copied with the memory.copy instruction, which every browser
+# with WebAssembly of the last years has.
+target_compile_options(zelkaroo PRIVATE -fexceptions -mbulk-memory)
 zelkaroo_warnings(zelkaroo)
 
 # ASYNCIFY lets the machine's waits give the page back its event loop; the
 # game itself stays one straight main sequence.
 set(ZELKAROO_WEB_EXPORTS "_main,_WebAudioRender,_WebAudioBuffer,_malloc,_free")
 target_link_options(zelkaroo PRIVATE
-  -fexceptions
+  -fexceptions -mbulk-memory
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  "--post-js=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=${ZELKAROO_WEB_EXPORTS}

@@ -162,23 +162,17 @@ await step('N ends the game through the farewell; the page offers a new start', 
 
 await step('after a reload the name is still in the table', async () => {
   await sleep(500);  // the storage is written after the last file closed
-  await page.goto(`${base}?args=${encodeURIComponent('--trace /trace.csv')}`);
-  await waitForState('running', 10000);
+  await page.goto(playUrl);
+  await waitForPicture('title');
   const table = await pageFile('/data/zelkaroo.001');
-  check(table && String.fromCharCode(...table.slice(31, 35)) === 'WORM', 'the name is gone');
-  await page.click('#screen');
-  await tap('Space');
-  await sleep(800);
-  await tap('ArrowUp');
-  await sleep(300);
-  await tap('Escape');
-  await sleep(1500);
-  await screenshot('table-after-reload');
+  check(table && table[30] === 4 && String.fromCharCode(...table.slice(31, 35)) === 'WORM',
+        'the name is gone');
 });
 
-await step('the arrow keys steer the worm', async () => {
-  await tap('KeyY');
-  await sleep(800);
+await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
+  await page.click('#screen');
+  await tap('Space');
+  await waitForPicture('prompt');
   await tap('ArrowUp');
   await sleep(200);
   await page.keyboard.down('ArrowLeft');
@@ -190,11 +184,13 @@ await step('the arrow keys steer the worm', async () => {
   await page.keyboard.up('AltLeft');
   await waitForState('ended', 10000);
   const trace = Buffer.from(await pageFile('/trace.csv')).toString().trim().split('\n').slice(1);
-  const game = trace.map(line => line.split(',')).filter(f => f[0] === '2');
+  const game = trace.map(line => line.split(','));
   const turning = game.filter(f => f[16] === '1');
   check(turning.length >= 10, `only ${turning.length} frames saw Left held`);
   const before = game[game.indexOf(turning[0]) - 1][9], after = turning[turning.length - 1][9];
   check(before !== after, 'the heading did not change while Left was held');
+  await sleep(1500);  // the farewell fades in
+  await screenshot('farewell-after-alt-x');
 });
 
 await step('a bad high-score file is refused with one line; the table stays', async () => {
