@@ -90,6 +90,10 @@ void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_option("--final-state", o.finalStatePath,
                    "At the end, write hashes of the picture, DAC and high-score file")
         ->type_name("FILE");
+    app.add_option("--pace-report", o.paceReportPath,
+                   "At the end, write how frames and presents kept the pace to FILE")
+        ->type_name("FILE");
+    app.add_flag("--verbose", o.verbose, "At the end, one line of the pacing figures on stderr");
     app.add_option("words", o.gameArguments, "The game's own command line");
 }
 

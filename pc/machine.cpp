@@ -11,6 +11,7 @@
 #include "pc/cd/cdrom.h"
 #include "pc/dos/host_folder.h"
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                              ? UINT64_MAX
                              : options.timeoutMs * 1'000'000;
     ResetClock(realTime, frameCostNs, timeoutNs);
+    PaceReportStart(options, realTime);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
     MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
@@ -50,6 +52,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
 void MachineStop() {
     if (!Running) return;
     Running = false;
+    PaceReportFinish();
     // The host lets go of the drive's sound before the drive goes away.
     if (CurrentHost) CurrentHost->Shutdown();
     CdExtensionStop();

@@ -36,6 +36,8 @@ struct MachineOptions {
     std::string timeDemoPath;         // --timedemo FILE
     std::string captureDir;           // --capture DIR (headless)
     std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
+    std::string paceReportPath;       // --pace-report FILE: frames and presents against the clock
+    bool verbose = false;             // --verbose: one line of the pacing report on stderr
     std::vector<std::string> gameArguments;
 };
 
@@ -64,12 +66,17 @@ class Host {
     // false for virtual time (headless).
     virtual bool RealTime() const = 0;
     // Called at poll points: take the host's input (key bytes go to
-    // QueueKeyByte), show the display when it changed and a refresh is due.
-    // A real-time host is called at most about once a millisecond.
+    // QueueKeyByte). A real-time host is called at most about once a
+    // millisecond; it presents here only when the machine has not waited for
+    // a refresh or more (a machine that never waits is still shown).
     virtual void Service() = 0;
-    // The machine has nothing to do until machine time `untilNs` (a Delay, or
-    // paying the frame cost). A real-time host sleeps, servicing meanwhile;
-    // a virtual-time host returns at once and the clock jumps.
+    // The machine has nothing to do until `untilNs` (a Delay, a rest of a
+    // spinning prompt, or paying the cost of display writes). For a
+    // virtual-time host that is machine time: it returns at once and the
+    // clock jumps. For a real-time host it is the wall clock's time
+    // (WallClockNs) at which the machine's deadline falls due: it sleeps
+    // until then, taking events and presenting the display meanwhile. What
+    // the display shows during the wait is a finished picture.
     virtual void WaitUntil(uint64_t untilNs) = 0;
     // The CD drive's sound; the host pulls it (nullptr detaches).
     virtual void AttachAudio(AudioSource* /*source*/) {}
@@ -102,6 +109,9 @@ Host* MachineHost();
 
 uint64_t MachineTimeNs();
 uint64_t PollPointCount();
+// The steady wall clock in nanoseconds since an arbitrary start: the clock
+// that real-time machine time is laid on, and that hosts wait on.
+uint64_t WallClockNs();
 
 enum class VideoMode : uint8_t { Text = 0x03, Graphics = 0x13 };
 VideoMode CurrentVideoMode();

@@ -66,14 +66,18 @@ void ResetProcess(const MachineOptions& options);
 void FinishConsole();  // ends colours, flushes standard output
 
 // ---------------------------------------------------------------------------
-// Time. Virtual time moves only through AdvanceMachineTime and
-// WaitMachineUntil; real time follows the wall clock.
+// Time. Machine time moves only through AdvanceMachineTime and
+// WaitMachineUntil, in real time as on virtual time; in real time it is laid
+// on the wall clock (pc/bus/pacer.h).
 bool MachineRealTime();
-void AdvanceMachineTime(uint64_t ns);  // virtual time only; no-op in real time
+// Moves machine time on by ns: on virtual time at once; in real time the
+// wall clock catches up at the next poll point that finds the machine a
+// millisecond ahead.
+void AdvanceMachineTime(uint64_t ns);
+// Waits until machine time untilNs (in real time: until the wall clock
+// reaches its deadline; also when untilNs has passed and the machine is
+// still ahead of the wall clock).
 void WaitMachineUntil(uint64_t untilNs);
-// Wall-clock nanoseconds since an arbitrary start (for real-time pacing and
-// the signal deadline).
-uint64_t WallClockNs();
 
 // Virtual time charged per poll point and per read of 3DAh.
 inline constexpr uint64_t PollCostNs = 1000;

@@ -127,6 +127,12 @@ void DisplayWritten(uint32_t bytes);
 // machine's count for --timedemo uses it; nothing in the game depends on it.
 void FrameOfPlayShown();
 
+// What the game is showing, for the machine's pacing report (--pace-report)
+// only: nothing in the game or the machine depends on it. Other covers the
+// start-up, the fades between screens and the farewell.
+enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash };
+void GameStageBegins(GameStage stage);
+
 // ---------------------------------------------------------------------------
 // The run time's error numbers: a failed file operation reports DOS's own
 // number (2 to 6, 100 and 101 for a disk that fails a read or a write), the

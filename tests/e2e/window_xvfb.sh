@@ -30,9 +30,10 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
 fi
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-# The same renderer on every machine, GPU or not: SDL's software renderer
-# straight to the X server (what the window picks where there is no GPU).
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+# The same way of presenting on every machine, GPU or not: our own scaler
+# into the window's surface, straight to the X server (what the window picks
+# where there is no GPU). tests/e2e/demo_window.sh covers SDL's renderer.
+export SDL_FRAMEBUFFER_ACCELERATION=0
 # The X and OpenGL libraries keep some of their allocations until the process
 # ends; under the sanitizers only the program's own leaks count.
 suppressions="$(mktemp)"
@@ -92,7 +93,7 @@ wait_for_exit() {
 }
 
 start_game() {
-    "$game" --dir "$data" >"$data/stdout" 2>"$data/stderr" &
+    "$game" --dir "$data" "$@" >"$data/stdout" 2>"$data/stderr" &
     pid=$!
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
         fail "no window appeared"
@@ -117,11 +118,18 @@ wait_for_exit "N at the new-game prompt"
 grep -q "Initializing CD-ROM drive(s)..." "$data/stdout" ||
     fail "the console's text did not reach standard output"
 
-# --- Run 2: Alt+X at the start prompt leaves at once.
-start_game
+# --- Run 2: Alt+X at the start prompt leaves at once; the pacing report
+# has the prompt's presents, and --verbose its line on standard error.
+start_game --pace-report "$data/pace.txt" --verbose
 wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
 press alt+x
 wait_for_exit "Alt+X at the start prompt"
+grep -q '^host window size=960x720 presenter=surface' "$data/pace.txt" ||
+    fail "the pacing report does not name the window: $(head -n 2 "$data/pace.txt")"
+grep -Eq '^stage=prompt .* presents=[1-9]' "$data/pace.txt" ||
+    fail "the pacing report has no presents at the start prompt: $(cat "$data/pace.txt")"
+grep -q '^zelkaroo: pace: play 0 frames' "$data/stderr" ||
+    fail "no pacing line on standard error: $(cat "$data/stderr")"
 
 # --- Run 3: SIGTERM at the start prompt ends the game through its farewell;
 # the window backend must leave the signal to the machine.

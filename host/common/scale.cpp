@@ -1,0 +1,108 @@
+// The screen's place in the window and the scalers (see scale.h).
+#include "host/common/scale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The 4:3 screen at its smallest whole size.
+constexpr int ScreenWidth = 320, ScreenHeight = 240;
+
+// Which picture column each target column shows, kept between calls: the
+// window scales the same sizes sixty times a second. Only the window's
+// thread scales.
+const std::vector<int>& CentreColumns(int fromWidth, int toWidth) {
+    static std::vector<int> columns;
+    static int cachedFrom = -1, cachedTo = -1;
+    if (cachedFrom != fromWidth || cachedTo != toWidth) {
+        columns.resize(static_cast<size_t>(toWidth));
+        for (int x = 0; x < toWidth; ++x)
+            columns[static_cast<size_t>(x)] =
+                static_cast<int>((2 * int64_t{x} + 1) * fromWidth / (2 * int64_t{toWidth}));
+        cachedFrom = fromWidth;
+        cachedTo = toWidth;
+    }
+    return columns;
+}
+
+}  // namespace
+
+ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale) {
+    int w, h;
+    if (integerScale) {
+        int k = std::max(1, std::min(outWidth / ScreenWidth, outHeight / ScreenHeight));
+        w = k * ScreenWidth;
+        h = k * ScreenHeight;
+    } else if (outWidth * 3 > outHeight * 4) {
+        h = outHeight;
+        w = h * 4 / 3;
+    } else {
+        w = outWidth;
+        h = w * 3 / 4;
+    }
+    return ScreenRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+}
+
+void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd) {
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, to.height);
+    const std::vector<int>& columns = CentreColumns(from.width, to.width);
+    const size_t rowBytes = static_cast<size_t>(to.width) * sizeof(uint32_t);
+    // A whole number of target columns per picture column: no column table.
+    const int repeat = to.width % from.width == 0 ? to.width / from.width : 0;
+    int previous = -1;
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        int source =
+            static_cast<int>((2 * int64_t{y} + 1) * from.height / (2 * int64_t{to.height}));
+        uint32_t* row = to.pixels + static_cast<size_t>(y) * to.pitch;
+        if (source == previous) {
+            // The same picture row again: one copy of the row above.
+            std::memcpy(row, row - to.pitch, rowBytes);
+            continue;
+        }
+        const uint32_t* line = from.pixels + static_cast<size_t>(source) * from.width;
+        if (repeat > 0) {
+            uint32_t* out = row;
+            for (int x = 0; x < from.width; ++x, out += repeat) std::fill_n(out, repeat, line[x]);
+        } else {
+            for (int x = 0; x < to.width; ++x) row[x] = line[columns[static_cast<size_t>(x)]];
+        }
+        previous = source;
+    }
+}
+
+RowSpan TargetRowsOf(int rowBegin, int rowEnd, int fromHeight, int toHeight) {
+    if (fromHeight <= 0 || toHeight <= 0 || rowEnd <= rowBegin) return {};
+    int64_t first = std::max(rowBegin - 1, 0);
+    int64_t end = std::min(rowEnd + 1, fromHeight);
+    int64_t targetBegin = first * toHeight / fromHeight - 1;
+    int64_t targetEnd = (end * toHeight + fromHeight - 1) / fromHeight + 1;
+    return RowSpan{static_cast<int>(std::max<int64_t>(targetBegin, 0)),
+                   static_cast<int>(std::min<int64_t>(targetEnd, toHeight))};
+}
+
+std::vector<RowSpan> ChangedRows(const SourcePicture& now, const uint32_t* before, int gap) {
+    std::vector<RowSpan> runs;
+    const size_t rowBytes = static_cast<size_t>(now.width) * sizeof(uint32_t);
+    for (int y = 0; y < now.height; ++y) {
+        size_t offset = static_cast<size_t>(y) * static_cast<size_t>(now.width);
+        if (std::memcmp(now.pixels + offset, before + offset, rowBytes) == 0) continue;
+        if (!runs.empty() && y - runs.back().end < gap) {
+            runs.back().end = y + 1;
+        } else {
+            runs.push_back(RowSpan{y, y + 1});
+        }
+    }
+    return runs;
+}
+
+ScaleFunction ScaleFunctionFor(Scaler scaler) {
+    switch (scaler) {
+        case Scaler::Nearest:
+            break;
+    }
+    return ScaleNearest;
+}
