@@ -47,10 +47,19 @@ var Module = window.Module || (window.Module = {});
   }
   // The last millisecond of a long wait is waited in short turns, because a
   // timer may come late by about that much.
-  function wait(ms) {
+  // A wait for a picture to show ends early at the browser's next frame.
+  function wait(ms, untilFrame) {
     return new Promise(resolve => afterEvents(() => {
       const timer = ms >= 3 ? Math.floor(ms) - 1 : ms >= 1 ? Math.floor(ms) : 0;
-      if (timer > 0) setTimeout(resolve, timer); else resolve();
+      if (timer <= 0) {
+        resolve();
+        return;
+      }
+      const id = setTimeout(resolve, timer);
+      if (untilFrame) Zelkaroo.screen.onNextFrame(() => {
+        clearTimeout(id);
+        resolve();
+      });
     }));
   }
 

@@ -15,6 +15,7 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   let image = null;
   let hasPicture = false;
   let frameDue = true;
+  let frameWaiters = [];
 
   // The largest 4:3 rectangle in the canvas, centred.
   function pictureRect(width, height) {
@@ -57,6 +58,9 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 
   function tick() {
     frameDue = true;
+    const waiters = frameWaiters;
+    frameWaiters = [];
+    for (const waiter of waiters) waiter();
     requestAnimationFrame(tick);
   }
 
@@ -70,6 +74,10 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     },
     // True once the browser has drawn since the last picture.
     frameDue: () => frameDue,
+    // Runs `task` at the browser's next animation frame.
+    onNextFrame(task) {
+      frameWaiters.push(task);
+    },
     // RGBA bytes at `pointer` in the program's memory.
     show(heap, pointer, width, height) {
       if (source.width !== width || source.height !== height || !image) {
