@@ -44,10 +44,14 @@ uint32_t RestsInARow = 0;
 // this far ahead of the wall clock.
 constexpr uint64_t PayAheadNs = 1'000'000;
 
-struct PollGuard {
-    PollGuard() { InPoll = true; }
-    ~PollGuard() { InPoll = false; }
-};
+// The timeout's report, out of line: PollPoint itself keeps no object with
+// a destructor, so that a poll calls what it calls directly (in the browser
+// build every call that could unwind through a destructor goes through
+// JavaScript, and polls are millions).
+[[noreturn]] void TimedOut() {
+    MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
+                          " ms of machine time");
+}
 
 // Real time: sleeps (the host servicing meanwhile) until the wall clock
 // reaches the deadline of machine time as it stands.
@@ -122,7 +126,9 @@ void AdvanceMachineTime(uint64_t ns) {
 void PollPoint() {
     ++Polls;
     if (!MachineRunning() || InPoll) return;
-    PollGuard guard;
+    // A run that ends inside a poll (a timeout, a signal, a replay leaving
+    // its demo) leaves InPoll set; the next start clears it.
+    InPoll = true;
     // What the display shows here is a finished picture: the program looks
     // away from drawing to ask for keys or to wait.
     PaceNotePoll(MachineNs);
@@ -146,13 +152,11 @@ void PollPoint() {
         }
     }
     CheckSignals();
-    if (MachineNs >= TimeoutNs) {
-        MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
-                              " ms of machine time");
-    }
+    if (MachineNs >= TimeoutNs) TimedOut();
     DemoPollPoint();
     if (QueuedKeyBytes() > 0) RestsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
+    InPoll = false;
 }
 
 void Delay(uint16_t ms) {
