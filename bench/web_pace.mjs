@@ -1,10 +1,10 @@
-// The page's pace and cost, in Debian's headless Chromium: the interval of
-// frames of play at speed 3 and speed 1 (each frame's trace line is written
-// as the frame ends, and the page's file layer stamps it), against the model
-// of 14 ms and 10 ms; and the timedemo of the longest stored demo in the page
-// beside the native headless build's.
+// The page's pace and cost, in Debian's headless Chromium: the pacing report
+// (--pace-report) of a game at speed 3 and one at speed 1, against the model
+// of 14 ms and 10 ms a frame; and the timedemo of the longest stored demo in
+// the page beside the native headless build's (median of 11 runs each).
 //
-//   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos
+//   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
+//        [--seconds 20]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -35,44 +35,43 @@ async function tap(key, ms = 100) {
 }
 
 // Plays one game holding Left (the worm circles) at the speed the digit key
-// chooses, and answers the frame intervals in ms.
-async function intervals(speedKey) {
-  await page.goto(`${base}?args=${encodeURIComponent('--trace /trace.csv')}`);
+// chooses, leaves through the farewell and answers the pacing report.
+async function paceReport(speedKey) {
+  await page.goto(`${base}?args=${encodeURIComponent('--pace-report /pace.txt')}`);
   await page.waitForFunction(() => document.body.dataset.state === 'running');
-  await page.evaluate(() => {
-    window.frameTimes = [];
-    const write = Module.FS.write;
-    Module.FS.write = (stream, ...rest) => {
-      if (stream.path === '/trace.csv') window.frameTimes.push(performance.now());
-      return write(stream, ...rest);
-    };
-  });
   await page.click('#screen');
-  await sleep(1500);
+  await sleep(5000);  // the whole title, as a player sees it, and its fade
   await tap('Space');
-  await sleep(800);
+  await sleep(1000);
   if (speedKey) await tap(speedKey);
   await sleep(300);
   await page.keyboard.down('ArrowLeft');
   await tap('ArrowUp');
   await sleep(playSeconds * 1000);
-  const times = await page.evaluate(() => window.frameTimes);
   await page.keyboard.up('ArrowLeft');
   await tap('Escape');
-  // The first second settles in; the header line is no frame.
-  const gaps = [];
-  for (let i = 2; i < times.length; ++i) gaps.push(times[i] - times[i - 1]);
-  return gaps.slice(70).sort((a, b) => a - b);
+  await sleep(1500);
+  await tap('KeyN');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 20000 });
+  return page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/pace.txt')));
+}
+
+function field(line, name) {
+  const m = new RegExp(` ${name}=([\\d.]+)`).exec(line);
+  return m ? Number(m[1]) : NaN;
 }
 
 for (const [label, key, model] of [['speed 3', null, 14], ['speed 1', 'Digit0', 10]]) {
-  const gaps = await intervals(key);
-  const median = quantile(gaps, 0.5);
-  const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
-  console.log(`${label}: ${gaps.length} frame intervals: median ${median.toFixed(3)} ms ` +
-    `(model ${model} ms, ${((median / model - 1) * 100).toFixed(2)} %), mean ${mean.toFixed(3)} ms, ` +
-    `p1 ${quantile(gaps, 0.01).toFixed(2)}, p99 ${quantile(gaps, 0.99).toFixed(2)}, ` +
-    `max ${gaps[gaps.length - 1].toFixed(2)} ms`);
+  const report = await paceReport(key);
+  const play = report.split('\n').find(line => line.startsWith('stage=play')) || '';
+  const title = report.split('\n').find(line => line.startsWith('stage=title')) || '';
+  const median = field(play, 'wall_median_ms');
+  console.log(`${label}: play ${field(play, 'frames')} frames, median interval ${median.toFixed(3)} ms ` +
+    `(model ${model} ms, ${((median / model - 1) * 100).toFixed(2)} %), p1 ${field(play, 'wall_p1_ms')}, ` +
+    `p99 ${field(play, 'wall_p99_ms')}, max ${field(play, 'wall_max_ms')}, ` +
+    `presents ${field(play, 'presents')} (median ${field(play, 'present_median_ms')} ms), ` +
+    `never shown ${field(play, 'never_shown')}, key to picture ${field(play, 'key_median_ms')} ms, ` +
+    `re-anchors ${field(play, 'reanchors')}; title ${(field(title, 'time_wall_ms') / 1000).toFixed(3)} s`);
 }
 
 // The longest demo: the most frames of play.
@@ -81,17 +80,17 @@ const nativeLines = demos.map(d => [d, execFileSync(args.native, ['--timedemo', 
 const frames = line => Number(/timedemo: (\d+)/.exec(line)[1]);
 const [demo, nativeLine] = nativeLines.sort((a, b) => frames(b[1]) - frames(a[1]))[0];
 const runs = [];
-for (let i = 0; i < 5; ++i) {
+for (let i = 0; i < 11; ++i) {
   await page.goto(`${base}?timedemo=demos/${demo}`);
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
   runs.push(await page.$eval('#status', e => e.textContent));
 }
 const nativeRuns = [];
-for (let i = 0; i < 5; ++i)
+for (let i = 0; i < 11; ++i)
   nativeRuns.push(execFileSync(args.native, ['--timedemo', path.join(args.demos, demo), '--dir', work]).toString().trim());
 const seconds = line => Number(/in ([\d.]+) s/.exec(line)[1]);
-const mid = lines => lines.map(seconds).sort((a, b) => a - b)[2];
-console.log(`timedemo ${demo}, median of 5: page ${mid(runs).toFixed(4)} s, native ${mid(nativeRuns).toFixed(4)} s, ` +
+const mid = lines => lines.map(seconds).sort((a, b) => a - b)[Math.floor(lines.length / 2)];
+console.log(`timedemo ${demo}, median of 11: page ${mid(runs).toFixed(4)} s, native ${mid(nativeRuns).toFixed(4)} s, ` +
   `ratio ${(mid(runs) / mid(nativeRuns)).toFixed(2)}`);
 console.log(`  page:   ${runs[0]}\n  native: ${nativeRuns[0]}`);
 await browser.close();

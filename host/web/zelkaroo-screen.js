@@ -1,23 +1,24 @@
 // The picture: the machine hands over 320x200 graphics or the 720x400 text
 // screen; both fill a 4:3 screen, shown as large as the tab allows with
 // black bars on the spare sides. Scaled sharp, as the window does: nearest
-// to the largest whole multiple that fits, then smoothly the rest of the way,
-// so pixels stay square-edged without uneven rows.
+// to the largest whole multiple that fits (drawn here), then smoothly the
+// rest of the way (the browser's compositor stretches the canvas to its 4:3
+// box), so pixels stay square-edged without uneven rows, and the page's own
+// thread only ever draws the whole-multiple picture.
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 
 (function () {
-  let canvas = null, context = null;
+  let canvas = null, context = null, stage = null;
   const source = document.createElement('canvas');
   const sourceContext = source.getContext('2d');
-  const sharp = document.createElement('canvas');
-  const sharpContext = sharp.getContext('2d');
   let image = null;
   let hasPicture = false;
   let frameDue = true;
   let frameWaiters = [];
+  let box = { x: 0, y: 0, w: 1, h: 1 };
 
-  // The largest 4:3 rectangle in the canvas, centred.
+  // The largest 4:3 rectangle in width x height, centred.
   function pictureRect(width, height) {
     let w = width, h = Math.floor(width * 3 / 4);
     if (h > height) {
@@ -27,33 +28,27 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
   }
 
+  // The canvas holds the picture at whole multiples of its pixels, as many
+  // as the box on the screen has room for in each direction.
   function draw() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
     if (!hasPicture) return;
-    const r = pictureRect(canvas.width, canvas.height);
-    const kx = Math.max(1, Math.floor(r.w / source.width));
-    const ky = Math.max(1, Math.floor(r.h / source.height));
-    if (sharp.width !== kx * source.width || sharp.height !== ky * source.height) {
-      sharp.width = kx * source.width;
-      sharp.height = ky * source.height;
+    const ratio = window.devicePixelRatio || 1;
+    const kx = Math.max(1, Math.floor(box.w * ratio / source.width));
+    const ky = Math.max(1, Math.floor(box.h * ratio / source.height));
+    if (canvas.width !== kx * source.width || canvas.height !== ky * source.height) {
+      canvas.width = kx * source.width;
+      canvas.height = ky * source.height;
     }
-    sharpContext.imageSmoothingEnabled = false;
-    sharpContext.drawImage(source, 0, 0, sharp.width, sharp.height);
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'low';
-    context.drawImage(sharp, r.x, r.y, r.w, r.h);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
   }
 
   function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const h = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (canvas.width !== w || canvas.height !== h) {
-      canvas.width = w;
-      canvas.height = h;
-      draw();
-    }
+    box = pictureRect(stage.clientWidth, stage.clientHeight);
+    Object.assign(canvas.style, {
+      left: `${box.x}px`, top: `${box.y}px`, width: `${box.w}px`, height: `${box.h}px`,
+    });
+    draw();
   }
 
   function tick() {
@@ -67,8 +62,9 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   Zelkaroo.screen = {
     install(element) {
       canvas = element;
+      stage = canvas.parentElement;
       context = canvas.getContext('2d', { alpha: false });
-      new ResizeObserver(fitCanvas).observe(canvas);
+      new ResizeObserver(fitCanvas).observe(stage);
       fitCanvas();
       requestAnimationFrame(tick);
     },
@@ -91,8 +87,8 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
       frameDue = false;
       draw();
     },
-    // The picture as the player sees it, for tests: the 320x200 or 720x400
-    // source in RGBA.
+    // The picture as the machine handed it over, for tests: the 320x200 or
+    // 720x400 source in RGBA.
     pixels() {
       return hasPicture ? sourceContext.getImageData(0, 0, source.width, source.height) : null;
     },
