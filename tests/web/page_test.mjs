@@ -237,6 +237,61 @@ for (const name of fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm')).so
   });
 }
 
+// A WAVE file of `seconds` of a sine at `hz`, 22050 Hz stereo: the page
+// must bring it to the drive's 44100 Hz.
+function sineWave(seconds, hz) {
+  const rate = 22050, frames = rate * seconds, data = Buffer.alloc(frames * 4);
+  for (let i = 0; i < frames; ++i) {
+    const v = Math.round(8000 * Math.sin(2 * Math.PI * hz * i / rate));
+    data.writeInt16LE(v, 4 * i);
+    data.writeInt16LE(v, 4 * i + 2);
+  }
+  const head = Buffer.alloc(44);
+  head.write('RIFF', 0);
+  head.writeUInt32LE(36 + data.length, 4);
+  head.write('WAVEfmt ', 8);
+  head.writeUInt32LE(16, 16);
+  head.writeUInt16LE(1, 20);
+  head.writeUInt16LE(2, 22);
+  head.writeUInt32LE(rate, 24);
+  head.writeUInt32LE(rate * 4, 28);
+  head.writeUInt16LE(4, 32);
+  head.writeUInt16LE(16, 34);
+  head.write('data', 36);
+  head.writeUInt32LE(data.length, 40);
+  return Buffer.concat([head, data]);
+}
+
+await step('a folder of tracks plays through the drive, and stays for the next visit', async () => {
+  const music = path.join(work, 'music');
+  fs.mkdirSync(music);
+  fs.writeFileSync(path.join(music, 'track02.wav'), sineWave(6, 440));
+  fs.writeFileSync(path.join(music, 'track03.wav'), sineWave(6, 660));
+  await page.goto(base);
+  await waitForState('running', 10000);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label:has(#music)')]);
+  // The page starts again with the disc in the drive.
+  await Promise.all([page.waitForNavigation({ timeout: 20000 }), chooser.accept([music])]);
+  await waitForState('running', 20000);
+  const sizes = await page.evaluate(() =>
+    ['track02.raw', 'track03.raw'].map(n => Module.FS.stat(`/cd/${n}`).size));
+  check(sizes.every(size => size === 6 * 44100 * 4), `decoded tracks of ${sizes} bytes`);
+  await sleep(1500);  // the game's first random track has begun
+  const level = await page.evaluate(() => {
+    const frames = Module._WebAudioRender(4096);
+    const at = Module._WebAudioBuffer() >> 1;
+    let sum = 0;
+    for (const v of Module.HEAP16.subarray(at, at + 2 * frames)) sum += v * v;
+    return Math.sqrt(sum / (2 * frames));
+  });
+  check(level > 4000 && level < 7000, `the drive plays at a level of ${level.toFixed(0)}`);
+  await page.reload();
+  await waitForState('running', 20000);
+  check(await page.evaluate(() => Module.FS.analyzePath('/cd/track03.raw').exists),
+        'the tracks are gone after a reload');
+  await screenshot('with-music');
+});
+
 await browser.close();
 server.close();
 if (failed > 0) {
