@@ -2,12 +2,14 @@
 // words that are not options are the game's own command line (its hidden
 // word). Bad input gets one line naming the problem and the usage, exit 64,
 // before anything is created.
+#include "app/options.h"
+
 #include <sys/stat.h>
 
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 
+#include "app/folders.h"
 #include "pc/machine_internal.h"
 
 namespace {
@@ -17,9 +19,9 @@ constexpr int ExitUsage = 64;
 MachineOptions Current;
 
 std::string DescribeVersion() {
-    return std::string("zelkaroo ") + ZELKAROO_VERSION +
-           "\nThe game as it was on DOS, on an emulated PC (VGA, keyboard, BIOS, DOS,\n"
-           "the CD-ROM extension).";
+    return std::string("zelkaroo ") + ZELKAROO_VERSION + "\nZelkaroo " + ZELKAROO_GAME_VERSION +
+           ", the game as it was on DOS, on an emulated PC (VGA, keyboard,\n"
+           "BIOS, DOS, the CD-ROM extension).";
 }
 
 // Counts and times are whole numbers written in decimal digits only: no sign
@@ -32,12 +34,14 @@ const CLI::Validator WholeNumber(
     },
     "", "whole number");
 
+// What the command line sets before it becomes MachineOptions.
 struct Scratch {
     std::string door;
     std::string addressing;
     uint32_t seed = 0;
     bool version = false;
 };
+Scratch Pending;
 
 void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_flag("--version", s.version, "Print the version and stop");
@@ -49,9 +53,10 @@ void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->check(WholeNumber)
         ->type_name("MS")
         ->default_str("600000");
-    app.add_option("--dir", o.dataDir, "Data folder of the game's files")
+    app.add_option("--dir", o.dataDir,
+                   "Data folder of the game's files (headless: the current folder)")
         ->type_name("DIR")
-        ->default_str(".");
+        ->default_str("$XDG_DATA_HOME/zelkaroo");
     app.add_option("--mem", o.memKiB, "Free conventional memory at start")
         ->check(WholeNumber)
         ->type_name("KIB")
@@ -119,6 +124,21 @@ std::string CheckDemoOptions(const CLI::App& app, MachineOptions& o) {
     return {};
 }
 
+// The player's folders: with no --dir, the XDG data folder, made on the first
+// start; screenshots in the desktop's pictures folder.
+std::string SettleFolders(const CLI::App& app, MachineOptions& o) {
+    FolderEnvironment env = CurrentFolderEnvironment();
+    if (!app.count("--dir")) {
+        o.dataDir = DefaultDataFolder(env, o.headless);
+        if (o.dataDir.empty()) return "no home folder to keep the game's files in: give --dir DIR";
+        std::string error;
+        if (!MakeFolders(o.dataDir, error)) return "the data folder " + error + " (--dir DIR)";
+    }
+    o.screenshotDir =
+        o.headless ? o.dataDir : PicturesFolder(env, ReadUserDirsFile(env), o.dataDir);
+    return {};
+}
+
 // The checks CLI11 does not make; an empty string when all is well.
 std::string CheckValues(const CLI::App& app, MachineOptions& o, const Scratch& s) {
     if (app.count("--seed")) o.seed = s.seed;
@@ -137,10 +157,11 @@ std::string CheckValues(const CLI::App& app, MachineOptions& o, const Scratch& s
             return "--cd-addressing: expected both or hsg";
         o.cdRedBookAddressing = s.addressing == "both";
     }
+    if (!o.scriptPath.empty() || !o.timeDemoPath.empty()) o.headless = true;
+    if (std::string problem = SettleFolders(app, o); !problem.empty()) return problem;
     if (!IsFolder(o.dataDir)) return "--dir " + o.dataDir + ": not a folder";
     if (!o.captureDir.empty() && !IsFolder(o.captureDir))
         return "--capture " + o.captureDir + ": not a folder";
-    if (!o.scriptPath.empty() || !o.timeDemoPath.empty()) o.headless = true;
     for (const char* name : {"--audio-out", "--capture", "--timeout"}) {
         if (app.count(name) && !o.headless)
             return std::string(name) + ": works only with --headless";
@@ -150,21 +171,29 @@ std::string CheckValues(const CLI::App& app, MachineOptions& o, const Scratch& s
 
 }  // namespace
 
-std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options) {
-    options = MachineOptions{};
-    CLI::App app{"Zelkaroo: a worm, pills, walls and a top ten, on an emulated DOS PC.",
-                 "zelkaroo"};
-    app.get_formatter()->column_width(34);
-    app.footer(
+std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options) {
+    auto app = std::make_unique<CLI::App>(
+        "Zelkaroo: a worm, pills, walls and a top ten, on an emulated DOS PC.", "zelkaroo");
+    app->get_formatter()->column_width(34);
+    app->footer(
         "Words that are not options go to the game itself. A headless run reads its\n"
         "keys from --script FILE, one command a line: wait MS, press KEY..., release\n"
         "KEY..., tap KEY [MS], type TEXT, snap FILE.png, dump FILE (keys: Esc, 0-9,\n"
         "A-Z, Minus, Backspace, Enter, Space, Comma, Period, Slash, Alt, RightAlt,\n"
         "Ctrl, Shift, Up, Down, Left, Right, KP2, KP4, KP6, KP8, 0xNN).\n"
         "Exit codes: 0 after the farewell, 1 too little memory, a DOS error number\n"
-        "after a run-time error, 64 bad input, 124 headless timeout, 130/143 signal.");
-    Scratch scratch;
-    Declare(app, options, scratch);
+        "after a run-time error, 64 bad input, 65 a demo that cannot be replayed,\n"
+        "69 no window could be opened, 124 headless timeout, 130/143 signal.");
+    Pending = Scratch{};
+    Declare(*app, options, Pending);
+    return app;
+}
+
+std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options) {
+    options = MachineOptions{};
+    std::unique_ptr<CLI::App> made = MakeOptionsApp(options);
+    CLI::App& app = *made;
+    const Scratch& scratch = Pending;
     auto usage = [&](const std::string& problem) {
         std::fprintf(stderr, "zelkaroo: %s\n%s", problem.c_str(), app.help().c_str());
         return ExitUsage;

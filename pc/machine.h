@@ -18,7 +18,8 @@ struct MachineOptions {
     bool headless = false;
     std::string scriptPath;           // --script FILE (headless)
     uint64_t timeoutMs = 600000;      // --timeout MS of machine time (headless)
-    std::string dataDir = ".";        // --dir DIR
+    std::string dataDir = ".";        // --dir DIR (default: the XDG data folder; headless ".")
+    std::string screenshotDir = ".";  // the window's screenshots (the desktop's pictures folder)
     uint32_t memKiB = 512;            // --mem KIB free conventional memory at start
     std::optional<uint32_t> seed;     // --seed N replaces the time of day
     double frameCostMs = 10.0;        // --frame-cost MS per 64000 bytes of display writes

@@ -1,4 +1,4 @@
-// Screenshots: numbering in the data folder, the 4:3 scaling, the PNG files.
+// Screenshots: numbering in their folder, the 4:3 scaling, the PNG files.
 #include "host/common/screenshot.h"
 
 #include <cerrno>
@@ -62,6 +62,8 @@ bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width
     std::snprintf(corrected, sizeof corrected, "zelkaroo-%04u-%dx%d.png", number, CorrectedWidth,
                   CorrectedHeight);
     std::filesystem::path dir(folder);
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);  // the first screenshot makes the folder
     std::string path = (dir / name).string();
     if (!WritePng(path, pixels, width, height)) {
         error = path + ": cannot be written";
@@ -74,6 +76,6 @@ bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width
         error = bigPath + ": cannot be written";
         return false;
     }
-    saved = name;
+    saved = path;
     return true;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/common/gamepad.h"
+#include "host/common/icon.h"
 #include "host/common/present_beat.h"
 #include "host/common/screenshot.h"
 #include "host/sdl/audio.h"
@@ -64,6 +65,40 @@ constexpr int DefaultRefreshHz = 60;
 
 void SleepUntilWall(uint64_t wallNs) {
     std::this_thread::sleep_until(Clock::time_point(nanoseconds(static_cast<int64_t>(wallNs))));
+}
+
+// The game's icon on the window: the desktop's 32x32 icon file, drawn here
+// (in about 1.5 ms) rather than read, so the window needs no installed file.
+void SetWindowIcon(SDL_Window* window) {
+    constexpr int size = 32;
+    std::vector<uint32_t> pixels = DrawIcon(size);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// The desktop matches the window to the game's desktop entry (its
+// StartupWMClass) by this class, whatever the program file is called.
+void NameTheWindowClass() {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Zelkaroo");
+    setenv("SDL_VIDEO_X11_WMCLASS", "zelkaroo", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zelkaroo", 0);
+}
+
+// Whether SDL found a display to open a window on. Without one it falls back
+// to drivers that draw nowhere, and the game would run unseen; a driver the
+// player names in SDL_VIDEODRIVER is theirs to choose.
+bool HaveRealDisplay() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    for (const char* nowhere : {"offscreen", "dummy", "evdev"}) {
+        if (std::strcmp(driver, nowhere) == 0) return false;
+    }
+    return true;
 }
 
 class WindowHost final : public Host {
@@ -135,9 +170,14 @@ bool WindowHost::Open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A fullscreen game that loses focus to another window stays where it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    NameTheWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
+    }
+    if (!HaveRealDisplay()) {
+        SDL_Quit();
+        return false;  // the machine says so and exits 69
     }
     sdlRunning_ = true;
     GamepadsStart();
@@ -158,6 +198,7 @@ bool WindowHost::Open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
+    SetWindowIcon(window_);
     windowCreated_ = Clock::now();
     PresentSettings settings;
     settings.integerScale = options_.integerScale;
@@ -332,14 +373,14 @@ void WindowHost::ToggleFullscreen() {
     repaint_ = true;
 }
 
-// The picture on the screen now (text cursor and all), into the data folder,
-// exactly as the machine made it (320x200, or the 720x400 text screen).
+// The picture on the screen now (text cursor and all), into the pictures
+// folder, exactly as the machine made it (320x200, or the 720x400 text screen).
 void WindowHost::TakeScreenshot() {
     std::vector<uint32_t> pixels = shownPixels_;
     int width = shownWidth_, height = shownHeight_;
     if (!pictureValid_) RenderScreen(pixels, width, height);
     std::string saved, error;
-    if (SaveScreenshot(options_.dataDir, pixels.data(), width, height, saved, error)) {
+    if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, saved, error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
     } else {
         std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());

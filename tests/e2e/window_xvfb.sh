@@ -2,7 +2,8 @@
 # The real game in a real window, on a virtual X server: the window opens at
 # its default size, shows the start prompt, takes keys as a player types them
 # (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run;
-# SIGTERM in a third) and the program ends with exit code 0 each time.
+# SIGTERM in a third; a first start with no --dir in a fourth) and the
+# program ends with exit code 0 each time.
 #
 #   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
 #
@@ -137,5 +138,30 @@ start_game
 wait_for_picture 0.08 "$shots/start_prompt_3.png" "start prompt"
 kill -TERM "$pid"
 wait_for_exit "SIGTERM at the start prompt"
+
+# --- Run 4: a player's first start with no --dir: the files go to a new
+# ~/.local/share/zelkaroo, F12's screenshot to the pictures folder, and the
+# window carries the class the desktop entry names.
+home="$data/home"
+mkdir -p "$home"
+(
+    unset XDG_DATA_HOME
+    HOME="$home" XDG_PICTURES_DIR="$home/Pictures" exec "$game" >"$data/stdout" 2>"$data/stderr"
+) &
+pid=$!
+window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
+    fail "no window appeared"
+xdotool search --class '^zelkaroo$' | grep -qx "$window" ||
+    fail "the window's class is not zelkaroo, which the desktop entry names"
+wait_for_picture 0.08 "$shots/start_prompt_4.png" "start prompt"
+press F12
+sleep 0.5
+press alt+x
+wait_for_exit "Alt+X at the first start"
+[[ -f "$home/.local/share/zelkaroo/zelkaroo.001" ]] ||
+    fail "no high-score file in ~/.local/share/zelkaroo: $(ls -R "$home")"
+[[ -f "$home/Pictures/zelkaroo/zelkaroo-0001.png" ]] || fail "no screenshot in the pictures folder"
+grep -qF "screenshot $home/Pictures/zelkaroo/zelkaroo-0001.png" "$data/stderr" ||
+    fail "the screenshot's message does not name its path: $(cat "$data/stderr")"
 
 echo "window_xvfb: OK (screenshots in $shots)"
