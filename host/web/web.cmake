@@ -36,7 +36,8 @@ target_link_libraries(zelkaroo PRIVATE "${ZELKAROO_WEB_ZLIB}/lib/libz.a")
 target_include_directories(zelkaroo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(zelkaroo SYSTEM PRIVATE "${ZELKAROO_WEB_INCLUDE}" "${ZELKAROO_WEB_ZLIB}/include")
 target_compile_definitions(zelkaroo PRIVATE
-  ZELKAROO_VERSION="${PROJECT_VERSION}" ZELKAROO_DATA_DIR="/shipped")
+  ZELKAROO_VERSION="${PROJECT_VERSION}" ZELKAROO_GAME_VERSION="${ZELKAROO_GAME_VERSION}"
+  ZELKAROO_DATA_DIR="/shipped")
 # Program exits unwind as exceptions (DosExit), so exceptions stay on. Whole
 # pictures are copied with the memory.copy instruction, which every browser
 # with WebAssembly of the last years has.
