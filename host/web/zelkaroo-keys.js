@@ -87,9 +87,13 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   const Left = extended.ArrowLeft | Extended, Right = extended.ArrowRight | Extended;
   const Up = extended.ArrowUp | Extended, Yes = plain.KeyY;
 
+  // A key pressed for the player: held long enough for any prompt of the
+  // game to see it (its longest wait between looks is a frame, 14 ms at
+  // speed 3), as a real key press is.
+  const PressMs = 60;
   function press(code) {
     send(code, true);
-    send(code, false);
+    setTimeout(() => send(code, false), PressMs);
   }
 
   function onPointerDown(event) {

@@ -193,6 +193,30 @@ await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
   await screenshot('farewell-after-alt-x');
 });
 
+await step('on a touch screen a tap begins and the right half turns the worm', async () => {
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  await waitForPicture('prompt');  // the title's three seconds run out on their own
+  const box = await page.$eval('#screen', e => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+  await page.touchscreen.tap(box.x + box.w * 0.25, box.y + box.h / 2);
+  await sleep(300);
+  await page.touchscreen.touchStart(box.x + box.w * 0.75, box.y + box.h / 2);
+  await sleep(400);
+  await page.touchscreen.touchEnd();
+  await page.keyboard.down('AltLeft');
+  await tap('KeyX');
+  await page.keyboard.up('AltLeft');
+  await waitForState('ended', 10000);
+  const trace = Buffer.from(await pageFile('/trace.csv')).toString().trim().split('\n').slice(1);
+  const frames = trace.map(line => line.split(','));
+  check(frames.length > 20, `the tap began no game (${frames.length} frames)`);
+  const right = frames.filter(f => f[17] === '1').length;
+  check(right >= 10, `only ${right} frames saw the right half held`);
+});
+
 await step('a bad high-score file is refused with one line; the table stays', async () => {
   const bad = path.join(work, 'zelkaroo.001');
   fs.writeFileSync(bad, Buffer.alloc(1499));
@@ -276,14 +300,18 @@ await step('a folder of tracks plays through the drive, and stays for the next v
   const sizes = await page.evaluate(() =>
     ['track02.raw', 'track03.raw'].map(n => Module.FS.stat(`/cd/${n}`).size));
   check(sizes.every(size => size === 6 * 44100 * 4), `decoded tracks of ${sizes} bytes`);
-  await sleep(1500);  // the game's first random track has begun
-  const level = await page.evaluate(() => {
-    const frames = Module._WebAudioRender(4096);
-    const at = Module._WebAudioBuffer() >> 1;
-    let sum = 0;
-    for (const v of Module.HEAP16.subarray(at, at + 2 * frames)) sum += v * v;
-    return Math.sqrt(sum / (2 * frames));
-  });
+  // The game starts its first random track once it has surveyed the disc.
+  let level = 0;
+  for (const deadline = Date.now() + 10000; Date.now() < deadline && level < 4000;) {
+    await sleep(200);
+    level = await page.evaluate(() => {
+      const frames = Module._WebAudioRender(4096);
+      const at = Module._WebAudioBuffer() >> 1;
+      let sum = 0;
+      for (const v of Module.HEAP16.subarray(at, at + 2 * frames)) sum += v * v;
+      return Math.sqrt(sum / (2 * frames));
+    });
+  }
   check(level > 4000 && level < 7000, `the drive plays at a level of ${level.toFixed(0)}`);
   await page.reload();
   await waitForState('running', 20000);
