@@ -338,7 +338,11 @@ TEST(ExtendedOnX87, DecimalConstantsMatchTheLibrarysReading) {
         for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
         text.insert(rng() % (text.size() + 1), ".");
         if (text == ".") text = "0.0";
-        if (rng() % 3 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 80) - 40);
+        // Two appends: g++ 12 at -O3 warns wrongly (-Wrestrict) about "e" + to_string.
+        if (rng() % 3 == 0) {
+            text += 'e';
+            text += std::to_string(static_cast<int>(rng() % 80) - 40);
+        }
         const ExtendedDecimal::Bits bits = ExtendedDecimal::Parse(text.c_str());
         const long double expected = std::strtold(text.c_str(), nullptr);
         ASSERT_EQ(Hex(Bits(bits.signExponent, bits.mantissa)), Hex(FromX87(expected))) << text;
