@@ -333,12 +333,18 @@ TEST(ExtendedOnX87, ConversionsGiveTheX87s) {
 TEST(ExtendedOnX87, DecimalConstantsMatchTheLibrarysReading) {
     std::mt19937_64 rng(9);
     for (int i = 0; i < 20000; ++i) {
+        // Built by appending characters only: g++ 12 at -O3 warns wrongly
+        // (-Wrestrict) about std::string's insert and operator+ here.
+        std::string digits;
+        const int count = 1 + static_cast<int>(rng() % 25);
+        for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + rng() % 10);
+        const size_t point = rng() % (digits.size() + 1);
         std::string text;
-        const int digits = 1 + static_cast<int>(rng() % 25);
-        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
-        text.insert(rng() % (text.size() + 1), ".");
+        for (size_t d = 0; d <= digits.size(); ++d) {
+            if (d == point) text += '.';
+            if (d < digits.size()) text += digits[d];
+        }
         if (text == ".") text = "0.0";
-        // Two appends: g++ 12 at -O3 warns wrongly (-Wrestrict) about "e" + to_string.
         if (rng() % 3 == 0) {
             text += 'e';
             text += std::to_string(static_cast<int>(rng() % 80) - 40);
