@@ -300,16 +300,23 @@ await step('a folder of tracks plays through the drive, and stays for the next v
   const sizes = await page.evaluate(() =>
     ['track02.raw', 'track03.raw'].map(n => Module.FS.stat(`/cd/${n}`).size));
   check(sizes.every(size => size === 6 * 44100 * 4), `decoded tracks of ${sizes} bytes`);
-  // The game starts its first random track once it has surveyed the disc.
+  // The game plays from a random track to the end of the disc; a play from
+  // track 1 (the data track that stands in for the game's own, and the
+  // pause after it) is 6 s of silence before the music. The drive's clock
+  // is the sound taken from it, so up to 20 s of it are taken here.
   let level = 0;
   for (const deadline = Date.now() + 10000; Date.now() < deadline && level < 4000;) {
     await sleep(200);
     level = await page.evaluate(() => {
-      const frames = Module._WebAudioRender(4096);
-      const at = Module._WebAudioBuffer() >> 1;
-      let sum = 0;
-      for (const v of Module.HEAP16.subarray(at, at + 2 * frames)) sum += v * v;
-      return Math.sqrt(sum / (2 * frames));
+      let loudest = 0;
+      for (let block = 0; block < 215 && loudest < 4000; ++block) {
+        const frames = Module._WebAudioRender(4096);
+        const at = Module._WebAudioBuffer() >> 1;
+        let sum = 0;
+        for (const v of Module.HEAP16.subarray(at, at + 2 * frames)) sum += v * v;
+        loudest = Math.max(loudest, Math.sqrt(sum / (2 * frames)));
+      }
+      return loudest;
     });
   }
   check(level > 4000 && level < 7000, `the drive plays at a level of ${level.toFixed(0)}`);
