@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended arithmetic in integers: against the x87 itself where the host
 // has one (long double is then the x87 format), and sine and cosine against
 // results computed once with a multi-precision library.
@@ -333,22 +334,15 @@ TEST(ExtendedOnX87, ConversionsGiveTheX87s) {
 TEST(ExtendedOnX87, DecimalConstantsMatchTheLibrarysReading) {
     std::mt19937_64 rng(9);
     for (int i = 0; i < 20000; ++i) {
-        // Built by appending characters only: g++ 12 at -O3 warns wrongly
-        // (-Wrestrict) about std::string's insert and operator+ here.
-        std::string digits;
-        const int count = 1 + static_cast<int>(rng() % 25);
-        for (int d = 0; d < count; ++d) digits += static_cast<char>('0' + rng() % 10);
-        const size_t point = rng() % (digits.size() + 1);
         std::string text;
-        for (size_t d = 0; d <= digits.size(); ++d) {
-            if (d == point) text += '.';
-            if (d < digits.size()) text += digits[d];
-        }
-        if (text == ".") text = "0.0";
-        if (rng() % 3 == 0) {
-            text += 'e';
-            text += std::to_string(static_cast<int>(rng() % 80) - 40);
-        }
+        const int digits = 1 + static_cast<int>(rng() % 25);
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+        // (A char inserted, assign and append: GCC 12 at -O3 sees false
+        // overlapping copies in insert(i, "."), = "..." and "e" + ....)
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(rng() % (text.size() + 1)), '.');
+        if (text == ".") text.assign("0.0");
+        if (rng() % 3 == 0)
+            text.append("e").append(std::to_string(static_cast<int>(rng() % 80) - 40));
         const ExtendedDecimal::Bits bits = ExtendedDecimal::Parse(text.c_str());
         const long double expected = std::strtold(text.c_str(), nullptr);
         ASSERT_EQ(Hex(Bits(bits.signExponent, bits.mantissa)), Hex(FromX87(expected))) << text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game pads as keys: each pad's buttons and stick decide which of the game's
 // keys it holds; the keys all pads hold together are compared with what was
 // sent last, and only the changes go to the keyboard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: virtual time, the input script, snapshots and dumps,
 // the CD sound into a WAV file, and a PNG of every shown frame (--capture).
 #include "host/headless/headless.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoded track files: WAVE, FLAC, Ogg, MP3, AIFF and the rest, mixed to
 // stereo and brought to 44100 Hz. Raw images are read in cd_rawfile.cpp.
 #include "pc/cd/cd_audiofile.h"
