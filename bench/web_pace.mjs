@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's pace and cost, in Debian's headless Chromium: the pacing report
 // (--pace-report) of a game at speed 3 and one at speed 1, against the model
 // of 14 ms and 10 ms a frame; and the timedemo of the longest stored demo in

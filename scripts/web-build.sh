@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the browser version into build-web/: index.html with its scripts and
 # style, zelkaroo.js and zelkaroo.wasm, and the shipped title picture and font.
 # Everything comes from Debian: its emscripten, and zlib from Debian's source

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what the browser build needs, from Debian alone: the emscripten
 # toolchain, CLI11's headers, and zlib built for WebAssembly from Debian's
 # source package (cached outside the clone; a few seconds the first time).

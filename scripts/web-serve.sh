@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Serves the browser version (build-web/, built first when missing) on
 # 127.0.0.1, port 8080 or the one given, until Ctrl+C.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the browser version and plays it in Debian's Chromium, headless,
 # driven by puppeteer-core from npm (tests/web): the title and start prompt
 # against the desktop's headless pictures, keys, a crash and name entry, the

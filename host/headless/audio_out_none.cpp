@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless --audio-out where no sound file library is linked (the
 // browser build): a recording is refused with one line, and the machine runs
 // on without it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser build (emcmake cmake ...): the same game and emulated PC as the
 # desktop, on the page's backend in host/web/. The page decodes CD tracks
 # with WebAudio and keeps files in IndexedDB, so the libraries the desktop

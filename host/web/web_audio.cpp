@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD drive's sound for the page: the page's sound device (WebAudio, at
 // 44100 Hz) asks for each buffer between the machine's waits and takes the
 // samples from here.

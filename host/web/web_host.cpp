@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of the machine. host/web/zelkaroo-page.js owns the canvas,
 // the key listeners and the sound device; this file asks it for keys, hands
 // it finished pictures and waits on its event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's backend: the page's canvas, keys and WebAudio, in real time.
 // The machine runs on the page's one thread; its waits hand the page back its
 // event loop (ASYNCIFY), so keys, drawing and sound go on while it waits.

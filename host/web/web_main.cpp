@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's program: the PC on the browser's backend (or headless for a
 // timedemo) runs the game's main sequence. The page calls main with the
 // command line it made from its address and learns the exit code here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser build does without the desktop's file libraries. The page
 // decodes dropped tracks itself (WebAudio) and hands the drive raw 44100 Hz
 // samples, so only raw track files reach the disc; a CUE sheet or a PNG

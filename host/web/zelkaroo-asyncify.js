@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked after the program's own JavaScript (--post-js).
 //
 // ASYNCIFY wraps every export of the program in a function that keeps a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's files. The game's data folder (/data) lives in the browser's
 // storage (IndexedDB), so the high-score file survives reloads and closing
 // the tab; it is written back after every file the game replaces or closes.

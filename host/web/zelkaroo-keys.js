@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's keyboard and touch screen, as the PC's keyboard controller
 // would send them: each key by its place on the keyboard (KeyboardEvent.code,
 // which is positional like a PC scan code) to its set-1 make code. Keys of the

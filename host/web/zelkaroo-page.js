@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: starts the program with a command line made from the page's
 // address, gives the machine the page's event loop while it waits, plays the
 // drive's sound through WebAudio and offers a new start after the farewell.

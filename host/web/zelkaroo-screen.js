@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture: the machine hands over 320x200 graphics or the 720x400 text
 // screen; both fill a 4:3 screen, shown as large as the tab allows with
 // black bars on the spare sides. Scaled sharp, as the window does: nearest

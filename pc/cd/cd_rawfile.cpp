@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw track files (BIN images of CD sectors) and the test that tells them
 // from wrapped audio files. Nothing here needs a decoding library, so every
 // build reads raw images, the browser's included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static server for the page and the test's own files, and Debian's
 // Chromium started headless through puppeteer-core (which brings no browser
 // of its own).

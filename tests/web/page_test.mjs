@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser build in a real headless Chromium: the page is served on
 // 127.0.0.1 and played with keys as a player would, and what it shows is
 // compared with the headless desktop build at the same moments of the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop build's pictures at the moments the page test looks at: the
 // headless game plays the same keys on virtual time and dumps display memory
 // and the DAC, which become the RGBA pixels the canvas must show.
