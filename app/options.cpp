@@ -11,13 +11,11 @@
 #include <cstdio>
 
 #include "app/folders.h"
-#include "pc/machine_internal.h"
+#include "pc/exit_codes.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
-
-constexpr int ExitUsage = 64;
-
-MachineOptions Current;
 
 std::string DescribeVersion() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION + "\nZelkaroo " + ZELKAROO_GAME_VERSION +
@@ -183,8 +181,10 @@ std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options) {
         "A-Z, Minus, Backspace, Enter, Space, Comma, Period, Slash, Alt, RightAlt,\n"
         "Ctrl, Shift, Up, Down, Left, Right, KP2, KP4, KP6, KP8, 0xNN).\n"
         "Exit codes: 0 after the farewell, 1 too little memory, a DOS error number\n"
-        "after a run-time error, 64 bad input, 65 a demo that cannot be replayed,\n"
-        "69 no window could be opened, 124 headless timeout, 130/143 signal.");
+        "after a run-time error (2-6, 100, 101; 203-205 the run time's own), 64 bad\n"
+        "input, 65 a demo that cannot be replayed, 69 no window, 73 the demo cannot\n"
+        "be written, 74 a snapshot or capture cannot be written, 124 headless\n"
+        "timeout, 128 + N stopped by signal N (130 Ctrl+C, 143 SIGTERM).");
     Pending = Scratch{};
     Declare(*app, options, Pending);
     return app;
@@ -197,7 +197,7 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     const Scratch& scratch = Pending;
     auto usage = [&](const std::string& problem) {
         std::fprintf(stderr, "zelkaroo: %s\n%s", problem.c_str(), app.help().c_str());
-        return ExitUsage;
+        return ExitBadUsage;
     };
     try {
         app.parse(argc, argv);
@@ -214,12 +214,4 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     std::string problem = CheckValues(app, options, scratch);
     if (!problem.empty()) return usage(problem);
     return std::nullopt;
-}
-
-const MachineOptions& Options() {
-    return Current;
-}
-
-void SetCurrentOptions(const MachineOptions& options) {
-    Current = options;
 }

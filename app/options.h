@@ -7,9 +7,15 @@
 
 #include <CLI/CLI.hpp>
 #include <memory>
+#include <optional>
 
 #include "pc/machine.h"
 
 // The App, bound to `options` (parsing fills them in). One at a time: the
 // App also binds the few values that are checked after parsing.
 std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options);
+
+// Parses the command line into the machine's options. Returns nullopt to go
+// on, or the exit code to end with: 0 after --help or --version, 64 for bad
+// input (after one line naming the problem and the usage on standard error).
+std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/pc.h"
+
 namespace {
 
 constexpr size_t HeaderBytes = 16;
@@ -59,9 +61,7 @@ class Writer {
         U8(static_cast<uint8_t>(n));
         Bytes(s.data(), n);
     }
-    void PutU32At(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    void PutU32At(size_t at, uint32_t v) { StoreLe32(out.data() + at, v); }
 };
 
 void EncodeBody(Writer& w, const Demo& d) {
@@ -264,8 +264,7 @@ void DecodeBody(Reader& r, Demo& d) {
 }
 
 uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
+    return LoadLe32(b.data() + at);
 }
 
 }  // namespace
@@ -303,7 +302,7 @@ std::optional<Demo> DecodeDemo(std::span<const uint8_t> bytes, std::string& erro
         error = "truncated: " + std::to_string(bytes.size()) + " bytes, too short for a demo";
         return std::nullopt;
     }
-    uint16_t version = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
+    uint16_t version = LoadLe16(bytes.data() + 8);
     if (version != DemoFormatVersion) {
         error = "demo format version " + std::to_string(version) + "; this build plays version " +
                 std::to_string(DemoFormatVersion);

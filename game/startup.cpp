@@ -6,13 +6,9 @@
 #include "cdaudio/cdaudio.h"
 #include "game/game.h"
 #include "game/highscores.h"
-#include "game/random.h"
 #include "keyboard/keyboard.h"
 #include "pc/pc.h"
 #include "vga/vga.h"
-
-bool UseFontFile = false;
-bool SkipTitleImage = false;
 
 namespace {
 
@@ -23,8 +19,6 @@ constexpr uint8_t Black = 0, Blue = 1, LightGrey = 7, Yellow = 14, White = 15;
 // for 300 KB while the test is 200 KiB; both are kept as players saw them.
 constexpr uint32_t MinimumFreeKiB = 200;
 
-constexpr char TitlePictureFileName[] = "zelkaroo.002";
-constexpr char FontFileName[] = "zelkaroo.003";
 constexpr char WaveWord[] = "ZWIRL!";
 
 // Code page 437: 84h is a-umlaut.
@@ -156,4 +150,8 @@ void Farewell() {
     if (WaveMode) FreeBlock(WaveBuffer);
     if (UseFontFile) FreeFont();
     DosExit(0);
+}
+
+bool AltXHeld() {
+    return KeyHeld(QuitChord[0]) && KeyHeld(QuitChord[1]);
 }

@@ -19,10 +19,15 @@ if grep -rlE '#\s*include\s*[<"]SDL' "$root" --include='*.cpp' --include='*.h' \
   exit 1
 fi
 
+echo "== layering: game -> pc/pc.h only, pc/ -> no demo/host/app, no cycle between folders"
+python3 "$root/scripts/depgraph.py" includes
+
 echo "== g++ build and tests"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZELKAROO_WERROR=ON
 cmake --build "$root/build-test" -j "$jobs"
+echo "== link graph of the program's object files: no cycle between folders, no circle of 6+ files"
+python3 "$root/scripts/depgraph.py" links "$root/build-test"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
 echo "== Release build (-O3, warnings as errors), the Debian package and its checks"

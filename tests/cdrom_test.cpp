@@ -10,10 +10,13 @@
 #include <filesystem>
 
 #include "host/headless/headless.h"
+#include "pc/bus/clock.h"
+#include "pc/bus/memory.h"
 #include "pc/cd/cd_cue.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "support/test_disc.h"
 
 namespace {
@@ -422,7 +425,6 @@ std::vector<int16_t> Take(CdDrive& drive, uint32_t frames) {
 
 TEST(CdDrivePlay, StopPausesThenEndsAndResumeGoesOn) {
     CdDriveSettings settings;
-    settings.machineTime = false;
     CdDrive drive(CountingDisc(), settings);
     EXPECT_EQ(Take(drive, 100), std::vector<int16_t>(200, 0));
     drive.Play(155, 170);
@@ -444,7 +446,6 @@ TEST(CdDrivePlay, StopPausesThenEndsAndResumeGoesOn) {
 
 TEST(CdDrivePlay, PlayEndsAtItsEndAndANewPlayReplacesTheOld) {
     CdDriveSettings settings;
-    settings.machineTime = false;
     CdDrive drive(CountingDisc(), settings);
     drive.Play(150, 151);
     std::vector<int16_t> out = Take(drive, 600);
@@ -649,13 +650,13 @@ TEST(CdExtension, BadDiscLeavesAnEmptyDriveAndSaysWhy) {
     options.cdPath = folder / "bad.cue";
     std::string error;
     MachineStop();
-    EXPECT_FALSE(CdExtensionStart(options, error));
+    EXPECT_FALSE(CdExtensionStart(options, CdClock{MachineTimeNs}, error));
     EXPECT_EQ(error, folder / "bad.cue:2: track 1 has no INDEX 01; the drive stays empty");
     ASSERT_NE(CdActiveDrive(), nullptr);
     EXPECT_EQ(CdActiveDrive()->ReadyDisc(), nullptr);
     CdExtensionStop();
     options.cdPath.clear();
-    EXPECT_TRUE(CdExtensionStart(options, error));
+    EXPECT_TRUE(CdExtensionStart(options, CdClock{MachineTimeNs}, error));
     EXPECT_EQ(CdDriveAudio(), nullptr);
 }
 

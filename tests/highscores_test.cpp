@@ -22,7 +22,6 @@
 #include "game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"

@@ -2,6 +2,7 @@
 // The DOS console on the text screen and its mirror on standard output.
 #include <string>
 
+#include "pc/video/cp437.h"
 #include "support/platform_machine.h"
 
 namespace {

@@ -6,25 +6,16 @@
 
 #include <array>
 
+#include "host/common/set1.h"
 #include "pc/machine.h"
 
 namespace {
 
-// The keys a pad can hold, with their set-1 make codes.
+// The keys a pad can hold; the arrows are the cursor block's (E0h first).
 enum PadKey : uint8_t { Left, Right, Up, Enter, KeyY, KeyN, Esc, KeyP, Speed, KeyCount };
-
-struct KeyCode {
-    uint8_t make;
-    bool extended;
+constexpr Set1Key Codes[KeyCount - 1] = {
+    Set1::Left, Set1::Right, Set1::Up, Set1::Enter, Set1::Y, Set1::N, Set1::Esc, Set1::P,
 };
-// The arrows of the cursor block, as the game reads them (E0h first).
-constexpr KeyCode Codes[KeyCount - 1] = {
-    {0x4B, true},  {0x4D, true},  {0x48, true},  {0x1C, false},
-    {0x15, false}, {0x31, false}, {0x01, false}, {0x19, false},
-};
-
-// The game starts at speed level 2 (shown as 3) every time.
-constexpr int StartSpeed = 2;
 
 struct Pad {
     std::array<bool, 12> buttons{};
@@ -33,7 +24,7 @@ struct Pad {
 
 std::array<Pad, MaxPads> Pads;
 std::array<bool, KeyCount> Sent{};
-int SpeedLevel = StartSpeed;
+int SpeedLevel = 0;         // the game's start speed from PadsReset on
 uint8_t SentSpeedMake = 0;  // the digit key held for the speed, 0 for none
 
 bool Held(const Pad& p, PadButton b) {
@@ -42,8 +33,9 @@ bool Held(const Pad& p, PadButton b) {
 
 // Speed level s is chosen with digit key 1..9 for s = 1..9 and 0 for s = 0;
 // their make codes are 02h..0Ah and 0Bh.
+// Speed level 0 is the 0 key, levels 1..9 the keys 1..9.
 uint8_t SpeedMake(int level) {
-    return static_cast<uint8_t>(level == 0 ? 0x0B : level + 1);
+    return level == 0 ? Set1::Digit0.make : static_cast<uint8_t>(Set1::Digit1.make + level - 1);
 }
 
 std::array<bool, KeyCount> Wanted() {
@@ -126,5 +118,6 @@ void PadsForget() {
 
 void PadsReset() {
     PadsForget();
-    SpeedLevel = StartSpeed;
+    // The game starts at the same speed level every time.
+    SpeedLevel = CurrentProgramFacts().startSpeed;
 }

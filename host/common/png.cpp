@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// PNG files of what the screen shows (script snapshots, captures).
+// PNG files through libpng's simplified writer.
+#include "host/common/png.h"
+
 #include <png.h>
 
 #include <cstring>
 #include <vector>
-
-#include "pc/machine.h"
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0) return false;

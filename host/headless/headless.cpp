@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/common/png.h"
 #include "host/headless/audio_out.h"
 #include "host/headless/script.h"
-#include "pc/machine_internal.h"
+#include "pc/exit_codes.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -103,8 +106,8 @@ class HeadlessHost final : public Host {
     }
 
     [[noreturn]] void Fail(const ScriptAction& action, const char* what) {
-        MachineAbort(74, script_.fileName + ":" + std::to_string(action.line) + ": " + what + " '" +
-                             action.path + "'");
+        MachineAbort(ExitCannotWrite, script_.fileName + ":" + std::to_string(action.line) + ": " +
+                                          what + " '" + action.path + "'");
     }
 
     void Capture(uint64_t now) {
@@ -115,7 +118,7 @@ class HeadlessHost final : public Host {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06u.png", ++captureCount_);
         if (!WriteSnap(captureDir_ + name))
-            MachineAbort(74, "zelkaroo: cannot write " + captureDir_ + name);
+            MachineAbort(ExitCannotWrite, "zelkaroo: cannot write " + captureDir_ + name);
     }
 
     Script script_;

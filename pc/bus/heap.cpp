@@ -2,10 +2,13 @@
 // The DOS heap: whole paragraphs of conventional memory below A000h, handed
 // out first fit from the bottom, with neighbours merged again when freed.
 // Free memory is a real figure: the sum of the free blocks.
+#include "pc/bus/heap.h"
+
 #include <algorithm>
 #include <array>
 
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

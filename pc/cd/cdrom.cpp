@@ -14,15 +14,20 @@
 #include <cstdio>
 #include <memory>
 
+#include "pc/bus/interrupts.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 
-// Device request header: length 0, subunit 1, command 2, status 3..4.
-// I/O control: transfer address 14..17 (offset, segment), byte count 18..19.
-// Play audio: addressing mode 13, start 14..17, sector count 18..21.
+// The fields of a device request (CdDeviceRequest in pc.h).
+constexpr uint16_t RequestCommand = offsetof(CdDeviceRequest, command);
+constexpr uint16_t RequestStatus = offsetof(CdDeviceRequest, status);
+constexpr uint16_t RequestAddressing = offsetof(CdDeviceRequest, addressing);
+constexpr uint16_t RequestTransfer = offsetof(CdDeviceRequest, transfer);
+constexpr uint16_t RequestCount = offsetof(CdDeviceRequest, count);
 constexpr uint8_t CommandIoctlInput = 3;
 constexpr uint8_t CommandIoctlOutput = 12;
 constexpr uint8_t CommandPlayAudio = 132;
@@ -62,12 +67,14 @@ void PokeRedBook(FarPointer p, uint16_t i, int32_t address) {
     Poke(p, static_cast<uint16_t>(i + 3), 0);
 }
 
+CdClock Clock;
+
 // --cd-log: one line for every call of the extension, on machine time.
 std::FILE* Log = nullptr;
 
 void LogLine(const std::string& text) {
     if (Log == nullptr) return;
-    uint64_t us = MachineTimeNs() / 1000;
+    uint64_t us = Clock.machineNs ? Clock.machineNs() / 1000 : 0;
     std::fprintf(Log, "%llu.%03llu %s\n", static_cast<unsigned long long>(us / 1000),
                  static_cast<unsigned long long>(us % 1000), text.c_str());
     std::fflush(Log);
@@ -95,9 +102,9 @@ class DriveDriver final : public CdDevice {
 };
 
 void DriveDriver::Request(FarPointer request) {
-    uint8_t command = Peek(request, 2);
-    FarPointer block{PeekWord(request, 14), PeekWord(request, 16)};
-    uint16_t length = PeekWord(request, 18);
+    uint8_t command = Peek(request, RequestCommand);
+    FarPointer block{PeekWord(request, RequestTransfer), PeekWord(request, RequestTransfer + 2)};
+    uint16_t length = PeekWord(request, RequestCount);
     // The length byte at offset 0 is not looked at: drivers of the time did
     // not, and the game leaves it 0 in its I/O-control requests.
     std::string what;
@@ -129,7 +136,7 @@ void DriveDriver::Request(FarPointer request) {
     }
     status |= StatusDone;
     if (drive_.Playing()) status |= StatusBusy;
-    PokeWord(request, 3, status);
+    PokeWord(request, RequestStatus, status);
     LogLine("1510h " + what + " -> " + Hex(status, 4));
 }
 
@@ -200,14 +207,17 @@ uint16_t DriveDriver::IoctlOutput(FarPointer block, uint16_t length, std::string
 }
 
 uint16_t DriveDriver::PlayAudio(FarPointer request, std::string& what) {
-    uint8_t mode = Peek(request, 13);
-    uint32_t count = PeekLong(request, 18);
+    uint8_t mode = Peek(request, RequestAddressing);
+    uint32_t count = PeekLong(request, RequestCount);
     int64_t start = 0;
     if (mode == 0) {
-        start = static_cast<int32_t>(PeekLong(request, 14)) + int64_t{CdHsgOffset};
+        start = static_cast<int32_t>(PeekLong(request, RequestTransfer)) + int64_t{CdHsgOffset};
         what = "Play Audio HSG start " + std::to_string(start - CdHsgOffset);
     } else if (mode == 1 && drive_.RedBookAddressing()) {
-        start = (Peek(request, 16) * 60 + Peek(request, 15)) * 75 + Peek(request, 14);
+        // Red Book: frame, second, minute.
+        start =
+            (Peek(request, RequestTransfer + 2) * 60 + Peek(request, RequestTransfer + 1)) * 75 +
+            Peek(request, RequestTransfer);
         what = "Play Audio Red Book start " + std::to_string(start);
     } else {
         what = "Play Audio addressing mode " + std::to_string(mode);
@@ -231,14 +241,28 @@ std::unique_ptr<CdDrive> Drive;
 std::unique_ptr<DriveDriver> Driver;
 CdDevice* Device = nullptr;
 
+bool ExtensionCall(Registers& r);
+
+// INT 2Fh, function 15h: the extension is there while it has a device.
+void MultiplexCall(Registers& r) {
+    if (Clock.beforeCall) Clock.beforeCall();
+    Registers before = r;
+    if (!ExtensionCall(r)) r = before;
+}
+
+void SetDevice(CdDevice* device) {
+    Device = device;
+    SetMultiplexHandler(0x15, device ? MultiplexCall : nullptr);
+}
+
 void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
     CdDriveSettings settings;
     settings.doorOpen = options.cdDoorOpen;
     settings.redBookAddressing = options.cdRedBookAddressing;
-    settings.machineTime = !MachineRealTime();
+    settings.machineNs = Clock.driveOnMachineTime ? Clock.machineNs : nullptr;
     Drive = std::make_unique<CdDrive>(std::move(disc), settings);
     Driver = std::make_unique<DriveDriver>(*Drive);
-    Device = Driver.get();
+    SetDevice(Driver.get());
 }
 
 void OpenLog(const MachineOptions& options) {
@@ -252,8 +276,9 @@ void OpenLog(const MachineOptions& options) {
 
 }  // namespace
 
-bool CdExtensionStart(const MachineOptions& options, std::string& error) {
+bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::string& error) {
     CdExtensionStop();
+    Clock = clock;
     Drive.reset();
     if (options.cdPath.empty()) return true;
     OpenLog(options);
@@ -282,20 +307,22 @@ void CdExtensionStop() {
         Drive->Stop();
         Drive->Stop();
     }
-    Device = nullptr;
+    SetDevice(nullptr);
     if (Log != nullptr) std::fclose(Log);
     Log = nullptr;
 }
 
 void CdInstallDevice(CdDevice* device) {
-    Device = device;
+    SetDevice(device);
 }
 
 CdDrive* CdActiveDrive() {
     return Device != nullptr && Device == Driver.get() ? Drive.get() : nullptr;
 }
 
-bool CdExtensionInterrupt(Registers& r) {
+namespace {
+
+bool ExtensionCall(Registers& r) {
     if (Device == nullptr) return false;
     switch (r.al()) {
         case 0x00:
@@ -328,6 +355,8 @@ bool CdExtensionInterrupt(Registers& r) {
             return false;
     }
 }
+
+}  // namespace
 
 AudioSource* CdDriveAudio() {
     return CdActiveDrive();

@@ -9,7 +9,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "pc/machine_internal.h"
+#include "pc/bus/memory.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/video/console.h"
+#include "pc/video/video.h"
 
 namespace {
 

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: MIT
+// The program's life as DOS and the run time see it: its start, its exit
+// and what is left to say after it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+void ResetProcess(const MachineOptions& options);
+// The exception that carries DosExit to RunProgram; nothing else catches it.
+struct MachineExit {
+    int code;
+};
+// What MachineStop prints after the host is gone: "Runtime error ..." for
+// the console, a MachineAbort message for standard error (each may be empty).
+void TakePendingReports(std::string& console, std::string& error);
+std::string RunErrorText(uint16_t code, const CodeLocation& where);
