@@ -7,7 +7,7 @@
 # host/headless/audio_out_none.cpp answer for them.
 file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
   game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
-  pc/*.cpp pc/*/*.cpp demo/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
+  pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
   "/app/main\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$")
 

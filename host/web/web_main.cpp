@@ -4,6 +4,8 @@
 // command line it made from its address and learns the exit code here.
 #include <emscripten.h>
 
+#include "app/run.h"
+#include "app/zelkaroo.h"
 #include "game/game.h"
 #include "host/web/web_host.h"
 
@@ -14,6 +16,7 @@ EM_JS(void, WebProgramEnded, (int code), { Module.zelkaroo.ended(code); });
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetProgramFacts(ZelkarooFacts());
     int code = RunMachine(argc, argv, ZelkarooMain, CreateWebHost);
     WebProgramEnded(code);
     return code;
