@@ -33,11 +33,15 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
 }  // namespace
 
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
+    OpenStandardStreams();
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
-    std::string demoError;
     int code = 0;
-    if (!PrepareDemoRun(options, demoError, code)) {
+    // Only a run that records or replays goes through demo code at all.
+    bool demo = !options.recordPath.empty() || !options.playDemoPath.empty() ||
+                !options.timeDemoPath.empty();
+    std::string demoError;
+    if (demo && !PrepareDemoRun(options, demoError, code)) {
         std::fprintf(stderr, "%s\n", demoError.c_str());
         return code;
     }

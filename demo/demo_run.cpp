@@ -9,7 +9,6 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
+#include "pc/host_file.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 
@@ -28,6 +28,9 @@ void PlugDemoTap();
 
 // The recording under way, or the demo being replayed (PrepareDemoRun loads it).
 Demo Current;
+// A recording is a few kilobytes of keys after the data files it keeps; room
+// for this much is asked for at the start.
+constexpr uint64_t RecordProbeBytes = 256 * 1024;
 bool Prepared = false;        // Current holds the replay's demo, from PrepareDemoRun
 std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
 
@@ -232,10 +235,12 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     Prepared = false;
     bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
     if (!options.recordPath.empty()) {
-        std::filesystem::path folder = std::filesystem::path(options.recordPath).parent_path();
-        if (folder.empty()) folder = ".";
-        if (access(folder.c_str(), W_OK | X_OK) != 0) {
-            error = "zelkaroo: " + options.recordPath + ": the demo cannot be written there";
+        // Written only at the end: whether it can be (a folder that is
+        // there and writable, room on the disk, no device or folder in the
+        // way) is found out now, before the game is played.
+        std::string why;
+        if (!CheckHostFileWritable(options.recordPath, RecordProbeBytes, why)) {
+            error = "zelkaroo: the demo cannot be written: " + why;
             code = ExitDemoNotWritten;
             return false;
         }

@@ -49,12 +49,25 @@ void CheckMemory() {
     ConsoleWriteLine("enough");
 }
 
+// Whether the table's file is there although it cannot be read (no read
+// permission, or something that is not a file). FileExists says "missing"
+// then, as it always did, but creating a new table over it would wipe the
+// player's scores: that is stopped as any failed operation on the table is,
+// with access denied, and the file is left alone.
+void StopIfTableUnreadable() {
+    DosHandle handle = 0;
+    const uint16_t error = DosOpen(HighScoreFileName, DosAccess::Read, handle);
+    if (error == 0) DosClose(handle);
+    if (error == FileAccessDenied) RunError(FileAccessDenied);
+}
+
 void CheckHighScoreFile() {
     ConsoleWrite("Top 10 data...");
     if (FileExists(HighScoreFileName)) {
         ConsoleWriteLine("found.");
         return;
     }
+    StopIfTableUnreadable();
     CreateHighScoreFile();
     ConsoleWriteLine("not found. New created.");
     Delay(1000);

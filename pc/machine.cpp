@@ -15,6 +15,8 @@
 #include "pc/cd/cdrom.h"
 #include "pc/dos/host_folder.h"
 #include "pc/dos/process.h"
+#include "pc/exit_codes.h"
+#include "pc/output_failure.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/tap.h"
@@ -41,8 +43,12 @@ void CatchUpDriveSound() {
 // (after the host is gone, so it stays on the terminal), a stop of the
 // machine's own on standard error.
 void PrintReports() {
-    std::string console, error;
-    TakePendingReports(console, error);
+    std::string console, error, note;
+    TakePendingReports(console, error, note);
+    if (!note.empty()) {
+        FinishConsole();
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
     if (!console.empty()) ConsoleWriteLine(console);
     if (!error.empty()) {
         FinishConsole();
@@ -59,6 +65,7 @@ const MachineOptions& Options() {
 void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     if (Machine.running) MachineStop();
     Machine.options = options;
+    ClearOutputFailures();
     Machine.host = std::move(host);
     bool realTime = Machine.host && Machine.host->RealTime();
     ResetMemory();
@@ -127,5 +134,6 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
         code = exit.code;
     }
     MachineStop();
-    return Tap().RunFinished(code);
+    code = Tap().RunFinished(code);
+    return code == 0 && OutputFailed() ? ExitCannotWrite : code;
 }

@@ -150,12 +150,18 @@ bool MachineRunning();
 // The installed host, or nullptr.
 Host* MachineHost();
 
-// SIGINT and SIGTERM while the machine runs: the machine holds Alt+X, so
-// the game leaves the way it always does, through its farewell; if it has
-// not ended 3 s later (or a second signal comes) the machine stops it at its
-// next poll point (exit code 128 + the signal).
+// SIGINT, SIGTERM and SIGHUP while the machine runs: the machine holds
+// Alt+X, so the game leaves the way it always does, through its farewell; if
+// it has not ended 3 s later (or a second signal comes) the machine stops it
+// at its next poll point (exit code 128 + the signal). SIGQUIT ends at once
+// as it does, with the terminal's colours given back; SIGPIPE is ignored.
 void CatchSignals();
 void ReleaseSignals();
+// A program started with standard input, output or error closed would get
+// that number for the first file it opens (in the window, the X connection),
+// and the console's copy would land there. They are opened on the null
+// device first; call before anything opens a file.
+void OpenStandardStreams();
 
 // The machine itself ends the run (timeout, signal, a capture it cannot
 // write): the exit procedures do not run; the message goes to standard error

@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: MIT
-// SIGINT and SIGTERM: the machine holds Alt+X, so the game leaves the way it
-// always does, through its farewell. If it has not ended 3 s later (or a
-// second signal comes), the machine stops it cleanly at its next poll point;
-// a program that no longer polls at all is ended by an alarm.
+// SIGINT, SIGTERM and SIGHUP (the terminal the game was started from has
+// closed): the machine holds Alt+X, so the game leaves the way it always
+// does, through its farewell. If it has not ended 3 s later (or a second
+// signal comes), the machine stops it cleanly at its next poll point; a
+// program that no longer polls at all is ended by an alarm. SIGQUIT keeps its
+// meaning (an immediate end with a core dump), but the terminal gets its
+// colours back first. SIGPIPE is ignored: a closed standard output only
+// stops the console's copy there (pc/video/console.cpp).
 #include "pc/signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/video/terminal_colours.h"
 
 namespace {
 
@@ -21,12 +28,20 @@ int SignalsSeen = 0;
 uint64_t SignalDeadlineNs = 0;
 constexpr uint64_t SignalGraceNs = 3'000'000'000;
 constexpr unsigned AlarmSeconds = 6;
+constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void OnAlarm(int) {
+    RestoreTerminalFromSignal();
     static const char message[] = "zelkaroo: the program did not stop after the signal\n";
     ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     (void)ignored;
     _exit(ExitSignalBase + SignalNumber);
+}
+
+extern "C" void OnQuitSignal(int number) {
+    RestoreTerminalFromSignal();
+    std::signal(number, SIG_DFL);
+    raise(number);
 }
 
 extern "C" void OnSignal(int number) {
@@ -44,17 +59,32 @@ void CatchSignals() {
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int number : LeavingSignals) sigaction(number, &action, nullptr);
     action.sa_handler = OnAlarm;
     sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnQuitSignal;
+    sigaction(SIGQUIT, &action, nullptr);
+    // Never given back: the run time's last flush of standard output at the
+    // exit must not end the process either.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void ReleaseSignals() {
     alarm(0);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int number : LeavingSignals) std::signal(number, SIG_DFL);
     std::signal(SIGALRM, SIG_DFL);
+    std::signal(SIGQUIT, SIG_DFL);
+}
+
+void OpenStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
 }
 
 void CheckSignals() {

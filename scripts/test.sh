@@ -39,6 +39,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZELKAROO_WERROR=ON \
   -DZELKAROO_SANITIZE=ON -DZELKAROO_FUZZ=ON -DZELKAROO_BENCH=OFF
 cmake --build "$root/build-asan" -j "$jobs"
+# Leaks that system libraries keep to the end are listed, one reason each,
+# in tests/lsan.supp; the game's own code has none there.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 

@@ -56,7 +56,7 @@ class HeadlessHost final : public Host {
         // the recording up to the moment first (WaitUntil); here it is enough
         // to keep up a millisecond at a time.
         if (recording_ && now >= recordedNs_ + 1'000'000) WaitUntil(now);
-        RunDueAction(now);
+        RunDueActions(now);
         if (!captureDir_.empty()) Capture(now);
     }
 
@@ -79,10 +79,18 @@ class HeadlessHost final : public Host {
     }
 
   private:
-    void RunDueAction(uint64_t now) {
-        if (next_ >= script_.actions.size() || now < dueNs_) return;
-        const ScriptAction& action = script_.actions[next_++];
-        if (next_ < script_.actions.size()) dueNs_ = now + script_.actions[next_].delayNs;
+    // Every command that is due runs now, before this poll point hands the
+    // keys to the program: the commands between two waits act at one machine
+    // moment, however many there are.
+    void RunDueActions(uint64_t now) {
+        while (next_ < script_.actions.size() && now >= dueNs_) {
+            const ScriptAction& action = script_.actions[next_++];
+            if (next_ < script_.actions.size()) dueNs_ = now + script_.actions[next_].delayNs;
+            RunAction(action);
+        }
+    }
+
+    void RunAction(const ScriptAction& action) {
         switch (action.kind) {
             case ScriptActionKind::Press:
             case ScriptActionKind::Release: {

@@ -31,7 +31,20 @@ struct KeysState {
     // Held keys by make code, extended ones at 128 + make code.
     std::array<bool, 256> held{};
     bool quit = false;
+    // Real time: keys whose make code waits in the queue, and the releases
+    // held back behind them (same numbering). After a stall of the host (a
+    // screenshot being saved, a busy desktop) a press and its release can
+    // come in one batch of events; delivered together, the game would never
+    // see the key down. The release goes out once the key has been down for
+    // a moment of machine time, as long as a quick tap lasts: every loop of
+    // the game that reads the key has looked at it by then.
+    std::array<bool, 256> makeQueued{};
+    std::array<bool, 256> releaseHeldBack{};
+    std::array<uint64_t, 256> releaseDueNs{};  // 0 while the make code is still queued
+    bool anyMakeQueued = false;
+    size_t releasesHeldBack = 0;
 };
+constexpr uint64_t HeldBackPressNs = 50'000'000;
 KeysState Keys;
 
 }  // namespace
@@ -70,6 +83,20 @@ void DeliverKeyBytes() {
         PaceNoteKeyDelivered(byte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
+    for (size_t i = 0; Keys.releasesHeldBack > 0 && i < 256; ++i) {
+        if (!Keys.releaseHeldBack[i]) continue;
+        if (Keys.releaseDueNs[i] == 0) {  // its make code went out just now
+            Keys.releaseDueNs[i] = MachineTimeNs() + HeldBackPressNs;
+            continue;
+        }
+        if (MachineTimeNs() < Keys.releaseDueNs[i]) continue;
+        Keys.releaseHeldBack[i] = false;
+        --Keys.releasesHeldBack;
+        if (i >= 128) QueueKeyByte(0xE0);
+        QueueKeyByte(static_cast<uint8_t>((i & 0x7F) | 0x80));  // for the next poll point
+    }
+    if (Keys.anyMakeQueued) Keys.makeQueued.fill(false);
+    Keys.anyMakeQueued = false;
 }
 
 namespace {
@@ -85,9 +112,21 @@ void SendKey(uint8_t make, bool extended, bool down) {
     // While the machine holds the quit chord, the host cannot let go of its
     // keys (a closing window also loses the focus and releases its keys).
     if (Keys.quit && !down && !extended && InQuitChord(make)) return;
+    size_t key = (extended ? 128 : 0) + make;
+    Keys.held[key] = down;
+    if (!down && Keys.makeQueued[key] && MachineRealTime()) {
+        if (!Keys.releaseHeldBack[key]) ++Keys.releasesHeldBack;
+        Keys.releaseHeldBack[key] = true;
+        Keys.releaseDueNs[key] = 0;
+        return;
+    }
+    if (down && Keys.releaseHeldBack[key]) {  // pressed again before its release went out
+        Keys.releaseHeldBack[key] = false;
+        --Keys.releasesHeldBack;
+    }
     if (extended) QueueKeyByte(0xE0);
     QueueKeyByte(down ? make : static_cast<uint8_t>(make | 0x80));
-    Keys.held[(extended ? 128 : 0) + make] = down;
+    if (down) Keys.makeQueued[key] = Keys.anyMakeQueued = true;
 }
 
 }  // namespace

@@ -11,13 +11,16 @@
 // an I/O-control request the fields of the control block it points at.
 #include "pc/cd/cdrom.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "pc/bus/interrupts.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/machine.h"
+#include "pc/output_failure.h"
 #include "pc/pc.h"
 
 namespace {
@@ -71,13 +74,21 @@ CdClock Clock;
 
 // --cd-log: one line for every call of the extension, on machine time.
 std::FILE* Log = nullptr;
+std::string LogPath;
 
 void LogLine(const std::string& text) {
     if (Log == nullptr) return;
     uint64_t us = Clock.machineNs ? Clock.machineNs() / 1000 : 0;
     std::fprintf(Log, "%llu.%03llu %s\n", static_cast<unsigned long long>(us / 1000),
                  static_cast<unsigned long long>(us % 1000), text.c_str());
-    std::fflush(Log);
+    if (std::fflush(Log) != 0 || std::ferror(Log)) {
+        // Said once; the drive goes on without its log.
+        int error = errno;
+        std::fclose(Log);
+        Log = nullptr;
+        NoteOutputFailed("zelkaroo: cannot write the CD log " + LogPath + ": " +
+                         std::strerror(error) + "; the log ends here");
+    }
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -268,6 +279,7 @@ void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
 void OpenLog(const MachineOptions& options) {
     if (!options.cdLogPath.empty()) {
         Log = std::fopen(options.cdLogPath.c_str(), "w");
+        LogPath = options.cdLogPath;
         if (Log == nullptr)
             std::fprintf(stderr, "zelkaroo: %s: cannot be written; no CD log\n",
                          options.cdLogPath.c_str());
@@ -285,7 +297,9 @@ bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::
     std::unique_ptr<CdDisc> disc;
     bool ok = true;
     if (options.cdPath != "empty") {
-        disc = LoadCdDisc(options.cdPath, error);
+        std::string note;
+        disc = LoadCdDisc(options.cdPath, error, &note);
+        if (!note.empty()) std::fprintf(stderr, "zelkaroo: %s\n", note.c_str());
         ok = disc != nullptr;
         if (!ok) error += "; the drive stays empty";
     }
@@ -308,7 +322,9 @@ void CdExtensionStop() {
         Drive->Stop();
     }
     SetDevice(nullptr);
-    if (Log != nullptr) std::fclose(Log);
+    if (Log != nullptr && std::fclose(Log) != 0)
+        NoteOutputFailed("zelkaroo: cannot write the CD log " + LogPath + ": " +
+                         std::strerror(errno));
     Log = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/dos/folder.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/tap.h"
@@ -26,6 +27,9 @@ struct ProcessState {
     int exitCode = 0;
     std::string consoleReport;  // "Runtime error ..."
     std::string errorReport;    // the machine's own stop, for standard error
+    std::string readNote;       // beside a disk read error: the file that was short
+    std::string dataDir;        // where the data files are, for that note
+    bool replay = false;        // ... or whether a demo serves them
 };
 ProcessState Process;
 
@@ -45,6 +49,8 @@ void ResetProcess(const MachineOptions& options) {
     Process = ProcessState{};
     Process.arguments = options.gameArguments;
     Process.seed = options.seed;
+    Process.dataDir = options.dataDir;
+    Process.replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
 }
 
 int DosArgumentCount() {
@@ -102,6 +108,15 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
     // The report waits until the keyboard (exit procedures) and the window
     // (the host's shutdown) are given back, and then goes to the console.
     Process.consoleReport = RunErrorText(code, where);
+    // A data file cut short (an empty high-score file, say) is "found" at
+    // start-up and only fails here, with a number alone: the player is told
+    // which file to look at.
+    if (ShortRead read = LastShortRead(); code == DiskReadError && !read.name.empty()) {
+        std::string file =
+            Process.replay ? read.name + " of the demo" : Process.dataDir + "/" + read.name;
+        Process.readNote = "zelkaroo: " + file + " is " + std::to_string(read.size) +
+                           " bytes long, where the game reads " + std::to_string(read.asked);
+    }
     DosExit(static_cast<uint8_t>(code));
 }
 
@@ -111,9 +126,11 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
     throw MachineExit{code};
 }
 
-void TakePendingReports(std::string& console, std::string& error) {
+void TakePendingReports(std::string& console, std::string& error, std::string& note) {
     console = std::move(Process.consoleReport);
     error = std::move(Process.errorReport);
+    note = std::move(Process.readNote);
     Process.consoleReport.clear();
     Process.errorReport.clear();
+    Process.readNote.clear();
 }

@@ -15,6 +15,8 @@ struct MachineExit {
     int code;
 };
 // What MachineStop prints after the host is gone: "Runtime error ..." for
-// the console, a MachineAbort message for standard error (each may be empty).
-void TakePendingReports(std::string& console, std::string& error);
+// the console, a MachineAbort message for standard error, and the note on a
+// short file beside a disk read error, for standard error before the
+// console's report (each may be empty).
+void TakePendingReports(std::string& console, std::string& error, std::string& note);
 std::string RunErrorText(uint16_t code, const CodeLocation& where);

@@ -6,8 +6,13 @@
 // 80 characters wraps on its own, so the empty row after the banner shows in
 // the terminal too), and with ANSI colours when standard output is a
 // terminal.
+//
+// The mirror is a courtesy: when standard output goes away (a closed pipe, a
+// terminal that hung up, a full disk) it stops, says so once on standard
+// error, and the game plays on.
 #include "pc/video/console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +20,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/video/cp437.h"
+#include "pc/video/terminal_colours.h"
 #include "pc/video/video.h"
 
 namespace {
@@ -34,15 +40,29 @@ struct ConsoleState {
     uint8_t colourShown = 0x07;  // the attribute the terminal is set to
     bool pendingReturn = false;  // a CR not yet followed by LF or text
     int mirrorColumn = 0;
+    bool mirrorStopped = false;  // standard output failed once
 };
 ConsoleState Console;
+
+void MirrorFailed() {
+    int error = errno;
+    if (Console.mirrorStopped) return;
+    Console.mirrorStopped = true;
+    std::fprintf(stderr, "zelkaroo: standard output: %s; the console is no longer copied there\n",
+                 std::strerror(error));
+}
 
 void Emit(std::string_view bytes) {
     if (Mirror.capture) {
         Mirror.capture->append(bytes);
-    } else {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    } else if (!Console.mirrorStopped &&
+               std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        MirrorFailed();
     }
+}
+
+void Flush() {
+    if (!Mirror.capture && !Console.mirrorStopped && std::fflush(stdout) != 0) MirrorFailed();
 }
 
 // DOS colour numbers count blue as bit 0, ANSI counts red as bit 0.
@@ -68,12 +88,14 @@ void EmitColour(uint8_t attribute) {
     Emit(sgr);
     Console.colourShown = attribute;
     Console.colourActive = attribute != 0x07;
+    SetTerminalInColours(Console.colourActive && !Mirror.capture);
 }
 
 void EndColour() {
     if (Console.ansi && Console.colourActive) Emit("\x1b[0m");
     Console.colourActive = false;
     Console.colourShown = 0x07;
+    SetTerminalInColours(false);
 }
 
 void MirrorNewLine() {
@@ -153,6 +175,7 @@ void PutCharacter(uint8_t c, int& column, int& row) {
 void ResetConsole(bool ansiColours) {
     Console = ConsoleState{};
     Console.ansi = Mirror.capture ? Mirror.ansi : ansiColours;
+    SetTerminalInColours(false);
 }
 
 void ConsoleMirrorTo(std::string* capture, bool ansiColours) {
@@ -168,7 +191,7 @@ void ConsoleMirrorLineBreakForClear() {
 
 void FinishConsole() {
     EndColour();
-    if (!Mirror.capture) std::fflush(stdout);
+    Flush();
 }
 
 void ConsoleSetColors(uint8_t foreground, uint8_t background) {
@@ -180,7 +203,7 @@ void ConsoleWrite(std::string_view text) {
     TextCursorPosition(column, row);
     for (char ch : text) PutCharacter(static_cast<uint8_t>(ch), column, row);
     SetTextCursor(column, row);
-    if (!Mirror.capture) std::fflush(stdout);
+    Flush();
 }
 
 void ConsoleWriteLine(std::string_view text) {
