@@ -181,45 +181,6 @@ bool CheckReplayEnd(int code) {
     return false;
 }
 
-// FNV-1a, 64 bits.
-uint64_t Hash(const uint8_t* bytes, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
-std::string HashLine(const char* what, const uint8_t* bytes, size_t n) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%s %016" PRIx64 "\n", what, Hash(bytes, n));
-    return line;
-}
-
-// --final-state: what the run left behind, as hashes that tests compare: the
-// display memory, the text screen, the DAC and the high-score file (a
-// replay's in memory, a recording's in the data folder).
-void WriteFinalState(const std::string& path, int code) {
-    std::string text;
-    text += CurrentVideoMode() == VideoMode::Text ? "mode text\n" : "mode graphics\n";
-    text += HashLine("display-memory", MemoryAt(VgaSegment, 0), 64000);
-    text += HashLine("text-screen", MemoryAt(TextScreenSegment, 0), 4000);
-    text += HashLine("dac", DacTable(), 768);
-    const std::vector<std::string>& files = CurrentProgramFacts().dataFiles;
-    if (!files.empty()) {
-        DemoFile table = TakeFile(files[0]);
-        if (table.readError == 0) {
-            text += HashLine(files[0].c_str(), table.bytes.data(), table.bytes.size());
-        } else {
-            text += files[0] + " error " + std::to_string(table.readError) + "\n";
-        }
-    }
-    text += "exit " + std::to_string(code) + "\n";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok)
-        std::fprintf(stderr, "zelkaroo: %s: the final state cannot be written\n", path.c_str());
-}
-
 void PrintTimeDemo() {
     TimeDemoResult r = LastTimeDemo();
     std::printf("timedemo: %" PRIu64

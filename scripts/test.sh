@@ -55,6 +55,9 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
   "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=2048 "$work"
   rm -rf "$work"
 done
+echo "== the browser build, played in headless Chromium"
+"$root/scripts/web-test.sh" "$root/build-test/zelkaroo"
+
 # The same game on other machines: cross builds whose unit tests, stored
 # demos and golden game run under emulation and must give the
 # x86-64 results byte for byte (ZELKAROO_CROSS_TARGETS="" leaves them out).

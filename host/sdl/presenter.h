@@ -9,7 +9,7 @@
 //    window on every present, several times the work.
 //  - with a GPU (or a renderer the player asked SDL for by
 //    SDL_RENDER_DRIVER), SDL's renderer scales a texture of the picture,
-//    nearest neighbour, with vsync where it offers it.
+//    nearest neighbour, with vsync where a GPU offers it.
 #pragma once
 
 #include <cstdint>
