@@ -9,7 +9,7 @@ file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
   game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
   pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
-  "/app/main\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$")
+  "/app/main\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|_windows\\.cpp$")
 
 # CLI11 is headers only: Debian's copy, seen alone (the rest of /usr/include
 # belongs to the desktop's C library, not to the browser's).
