@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -181,7 +183,7 @@ std::string HashLine(const char* what, const uint8_t* bytes, size_t n) {
 // --final-state: what the run left behind, as hashes that tests compare: the
 // display memory, the text screen, the DAC and the high-score file (a
 // replay's in memory, a recording's in the data folder).
-void WriteFinalState(const std::string& path, int code) {
+bool WriteFinalState(const std::string& path, int code) {
     std::string text;
     text += CurrentVideoMode() == VideoMode::Text ? "mode text\n" : "mode graphics\n";
     text += HashLine("display-memory", MemoryAt(VgaSegment, 0), 64000);
@@ -199,7 +201,9 @@ void WriteFinalState(const std::string& path, int code) {
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok)
-        std::fprintf(stderr, "zelkaroo: %s: the final state cannot be written\n", path.c_str());
+        std::fprintf(stderr, "zelkaroo: --final-state: %s: cannot be written: %s\n", path.c_str(),
+                     std::strerror(errno));
+    return ok;
 }
 
 void PrintTimeDemo() {
@@ -298,6 +302,10 @@ void DemoNoteMachineStop() {
     MachineStopped = true;
 }
 
+namespace {
+int FinishModes(Mode mode, bool refused, int code);
+}  // namespace
+
 int FinishDemoRun(int code) {
     Mode mode = CurrentMode;
     CurrentMode = Mode::Off;
@@ -308,8 +316,17 @@ int FinishDemoRun(int code) {
         EndWallNs = WallClockNs();
         refused = Failed || (!QuitRequested() && !CheckReplayEnd(code));
     }
-    if (!refused && !Options().finalStatePath.empty())
-        WriteFinalState(Options().finalStatePath, code);
+    // A run whose end could not be written down did not do what it was
+    // asked to: it does not end with 0 (the demo still keeps the game's code).
+    bool stateLost = !refused && !Options().finalStatePath.empty() &&
+                     !WriteFinalState(Options().finalStatePath, code);
+    int ended = FinishModes(mode, refused, code);
+    return stateLost && ended == 0 ? DemoCannotWriteExitCode : ended;
+}
+
+namespace {
+
+int FinishModes(Mode mode, bool refused, int code) {
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;
@@ -330,6 +347,8 @@ int FinishDemoRun(int code) {
     if (TimeDemo && !QuitRequested()) PrintTimeDemo();
     return code;
 }
+
+}  // namespace
 
 void DemoPollPoint() {
     if (CurrentMode != Mode::Replay) return;

@@ -10,10 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
 // The port's options (the game's own command-line word is in gameArguments).
+
+// How the window enlarges the picture: sharp (whole-number nearest, then
+// linear to the window's size) or nearest alone.
+enum class WindowScaler : uint8_t { Sharp, Nearest };
+
 struct MachineOptions {
     bool headless = false;
     std::string scriptPath;           // --script FILE (headless)
@@ -37,11 +43,29 @@ struct MachineOptions {
     std::string captureDir;           // --capture DIR (headless)
     std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
     std::vector<std::string> gameArguments;
+
+    // The window's own settings (the config file's [window], [keys], [pad]).
+    WindowScaler scaler = WindowScaler::Sharp;  // --scaler sharp|nearest
+    int windowWidth = 0, windowHeight = 0;      // --window-size WxH (0: fit the display)
+    bool windowPlaced = false;                  // --window-position X,Y given (else centred)
+    int windowX = 0, windowY = 0;
+    int display = 0;            // --display N: where the window opens (0: the primary)
+    std::string screenshotDir;  // --screenshots DIR ("": the data folder)
+    // The config file's [keys] and [pad] lines (already checked), in order.
+    std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
+    // The config file this run read; the window writes its place back to it
+    // at the end ("" for none: --no-config, headless, or no home folder).
+    std::string configPath;
+    // --capture: every frame at one size and a fixed rate of machine time.
+    int captureWidth = 960, captureHeight = 720;  // --capture-size WxH
+    int captureRate = 60;                         // --capture-rate FPS
 };
 
-// Parses the command line. Returns nullopt to go on, or the exit code to end
-// with: 0 after --help or --version, 64 for bad input (after one line naming
-// the problem and the usage on standard error).
+// Parses the command line and the config file under it. Returns nullopt to
+// go on, or the exit code to end with: 0 after --help, --version or
+// --print-config, 64 for bad input (after one line naming the problem and
+// "see zelkaroo --help" on standard error). A bad line of the config file is
+// reported and skipped; the run goes on with the rest.
 std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options);
 
 const MachineOptions& Options();

@@ -58,15 +58,18 @@ TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) picture[y * 320 + x] = 0xFF000000u | (x << 8) | y;
     std::string saved, error;
-    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, saved, error)) << error;
+    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, WindowScaler::Nearest,
+                               saved, error))
+        << error;
     EXPECT_EQ(saved, "zelkaroo-0001.png");
     EXPECT_EQ(PngSize(dir_ / "zelkaroo-0001.png"), std::make_pair(320, 200));
     EXPECT_EQ(PngSize(dir_ / "zelkaroo-0001-1600x1200.png"), std::make_pair(1600, 1200));
-    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, saved, error));
+    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, WindowScaler::Nearest,
+                               saved, error));
     EXPECT_EQ(saved, "zelkaroo-0002.png");
 
-    EXPECT_FALSE(
-        SaveScreenshot((dir_ / "missing").string(), picture.data(), 320, 200, saved, error));
+    EXPECT_FALSE(SaveScreenshot((dir_ / "missing").string(), picture.data(), 320, 200,
+                                WindowScaler::Nearest, saved, error));
     EXPECT_NE(error.find("cannot be written"), std::string::npos);
 }
 

@@ -1,34 +1,15 @@
 // Reading and checking the input script of a headless run.
 #include "host/headless/script.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "host/common/pc_keys.h"
+
 namespace {
-
-struct NamedKey {
-    const char* name;
-    uint8_t code;
-    bool extended;
-};
-
-// Set-1 make codes; the cursor block and the right-hand keys come with E0h.
-constexpr NamedKey NamedKeys[] = {
-    {"Esc", 0x01, false},     {"Minus", 0x0C, false},  {"Backspace", 0x0E, false},
-    {"Enter", 0x1C, false},   {"Space", 0x39, false},  {"Comma", 0x33, false},
-    {"Period", 0x34, false},  {"Slash", 0x35, false},  {"Alt", 0x38, false},
-    {"RightAlt", 0x38, true}, {"Ctrl", 0x1D, false},   {"RightCtrl", 0x1D, true},
-    {"Shift", 0x2A, false},   {"Up", 0x48, true},      {"Down", 0x50, true},
-    {"Left", 0x4B, true},     {"Right", 0x4D, true},   {"KP2", 0x50, false},
-    {"KP4", 0x4B, false},     {"KP6", 0x4D, false},    {"KP8", 0x48, false},
-    {"KPEnter", 0x1C, true},  {"KPSlash", 0x35, true},
-};
 
 constexpr char LetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";  // from 10h
 
@@ -202,16 +183,11 @@ class Parser {
 
 bool ScriptKeyByName(std::string_view name, ScriptKey& key) {
     key = ScriptKey{};
-    for (const NamedKey& k : NamedKeys) {
-        if (name.size() == std::strlen(k.name) &&
-            strncasecmp(name.data(), k.name, name.size()) == 0) {
-            key.code = k.code;
-            key.extended = k.extended;
-            return true;
-        }
+    if (PcKey pc; PcKeyByName(name, pc)) {
+        key.code = pc.make;
+        key.extended = pc.extended;
+        return true;
     }
-    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])))
-        return KeyForCharacter(name[0], key);
     if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
         unsigned value = 0;
         auto [end, ec] = std::from_chars(name.data() + 2, name.data() + 4, value, 16);
@@ -241,7 +217,7 @@ bool ParseScript(std::string_view text, const std::string& fileName, Script& scr
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot read the script (" + std::strerror(errno) + ")";
+        error = path + ": cannot read the script: " + std::strerror(errno);
         return false;
     }
     std::ostringstream text;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/common/config_edit.h"
 #include "host/common/gamepad.h"
 #include "host/common/screenshot.h"
 #include "host/sdl/audio.h"
@@ -103,9 +104,39 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, 0);
 }
 
+KeyMap MakeKeyMap(const MachineOptions& options) {
+    KeyMap map;
+    std::string ignored;  // the lines were checked when the config file was read
+    for (const auto& [what, with] : options.keyBindings) map.Bind(what, with, ignored);
+    return map;
+}
+
+PadMap MakePadMap(const MachineOptions& options) {
+    PadMap map;
+    std::string ignored;
+    for (const auto& [what, with] : options.padBindings) map.Bind(what, with, ignored);
+    return map;
+}
+
+// The display of a remembered window, or the primary one when that display
+// is gone (a laptop away from its desk).
+int ChooseDisplay(int wanted) {
+    int count = SDL_GetNumVideoDisplays();
+    return wanted >= 0 && wanted < count ? wanted : 0;
+}
+
+// A remembered place only counts when the window's top left is on the display.
+bool OnDisplay(int display, int x, int y) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    SDL_Point corner{x, y};
+    return SDL_PointInRect(&corner, &bounds);
+}
+
 class WindowHost final : public Host {
   public:
-    explicit WindowHost(const MachineOptions& options) : options_(options) {}
+    explicit WindowHost(const MachineOptions& options)
+        : options_(options), keyRouter_(MakeKeyMap(options)) {}
     ~WindowHost() override { Shutdown(); }
 
     bool Open();
@@ -143,7 +174,16 @@ class WindowHost final : public Host {
     nanoseconds refresh_ = nanoseconds(1'000'000'000 / 60);
     Clock::time_point nextPresent_{}, lastPump_{};
 
-    WindowKeyRouter keyRouter_;  // Alt+Enter and F11 belong to the window
+    WindowKeyRouter keyRouter_;  // the config file's [keys]; F11, F12 and more are the window's
+
+    // Where the window is, to be written back to the config file at the end:
+    // the place it had when last not fullscreen.
+    void NoteWindowPlace();
+    void RememberPlace();
+    SDL_Rect place_{};
+    int placeDisplay_ = 0;
+    bool startFullscreen_ = false;
+    bool remembered_ = false;
 
     bool audioTried_ = false;
     bool audioOpen_ = false;
@@ -176,24 +216,40 @@ bool WindowHost::Open() {
     }
     sdlRunning_ = true;
     GamepadsStart();
+    SetPadMap(MakePadMap(options_));
     sdlStarted_ = Clock::now();
 
     // The default window: the largest whole multiple of 320x240 that fits on
     // the desktop next to the panels and with room for the window's frame.
+    int display = ChooseDisplay(options_.display);
     SDL_Rect usable{0, 0, 1024, 768};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
     int k = std::max(1, std::min((usable.w - DecorationWidth) / FrameWidth,
                                  (usable.h - DecorationHeight) / FrameHeight));
+    int width = options_.windowWidth > 0 ? options_.windowWidth : k * FrameWidth;
+    int height = options_.windowHeight > 0 ? options_.windowHeight : k * FrameHeight;
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    int y = x;
+    if (options_.windowPlaced && display == options_.display &&
+        OnDisplay(display, options_.windowX, options_.windowY)) {
+        x = options_.windowX;
+        y = options_.windowY;
+    }
     fullscreen_ = options_.fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("Zelkaroo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               k * FrameWidth, k * FrameHeight, flags);
+    window_ = SDL_CreateWindow("Zelkaroo", x, y, width, height, flags);
     if (!window_) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
     windowCreated_ = Clock::now();
+    // What the config file said (or would say) at the start: only what the
+    // player changes in the game is written back.
+    startFullscreen_ = fullscreen_;
+    place_ = SDL_Rect{0, 0, 0, 0};
+    placeDisplay_ = display;
+    NoteWindowPlace();
     renderer_ = CreateRenderer(window_);
     if (!renderer_) {
         std::fprintf(stderr, "zelkaroo: cannot draw in the window: %s\n", SDL_GetError());
@@ -260,6 +316,8 @@ void WindowHost::AttachAudio(AudioSource* source) {
 }
 
 void WindowHost::Shutdown() {
+    if (window_ && !remembered_) RememberPlace();
+    remembered_ = true;
     if (audioOpen_) CloseWindowAudio();
     audioOpen_ = false;
     if (texture_) SDL_DestroyTexture(texture_);
@@ -298,7 +356,8 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     SDL_Scancode scancode = key.keysym.scancode;
     bool down = key.state == SDL_PRESSED;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt)) {
+    PcKey pc;
+    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt, pc)) {
         case WindowKeyUse::ToggleFullscreen:
             ToggleFullscreen();
             return;
@@ -310,12 +369,9 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
         case WindowKeyUse::Game:
             break;
     }
-    uint8_t make;
-    bool extended;
-    if (!Set1CodeForScancode(scancode, make, extended)) return;
     // A repeat of a held key sends its make code again, as the keyboard's
     // typematic repeat does.
-    HostKey(make, extended, down);
+    HostKey(pc.make, pc.extended, down);
 }
 
 void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -326,8 +382,12 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
             keyRouter_.Forget();
             PadsForget();
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            NoteWindowPlace();
+            repaint_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
             repaint_ = true;
             break;
@@ -337,6 +397,42 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
         default:
             break;
     }
+}
+
+// The window's place as the player left it: only a window that is neither
+// fullscreen nor maximised or minimised has a place to remember.
+void WindowHost::NoteWindowPlace() {
+    Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED))
+        return;
+    SDL_Rect now;
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    place_ = now;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0) placeDisplay_ = display;
+}
+
+// Writes back where the window is: fullscreen when the player toggled it in
+// this run (a --fullscreen of one run is not kept), and the size, place and
+// display the window last had when it was not fullscreen.
+void WindowHost::RememberPlace() {
+    if (options_.configPath.empty()) return;
+    NoteWindowPlace();
+    ConfigKeys keys;
+    if (fullscreen_ != startFullscreen_)
+        keys.emplace_back("fullscreen", fullscreen_ ? "yes" : "no");
+    if (place_.w > 0) {
+        keys.emplace_back("size", std::to_string(place_.w) + "x" + std::to_string(place_.h));
+        keys.emplace_back("position", std::to_string(place_.x) + "," + std::to_string(place_.y));
+        keys.emplace_back("display", std::to_string(placeDisplay_));
+    }
+    if (keys.empty()) return;
+    std::string why;
+    if (!WriteConfigKeys(options_.configPath, "window", keys, why))
+        std::fprintf(stderr, "zelkaroo: %s: the window's place is not kept: %s\n",
+                     options_.configPath.c_str(), why.c_str());
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -352,7 +448,9 @@ void WindowHost::TakeScreenshot() {
     int width = textureWidth_, height = textureHeight_;
     if (!pictureValid_) RenderScreen(pixels, width, height);
     std::string saved, error;
-    if (SaveScreenshot(options_.dataDir, pixels.data(), width, height, saved, error)) {
+    const std::string& folder =
+        options_.screenshotDir.empty() ? options_.dataDir : options_.screenshotDir;
+    if (SaveScreenshot(folder, pixels.data(), width, height, options_.scaler, saved, error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
     } else {
         std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());

@@ -254,8 +254,9 @@ void OpenLog(const MachineOptions& options) {
 bool CdExtensionStart(const MachineOptions& options, std::string& error) {
     CdExtensionStop();
     Drive.reset();
-    if (options.cdPath.empty()) return true;
+    // Without a CD source the log shows the game's calls going unanswered.
     OpenLog(options);
+    if (options.cdPath.empty()) return true;
     std::unique_ptr<CdDisc> disc;
     bool ok = true;
     if (options.cdPath != "empty") {
@@ -295,7 +296,10 @@ CdDrive* CdActiveDrive() {
 }
 
 bool CdExtensionInterrupt(Registers& r) {
-    if (Device == nullptr) return false;
+    if (Device == nullptr) {
+        LogLine(Hex(0x1500u | r.al(), 4) + " no CD-ROM extension: no answer");
+        return false;
+    }
     switch (r.al()) {
         case 0x00:
             r.bx = 1;
