@@ -17,10 +17,15 @@
 
 namespace {
 
+// White space as inih sees it (isspace in the C locale): a line that began
+// with any of it would be taken as the continuation of the one before.
+bool Space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && Space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && Space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -72,7 +77,7 @@ extern "C" char* ReadLine(char* buffer, int size, void* stream) {
         r->refused = true;
         give = {};
     }
-    std::memcpy(buffer, give.data(), give.size());
+    if (!give.empty()) std::memcpy(buffer, give.data(), give.size());
     buffer[give.size()] = '\n';
     buffer[give.size() + 1] = '\0';
     return buffer;

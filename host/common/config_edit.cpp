@@ -12,10 +12,15 @@
 
 namespace {
 
+// White space as inih sees it (isspace in the C locale): a line that began
+// with any of it would be taken as the continuation of the one before.
+bool Space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
+    while (!s.empty() && Space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && Space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -23,13 +28,14 @@ bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The section a header line opens, or false for any other line.
+// The section a header line opens, or false for any other line; the name is
+// what lies between [ and ], as inih reads it.
 bool SectionOf(std::string_view line, std::string_view& name) {
     line = Trim(line);
     if (!line.starts_with('[')) return false;
     size_t end = line.find(']');
     if (end == std::string_view::npos) return false;
-    name = Trim(line.substr(1, end - 1));
+    name = line.substr(1, end - 1);
     return true;
 }
 
@@ -42,16 +48,15 @@ bool ValueSpan(std::string_view line, std::string_view& key, size_t& from, size_
     if (eq == std::string_view::npos) return false;
     key = Trim(line.substr(0, eq));
     from = eq + 1;
-    while (from < line.size() && (line[from] == ' ' || line[from] == '\t')) ++from;
+    while (from < line.size() && Space(line[from])) ++from;
     to = line.size();
-    while (to > from && (line[to - 1] == '\r')) --to;
     for (size_t i = from; i < to; ++i) {
-        if (line[i] == ';' && i > from && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+        if (line[i] == ';' && i > from && Space(line[i - 1])) {
             to = i;
             break;
         }
     }
-    while (to > from && (line[to - 1] == ' ' || line[to - 1] == '\t')) --to;
+    while (to > from && Space(line[to - 1])) --to;
     return true;
 }
 
@@ -69,11 +74,12 @@ std::string SetValue(const std::string& line, size_t from, size_t to, const std:
     std::string rest = line.substr(to);
     // "key =" with nothing after it: a space before the new value.
     std::string head = line.substr(0, from);
-    if (!head.empty() && head.back() != ' ' && head.back() != '\t') head += ' ';
-    if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t' && rest.front() != '\r')
-        rest = " " + rest;
+    if (!head.empty() && !Space(head.back())) head += ' ';
+    if (!rest.empty() && !Space(rest.front())) rest = " " + rest;
     return head + value + rest;
 }
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // A file the window creates starts with where to find the rest.
 constexpr const char* NewFileHeader =
@@ -91,8 +97,9 @@ std::string SetConfigKeys(std::string_view text, std::string_view section, const
     bool inside = false;
     size_t insertAt = std::string::npos;  // after the section's last non-blank line
     for (size_t n = 0; n < lines.size(); ++n) {
-        std::string_view name;
-        if (SectionOf(lines[n], name)) {
+        std::string_view name, line = lines[n];
+        if (n == 0 && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
+        if (SectionOf(line, name)) {
             inside = Same(name, section);
             if (inside) insertAt = n + 1;
             continue;

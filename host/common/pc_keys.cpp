@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <array>
+
 namespace {
 
 struct NamedKey {
@@ -133,7 +135,12 @@ bool PcKeyByName(std::string_view name, PcKey& key) {
 }
 
 std::string_view PcKeyName(PcKey key) {
-    for (const NamedKey& k : Keys)
-        if (k.key == key) return k.name;
-    return {};
+    // By index, made once: the key maps ask for every code when they start.
+    static const auto ByIndex = [] {
+        std::array<const char*, 256> names{};
+        for (const NamedKey& k : Keys) names[static_cast<size_t>(k.key.Index())] = k.name;
+        return names;
+    }();
+    const char* name = ByIndex[static_cast<size_t>(key.Index())];
+    return name ? std::string_view(name) : std::string_view();
 }
