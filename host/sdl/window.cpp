@@ -554,3 +554,9 @@ std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options) {
     if (!host->Open()) return nullptr;
     return host;
 }
+
+void CloseWindowFromOutside() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}

@@ -9,6 +9,9 @@
 
 std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options);
 
+// For tests, from any thread: the player closes the window.
+void CloseWindowFromOutside();
+
 // The host key table: set-1 make code (and whether E0h comes first) of an
 // SDL key, by SDL's scancode name ("Left", "Keypad 4", ...); false for a key
 // the PC keyboard has no code for. For tests of the table.
