@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/folders.h"
+
 namespace {
 
 // White space as inih sees it (isspace in the C locale): a line that began
@@ -128,11 +130,10 @@ bool ReadConfigFile(const std::string& path, ConfigText& out, bool& missing, std
 }
 
 std::string DefaultConfigPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    FolderEnvironment env = CurrentFolderEnvironment();
     // A relative XDG_CONFIG_HOME is to be ignored, as the base directory
     // rules say.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/zelkaroo/zelkaroo.conf";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::string(home) + "/.config/zelkaroo/zelkaroo.conf";
+    if (env.xdgConfigHome.starts_with('/')) return env.xdgConfigHome + "/zelkaroo/zelkaroo.conf";
+    if (!env.home.empty()) return env.home + "/.config/zelkaroo/zelkaroo.conf";
     return {};
 }

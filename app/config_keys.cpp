@@ -35,7 +35,7 @@ const Key Keys[] = {
      "sharp (whole multiples of the pixels, then smooth to the window's size) or "
      "nearest",
      [](const MachineOptions& o) {
-         return std::string(o.scaler == WindowScaler::Nearest ? "nearest" : "sharp");
+         return std::string(o.scaler == Scaler::Nearest ? "nearest" : "sharp");
      }},
     {"window", "integer-scale", "--integer-scale", "--no-integer-scale", false,
      "yes: only whole multiples of the 320x240 screen, black bars around",

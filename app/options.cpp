@@ -4,11 +4,13 @@
 // built-in default < config file < command line. Bad input on the command
 // line gets one line naming the problem and "see zelkaroo --help", exit 64,
 // before anything is created.
-#include <CLI/CLI.hpp>
+#include "app/options.h"
+
 #include <cstdio>
 
 #include "app/config.h"
 #include "app/config_keys.h"
+#include "app/folders.h"
 #include "app/option_checks.h"
 #include "pc/machine_internal.h"
 
@@ -19,9 +21,9 @@ constexpr int ExitUsage = 64;
 MachineOptions Current;
 
 std::string DescribeVersion() {
-    return std::string("zelkaroo ") + ZELKAROO_VERSION +
-           "\nThe game as it was on DOS, on an emulated PC (VGA, keyboard, BIOS, DOS,\n"
-           "the CD-ROM extension).";
+    return std::string("zelkaroo ") + ZELKAROO_VERSION + "\nZelkaroo " + ZELKAROO_GAME_VERSION +
+           ", the game as it was on DOS, on an emulated PC (VGA, keyboard,\n"
+           "BIOS, DOS, the CD-ROM extension).";
 }
 
 // What the options give that MachineOptions keeps in another form.
@@ -33,10 +35,11 @@ struct Scratch {
 
 void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_flag("--version", s.version, "Print the version and stop");
-    app.add_option("--dir", o.dataDir, "Data folder of the game's files")
+    app.add_option("--dir", o.dataDir,
+                   "Data folder of the game's files (headless: the current folder)")
         ->check(Folder)
         ->type_name("DIR")
-        ->default_str(".");
+        ->default_str("$XDG_DATA_HOME/zelkaroo");
     app.add_option("--mem", o.memKiB, "Free conventional memory at start")
         ->check(MemoryKiB)
         ->type_name("KIB")
@@ -57,6 +60,10 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_option("--final-state", o.finalStatePath,
                    "At the end, write hashes of the picture, DAC and high-score file")
         ->type_name("FILE");
+    app.add_option("--pace-report", o.paceReportPath,
+                   "At the end, write how frames and presents kept the pace to FILE")
+        ->type_name("FILE");
+    app.add_flag("--verbose", o.verbose, "At the end, one line of the pacing figures on stderr");
 }
 
 void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
@@ -81,7 +88,8 @@ void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("N")
         ->default_str("0");
     app.add_option("--screenshots", o.screenshotDir,
-                   "Folder of the screenshots (F12; default: the data folder)")
+                   "Folder of the screenshots (F12; default: the desktop's pictures folder, "
+                   "else the data folder)")
         ->check(Folder)
         ->type_name("DIR");
     app.add_option("--music-volume", o.musicVolume, "CD music volume")
@@ -206,6 +214,23 @@ std::unique_ptr<CLI::App> MakeApp(MachineOptions& o, Scratch& s) {
     return app;
 }
 
+// The player's folders: with no --dir (on the command line or in the config
+// file), the XDG data folder, made on the first start; with no --screenshots,
+// the desktop's pictures folder.
+std::string SettleFolders(const CLI::App& app, MachineOptions& o) {
+    FolderEnvironment env = CurrentFolderEnvironment();
+    if (!app.count("--dir")) {
+        o.dataDir = DefaultDataFolder(env, o.headless);
+        if (o.dataDir.empty()) return "no home folder to keep the game's files in: give --dir DIR";
+        std::string error;
+        if (!MakeFolders(o.dataDir, error)) return "the data folder " + error + " (--dir DIR)";
+    }
+    if (!app.count("--screenshots"))
+        o.screenshotDir =
+            o.headless ? o.dataDir : PicturesFolder(env, ReadUserDirsFile(env), o.dataDir);
+    return {};
+}
+
 // Parses `words` (without the program's name) onto `o`; "" or the problem.
 std::string ParseWords(std::vector<std::string> words, MachineOptions& o, Scratch& s,
                        std::unique_ptr<CLI::App>* keep = nullptr) {
@@ -264,8 +289,7 @@ void ApplyScratch(MachineOptions& o, const Scratch& s) {
     if (!s.seed.empty()) o.seed = static_cast<uint32_t>(std::stoul(s.seed));
     if (!s.door.empty()) o.cdDoorOpen = s.door == "open";
     if (!s.addressing.empty()) o.cdRedBookAddressing = s.addressing == "both";
-    if (!s.scaler.empty())
-        o.scaler = s.scaler == "nearest" ? WindowScaler::Nearest : WindowScaler::Sharp;
+    if (!s.scaler.empty()) o.scaler = s.scaler == "nearest" ? Scaler::Nearest : Scaler::Sharp;
     if (!s.windowSize.empty()) ParseSize(s.windowSize, o.windowWidth, o.windowHeight);
     if (!s.windowPosition.empty()) {
         o.windowPlaced = ParsePosition(s.windowPosition, o.windowX, o.windowY);
@@ -302,9 +326,11 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     all.insert(all.end(), args.begin(), args.end());
     options = MachineOptions{};
     Scratch scratch;
-    problem = ParseWords(all, options, scratch);
+    std::unique_ptr<CLI::App> app;
+    problem = ParseWords(all, options, scratch, &app);
     if (!problem.empty()) return UsageError(problem);  // every word was checked alone
     ApplyScratch(options, scratch);
+    if (std::string p = SettleFolders(*app, options); !p.empty()) return UsageError(p);
     if (!cli.playDemoPath.empty() || !cli.timeDemoPath.empty()) {
         // A replay's drive is the demo's; the config file's is not loaded.
         options.cdPath.clear();
@@ -323,6 +349,12 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
         return 0;
     }
     return std::nullopt;
+}
+
+std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options) {
+    static Scratch pending;
+    pending = Scratch{};
+    return MakeApp(options, pending);
 }
 
 const MachineOptions& Options() {

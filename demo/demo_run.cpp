@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "demo/demo_folder.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
@@ -276,7 +277,6 @@ void StartDemoRun(const MachineOptions& options) {
     LastFramePoll = LastFrameWallNs = 0;
     PlayerAlt = PlayerX = false;
     WallStartNs = WallClockNs();
-    DemoFolderOff();
     if (!options.recordPath.empty()) {
         CurrentMode = Mode::Record;
         DemoPath = options.recordPath;
@@ -293,7 +293,8 @@ void StartDemoRun(const MachineOptions& options) {
     }
     Prepared = false;
     CurrentMode = Mode::Replay;
-    DemoFolderReset(Current);
+    // The game reads and writes the demo's files; the data folder is not touched.
+    MountFolder(MakeDemoFolder(Current));
     InstallReplayCd(Current.cd, options);
     TimeDemoConsole.clear();
 }
@@ -341,7 +342,6 @@ int FinishModes(Mode mode, bool refused, int code) {
         return code;
     }
     if (mode != Mode::Replay) return code;
-    DemoFolderOff();
     if (TimeDemo) ConsoleMirrorTo(nullptr, false);
     if (refused) return DemoExitCode;
     if (TimeDemo && !QuitRequested()) PrintTimeDemo();

@@ -51,24 +51,6 @@ bool DemoReplayBehind();
 void DemoKeyDelivered(uint8_t byte);
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down);
 
-// The replay's DOS files: the demo's copies in memory. While DemoServesFiles,
-// the DOS file services answer from here and the data folder is not touched.
-bool DemoServesFiles();
-uint16_t DemoDosOpen(std::string_view name, DosAccess access, DosHandle& handle);
-uint16_t DemoDosCreate(std::string_view name, DosHandle& handle);
-uint16_t DemoDosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& got);
-uint16_t DemoDosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t& written);
-uint16_t DemoDosSeek(DosHandle handle, uint32_t position);
-uint16_t DemoDosFileSize(DosHandle handle, uint32_t& size);
-uint16_t DemoDosCommit(DosHandle handle);
-uint16_t DemoDosClose(DosHandle handle);
-uint16_t DemoDosReplace(std::string_view from, std::string_view to);
-uint16_t DemoDosDelete(std::string_view name);
-void DemoCloseAllFiles();
-// Sets up the memory folder with the demo's files (tests use it alone).
-void DemoFolderReset(const Demo& demo);
-void DemoFolderOff();
-
 // Frames of play counted since the machine started.
 uint64_t FramesOfPlay();
 

@@ -69,12 +69,14 @@ void TitleStage() {
     BlackOut();
     CopyBuffer(DrawBuffer, VgaScreen);
     FadeIn(5);
+    GameStageBegins(GameStage::Title);
     uint16_t counter = 0;
     do {
         LeaveOnAltX();
         Delay(1);
         ++counter;
     } while (!KeyHeld(Scan::Space) && counter != TitleTicks);
+    GameStageBegins(GameStage::Other);
     // Its palette has not changed since the fade-in's capture.
     FadeOut(5);
     ClearBuffer(VgaScreen, 0);
@@ -113,11 +115,14 @@ void GameSetup() {
 
 // True when the player chose to play, false for Esc (Esc wins over Up).
 bool StartPrompt() {
+    GameStageBegins(GameStage::Prompt);
     do {
         ReadSpeedKeys();
         LeaveOnAltX();
     } while (!KeyHeld(Scan::Up) && !KeyHeld(Scan::Esc));
-    return !KeyHeld(Scan::Esc);
+    const bool play = !KeyHeld(Scan::Esc);
+    GameStageBegins(GameStage::Other);
+    return play;
 }
 
 // One frame in the game's fixed order; a crash found in step 7 still lets
@@ -140,9 +145,14 @@ void PlayFrame() {
 
 void Play() {
     CopyBuffer(BackdropBuffer, DrawBuffer);
+    GameStageBegins(GameStage::Play);
     do PlayFrame();
     while (!KeyHeld(Scan::Esc) && !Crashed);  // 16
-    if (Crashed) DeathFlash();                // a game left with Esc skips it
+    if (Crashed) {                            // a game left with Esc skips it
+        GameStageBegins(GameStage::DeathFlash);
+        DeathFlash();
+    }
+    GameStageBegins(GameStage::Other);
 }
 
 // After every game, also one left at the start prompt: a place earned at the
@@ -179,6 +189,7 @@ bool NewGamePrompt() {
     FadeIn(5);
     LoadHighScores();
 
+    GameStageBegins(GameStage::Prompt);
     enum class Answer { None, Yes, No } answer = Answer::None;
     do {
         LeaveOnAltX();
@@ -189,6 +200,7 @@ bool NewGamePrompt() {
         ReadSpeedKeys();
         if (GameSpeed != old) DrawNewGameScreen();
     } while (answer == Answer::None);
+    GameStageBegins(GameStage::Other);
 
     SavePalette();
     FadeOut(5);

@@ -31,11 +31,6 @@ namespace {
 constexpr uint32_t TableBytes = sizeof(HighScoreTable);
 constexpr uint8_t MaxNameLength = 12;
 
-// DOS's own numbers for the two ways a transfer can come up short.
-constexpr uint16_t DiskReadError = 100;
-constexpr uint16_t DiskWriteError = 101;
-constexpr uint16_t FileNotFound = 2;
-
 // A save goes to this file first and replaces the table's file only once it
 // is complete on the disk (same folder, so the rename is one step).
 constexpr char TempFileName[] = "zelkaroo.tmp";
@@ -120,7 +115,7 @@ void SaveHighScores() {
     const uint16_t error = DosWrite(handle, TableBytesPtr(), TableBytes, written);
     if (error != 0 || written != TableBytes) {
         DosClose(handle);
-        SaveFailed(error != 0 ? error : DiskWriteError, CodeLocation::Current());
+        SaveFailed(error != 0 ? error : uint16_t{DiskWriteError}, CodeLocation::Current());
     }
     if (const uint16_t e = DosCommit(handle); e != 0) {
         DosClose(handle);

@@ -90,6 +90,7 @@ void NameEntry() {
     DrawNameScreen();
     FadeIn(5);
 
+    GameStageBegins(GameStage::Prompt);
     do {
         if (AltXHeld()) Farewell();
         const NameKey key = ReadNameKey();
@@ -103,4 +104,5 @@ void NameEntry() {
         while (KeyHeld(key.scanCode))
             if (AltXHeld()) Farewell();
     } while (!KeyHeld(Scan::Enter));
+    GameStageBegins(GameStage::Other);
 }

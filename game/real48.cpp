@@ -16,8 +16,6 @@ namespace {
 constexpr int ExtendedBias = 16383;
 constexpr int Real48Bias = 129;
 constexpr uint64_t FractionMask = (uint64_t{1} << 39) - 1;
-// The run time's "floating point overflow".
-constexpr uint16_t FloatOverflowError = 205;
 
 struct ExtendedParts {
     uint64_t mantissa;

@@ -138,6 +138,7 @@ void StartupChecks() {
 }
 
 void Farewell() {
+    GameStageBegins(GameStage::Other);
     SetTextMode();
     FreeBlock(BackdropBuffer);
     FreeDrawBuffer();

@@ -9,7 +9,9 @@
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/cd/cdrom.h"
+#include "pc/dos/host_folder.h"
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -34,9 +36,11 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                              ? UINT64_MAX
                              : options.timeoutMs * 1'000'000;
     ResetClock(realTime, frameCostNs, timeoutNs);
+    PaceReportStart(options, realTime);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
-    ResetFiles(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "");
+    MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
+                               {"zelkaroo.002", "zelkaroo.003"}));
     ResetProcess(options);
     Running = true;
     std::string error;
@@ -48,6 +52,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
 void MachineStop() {
     if (!Running) return;
     Running = false;
+    PaceReportFinish();
     // The host lets go of the drive's sound before the drive goes away.
     if (CurrentHost) CurrentHost->Shutdown();
     CdExtensionStop();

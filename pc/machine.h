@@ -16,15 +16,24 @@
 // ---------------------------------------------------------------------------
 // The port's options (the game's own command-line word is in gameArguments).
 
-// How the window enlarges the picture: sharp (whole-number nearest, then
-// linear to the window's size) or nearest alone.
-enum class WindowScaler : uint8_t { Sharp, Nearest };
+// How the window enlarges the picture (host/common/scale.h has the ways).
+enum class Scaler : uint8_t {
+    // Each target pixel takes the picture's pixel under its centre: sharp,
+    // with rows and columns of slightly unequal width where the scale is not
+    // a whole number.
+    Nearest,
+    // Nearest by the largest whole number that fits (on each axis), then
+    // linear to the target's size: every row and column as tall and wide as
+    // the next, with one blended line where two meet.
+    Sharp,
+};
 
 struct MachineOptions {
     bool headless = false;
     std::string scriptPath;           // --script FILE (headless)
     uint64_t timeoutMs = 600000;      // --timeout MS of machine time (headless)
-    std::string dataDir = ".";        // --dir DIR
+    std::string dataDir = ".";        // --dir DIR (default: the XDG data folder; headless ".")
+    std::string screenshotDir = ".";  // --screenshots DIR (default: the desktop's pictures folder)
     uint32_t memKiB = 512;            // --mem KIB free conventional memory at start
     std::optional<uint32_t> seed;     // --seed N replaces the time of day
     double frameCostMs = 10.0;        // --frame-cost MS per 64000 bytes of display writes
@@ -42,15 +51,16 @@ struct MachineOptions {
     std::string timeDemoPath;         // --timedemo FILE
     std::string captureDir;           // --capture DIR (headless)
     std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
+    std::string paceReportPath;       // --pace-report FILE: frames and presents against the clock
+    bool verbose = false;             // --verbose: one line of the pacing report on stderr
     std::vector<std::string> gameArguments;
 
     // The window's own settings (the config file's [window], [keys], [pad]).
-    WindowScaler scaler = WindowScaler::Sharp;  // --scaler sharp|nearest
-    int windowWidth = 0, windowHeight = 0;      // --window-size WxH (0: fit the display)
-    bool windowPlaced = false;                  // --window-position X,Y given (else centred)
+    Scaler scaler = Scaler::Sharp;          // --scaler sharp|nearest
+    int windowWidth = 0, windowHeight = 0;  // --window-size WxH (0: fit the display)
+    bool windowPlaced = false;              // --window-position X,Y given (else centred)
     int windowX = 0, windowY = 0;
-    int display = 0;            // --display N: where the window opens (0: the primary)
-    std::string screenshotDir;  // --screenshots DIR ("": the data folder)
+    int display = 0;  // --display N: where the window opens (0: the primary)
     // The config file's [keys] and [pad] lines (already checked), in order.
     std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
     // The config file this run read; the window writes its place back to it
@@ -88,12 +98,17 @@ class Host {
     // false for virtual time (headless).
     virtual bool RealTime() const = 0;
     // Called at poll points: take the host's input (key bytes go to
-    // QueueKeyByte), show the display when it changed and a refresh is due.
-    // A real-time host is called at most about once a millisecond.
+    // QueueKeyByte). A real-time host is called at most about once a
+    // millisecond; it presents here only when the machine has not waited for
+    // a refresh or more (a machine that never waits is still shown).
     virtual void Service() = 0;
-    // The machine has nothing to do until machine time `untilNs` (a Delay, or
-    // paying the frame cost). A real-time host sleeps, servicing meanwhile;
-    // a virtual-time host returns at once and the clock jumps.
+    // The machine has nothing to do until `untilNs` (a Delay, a rest of a
+    // spinning prompt, or paying the cost of display writes). For a
+    // virtual-time host that is machine time: it returns at once and the
+    // clock jumps. For a real-time host it is the wall clock's time
+    // (WallClockNs) at which the machine's deadline falls due: it sleeps
+    // until then, taking events and presenting the display meanwhile. What
+    // the display shows during the wait is a finished picture.
     virtual void WaitUntil(uint64_t untilNs) = 0;
     // The CD drive's sound; the host pulls it (nullptr detaches).
     virtual void AttachAudio(AudioSource* /*source*/) {}
@@ -126,6 +141,9 @@ Host* MachineHost();
 
 uint64_t MachineTimeNs();
 uint64_t PollPointCount();
+// The steady wall clock in nanoseconds since an arbitrary start: the clock
+// that real-time machine time is laid on, and that hosts wait on.
+uint64_t WallClockNs();
 
 enum class VideoMode : uint8_t { Text = 0x03, Graphics = 0x13 };
 VideoMode CurrentVideoMode();

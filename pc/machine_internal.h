@@ -62,22 +62,22 @@ void ResetConsole(bool ansiColours);  // light grey on black; colours unless cap
 void ResetKeys();
 // timeoutNs: machine time at which a headless run ends (UINT64_MAX: never).
 void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs);
-// shippedDir: where the installed game's title picture and font are found
-// when the data folder has none ("" for none).
-bool ResetFiles(const std::string& dataDir, const std::string& shippedDir = {});
 void ResetProcess(const MachineOptions& options);
-void CloseAllFiles();
 void FinishConsole();  // ends colours, flushes standard output
 
 // ---------------------------------------------------------------------------
-// Time. Virtual time moves only through AdvanceMachineTime and
-// WaitMachineUntil; real time follows the wall clock.
+// Time. Machine time moves only through AdvanceMachineTime and
+// WaitMachineUntil, in real time as on virtual time; in real time it is laid
+// on the wall clock (pc/bus/pacer.h).
 bool MachineRealTime();
-void AdvanceMachineTime(uint64_t ns);  // virtual time only; no-op in real time
+// Moves machine time on by ns: on virtual time at once; in real time the
+// wall clock catches up at the next poll point that finds the machine a
+// millisecond ahead.
+void AdvanceMachineTime(uint64_t ns);
+// Waits until machine time untilNs (in real time: until the wall clock
+// reaches its deadline; also when untilNs has passed and the machine is
+// still ahead of the wall clock).
 void WaitMachineUntil(uint64_t untilNs);
-// Wall-clock nanoseconds since an arbitrary start (for real-time pacing and
-// the signal deadline).
-uint64_t WallClockNs();
 
 // Virtual time charged per poll point and per read of 3DAh.
 inline constexpr uint64_t PollCostNs = 1000;
@@ -131,11 +131,6 @@ std::string Cp437ToUtf8(uint8_t c);
 
 // ---------------------------------------------------------------------------
 // DOS.
-enum class DosOperation : uint8_t { Open, Read, Write, Other };
-// The one place where host errors become DOS error numbers.
-uint16_t DosErrorFromErrno(int error, DosOperation operation);
-// A bare file name of the data folder: no path, drive or "..".
-bool IsBareDosName(std::string_view name);
 
 // The exception that carries DosExit to RunProgram; nothing else catches it.
 struct MachineExit {

@@ -127,12 +127,32 @@ void DisplayWritten(uint32_t bytes);
 // machine's count for --timedemo uses it; nothing in the game depends on it.
 void FrameOfPlayShown();
 
+// What the game is showing, for the machine's pacing report (--pace-report)
+// only: nothing in the game or the machine depends on it. Other covers the
+// start-up, the fades between screens and the farewell.
+enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash };
+void GameStageBegins(GameStage stage);
+
+// ---------------------------------------------------------------------------
+// The run time's error numbers: a failed file operation reports DOS's own
+// number (2 to 6, 100 and 101 for a disk that fails a read or a write), the
+// run time adds its own from 200 up. Each is also the exit code.
+enum RunErrorCode : uint16_t {
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    FileAccessDenied = 5,
+    InvalidFileHandle = 6,
+    DiskReadError = 100,   // also a short read where the run time wants a whole block
+    DiskWriteError = 101,  // a full disk, a device error
+    HeapOverflowError = 203,
+    InvalidPointerError = 204,
+    FloatOverflowError = 205,
+};
+
 // ---------------------------------------------------------------------------
 // DOS services. Files are named bare and live in the data folder (--dir).
-// Every call answers 0 or a DOS error number:
-//   2 file not found, 3 path not found, 4 too many open files,
-//   5 access denied, 6 invalid handle, 100 disk read error (short read),
-//   101 disk write error.
+// Every call answers 0 or a DOS error number of RunErrorCode.
 
 using DosHandle = uint16_t;
 enum class DosAccess : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };

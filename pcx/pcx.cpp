@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint16_t DiskReadError = 100;  // what the run time reports for a short read
-
 void Check(uint16_t error, CodeLocation where = CodeLocation::Current()) {
     if (error != 0) RunError(error, where);
 }

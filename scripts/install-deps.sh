@@ -3,6 +3,7 @@
 # Only what is missing is installed; uses sudo when not run as root.
 #   scripts/install-deps.sh          what building and playing needs
 #   scripts/install-deps.sh --test   also what the tests need
+#   scripts/install-deps.sh --package   also what making the .deb needs
 set -euo pipefail
 
 # Building and playing (the tests and benchmarks are part of the normal
@@ -17,6 +18,11 @@ if [[ "${1:-}" == "--test" ]]; then
   # window under a virtual X server, make pictures with ImageMagick and
   # audio with flac.
   packages+=(clang xvfb xauth xdotool imagemagick flac)
+fi
+if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
+  # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what
+  # it installs: lintian, the desktop entry's and the metainfo's validators.
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base)
 fi
 
 sudo=""

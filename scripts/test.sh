@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a warning-free g++ build with the unit
-# and end-to-end tests, the same tests under AddressSanitizer and
+# and end-to-end tests, a Release build with its Debian package checked as a
+# distribution would check it, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer with clang, and a short run of every fuzzer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -19,6 +20,10 @@ cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZELKAROO_WERROR=ON
 cmake --build "$root/build-test" -j "$jobs"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+
+echo "== Release build (-O3, warnings as errors), the Debian package and its checks"
+ZELKAROO_WERROR=ON ZELKAROO_DEB_TESTS=ON "$root/scripts/package.sh"
+"$root/scripts/check-package.sh" "$(ls "$root"/build-deb/package/*.deb)" "$root"
 
 echo "== clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

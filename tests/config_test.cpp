@@ -147,7 +147,7 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          "",
          {},
          [](const MachineOptions& o) {
-             return o.musicVolume == 100 && o.scaler == WindowScaler::Sharp && !o.fullscreen;
+             return o.musicVolume == 100 && o.scaler == Scaler::Sharp && !o.fullscreen;
          }},
         {"the file over the defaults",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = on\nsize = 800x600\n"
@@ -155,7 +155,7 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          "addressing = hsg\nsource = empty\n",
          {},
          [](const MachineOptions& o) {
-             return o.fullscreen && o.scaler == WindowScaler::Nearest && o.integerScale &&
+             return o.fullscreen && o.scaler == Scaler::Nearest && o.integerScale &&
                     o.windowWidth == 800 && o.windowHeight == 600 && o.windowPlaced &&
                     o.windowX == 10 && o.windowY == -20 && o.display == 2 && o.musicVolume == 30 &&
                     o.cdDoorOpen && !o.cdRedBookAddressing && o.cdPath == "empty";
@@ -166,7 +166,7 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          {"--windowed", "--scaler", "sharp", "--no-integer-scale", "--music-volume", "80",
           "--cd-door", "closed"},
          [](const MachineOptions& o) {
-             return !o.fullscreen && o.scaler == WindowScaler::Sharp && !o.integerScale &&
+             return !o.fullscreen && o.scaler == Scaler::Sharp && !o.integerScale &&
                     o.musicVolume == 80 && !o.cdDoorOpen;
          }},
         {"an empty value is the default",
@@ -177,7 +177,7 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          "[sound]\nmusic-volume = 300\n[window]\nscaler = nearest\n",
          {},
          [](const MachineOptions& o) {
-             return o.musicVolume == 100 && o.scaler == WindowScaler::Nearest;
+             return o.musicVolume == 100 && o.scaler == Scaler::Nearest;
          }},
         {"relative names are beside the file",
          "[cd]\nsource = tracks\n",
@@ -303,7 +303,7 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     ASSERT_FALSE(again.code) << again.err;
     EXPECT_EQ(again.err, "");
     const MachineOptions& o = again.options;
-    EXPECT_EQ(o.scaler, WindowScaler::Nearest);
+    EXPECT_EQ(o.scaler, Scaler::Nearest);
     EXPECT_EQ(o.windowWidth, 1280);
     EXPECT_EQ(o.musicVolume, 25);
     EXPECT_TRUE(o.fullscreen);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "demo/demo_folder.h"
 #include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
 #include "pc/machine.h"
@@ -298,43 +299,43 @@ TEST(DemoFolder, AnswersTheDosServicesLikeTheDataFolder) {
     Demo demo;
     demo.files = {
         {"zelkaroo.001", 0, 5, {1, 2, 3}}, {"zelkaroo.002", 2, 2, {}}, {"zelkaroo.003", 0, 0, {9}}};
-    DemoFolderReset(demo);
+    MountFolder(MakeDemoFolder(demo));
     DosHandle h = 0;
     uint32_t n = 0;
     uint8_t buffer[8] = {};
-    EXPECT_EQ(DemoDosOpen("ZELKAROO.001", DosAccess::Read, h), 0);
-    EXPECT_EQ(DemoDosRead(h, buffer, 8, n), 0);
+    EXPECT_EQ(DosOpen("ZELKAROO.001", DosAccess::Read, h), 0);
+    EXPECT_EQ(DosRead(h, buffer, 8, n), 0);
     EXPECT_EQ(n, 3u);
-    EXPECT_EQ(DemoDosWrite(h, buffer, 1, n), 6) << "a read-only handle";
-    EXPECT_EQ(DemoDosClose(h), 0);
-    EXPECT_EQ(DemoDosClose(h), 6);
-    EXPECT_EQ(DemoDosOpen("zelkaroo.001", DosAccess::Write, h), 5) << "recorded as read-only";
-    EXPECT_EQ(DemoDosCreate("zelkaroo.001", h), 5);
-    EXPECT_EQ(DemoDosOpen("zelkaroo.002", DosAccess::Read, h), 2);
-    EXPECT_EQ(DemoDosOpen("../zelkaroo.003", DosAccess::Read, h), 3);
+    EXPECT_EQ(DosWrite(h, buffer, 1, n), 6) << "a read-only handle";
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(DosClose(h), 6);
+    EXPECT_EQ(DosOpen("zelkaroo.001", DosAccess::Write, h), 5) << "recorded as read-only";
+    EXPECT_EQ(DosCreate("zelkaroo.001", h), 5);
+    EXPECT_EQ(DosOpen("zelkaroo.002", DosAccess::Read, h), 2);
+    EXPECT_EQ(DosOpen("../zelkaroo.003", DosAccess::Read, h), 3);
 
     // The save: a temporary file, written, renamed over the table's file.
-    EXPECT_EQ(DemoDosCreate("zelkaroo.tmp", h), 0);
+    EXPECT_EQ(DosCreate("zelkaroo.tmp", h), 0);
     const uint8_t table[4] = {7, 7, 7, 7};
-    EXPECT_EQ(DemoDosWrite(h, table, 4, n), 0);
-    EXPECT_EQ(DemoDosCommit(h), 0);
-    EXPECT_EQ(DemoDosClose(h), 0);
-    EXPECT_EQ(DemoDosReplace("zelkaroo.tmp", "zelkaroo.001"), 0);
-    EXPECT_EQ(DemoDosOpen("zelkaroo.tmp", DosAccess::Read, h), 2);
-    EXPECT_EQ(DemoDosOpen("zelkaroo.001", DosAccess::ReadWrite, h), 0);
+    EXPECT_EQ(DosWrite(h, table, 4, n), 0);
+    EXPECT_EQ(DosCommit(h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(DosReplace("zelkaroo.tmp", "zelkaroo.001"), 0);
+    EXPECT_EQ(DosOpen("zelkaroo.tmp", DosAccess::Read, h), 2);
+    EXPECT_EQ(DosOpen("zelkaroo.001", DosAccess::ReadWrite, h), 0);
     uint32_t size = 0;
-    EXPECT_EQ(DemoDosFileSize(h, size), 0);
+    EXPECT_EQ(DosFileSize(h, size), 0);
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(DemoDosSeek(h, 2), 0);
-    EXPECT_EQ(DemoDosRead(h, buffer, 8, n), 0);
+    EXPECT_EQ(DosSeek(h, 2), 0);
+    EXPECT_EQ(DosRead(h, buffer, 8, n), 0);
     EXPECT_EQ(n, 2u);
-    EXPECT_EQ(DemoDosClose(h), 0);
+    EXPECT_EQ(DosClose(h), 0);
 
     // A folder that could not be written at the recording refuses new files.
     demo.createError = 5;
-    DemoFolderReset(demo);
-    EXPECT_EQ(DemoDosCreate("zelkaroo.tmp", h), 5);
-    EXPECT_EQ(DemoDosDelete("zelkaroo.003"), 0);
-    EXPECT_EQ(DemoDosDelete("zelkaroo.003"), 2);
-    DemoFolderOff();
+    MountFolder(MakeDemoFolder(demo));
+    EXPECT_EQ(DosCreate("zelkaroo.tmp", h), 5);
+    EXPECT_EQ(DosDelete("zelkaroo.003"), 0);
+    EXPECT_EQ(DosDelete("zelkaroo.003"), 2);
+    MountFolder(nullptr);
 }

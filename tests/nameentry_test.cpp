@@ -202,7 +202,7 @@ TEST_F(TypedNames, EachPressAddsOneCharacterAndEnterEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Result = "?";
+        Result.assign(1, '?');  // (not = "?": GCC 12 at -O3 sees a false overlap there)
         Finished = false;
         Type(c.script);
         EXPECT_TRUE(Finished);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "pc/dos/host_folder.h"
 #include "support/platform_machine.h"
 
 namespace fs = std::filesystem;
@@ -217,7 +218,10 @@ TEST_F(DosFiles, TheShippedPictureAndFontAreFoundWhenTheFolderHasNone) {
     for (const char* name : {"zelkaroo.002", "zelkaroo.003", "zelkaroo.001"})
         std::ofstream(shipped / name) << "shipped";
     std::ofstream(dir_ / "player" / "zelkaroo.003") << "own";
-    ASSERT_TRUE(ResetFiles((dir_ / "player").string(), shipped.string()));
+    std::unique_ptr<DosFolder> folder = OpenHostFolder((dir_ / "player").string(), shipped.string(),
+                                                       {"zelkaroo.002", "zelkaroo.003"});
+    ASSERT_TRUE(folder);
+    MountFolder(std::move(folder));
 
     auto read = [](const char* name, DosAccess access, std::string& text) -> uint16_t {
         DosHandle handle = 0;
@@ -236,6 +240,61 @@ TEST_F(DosFiles, TheShippedPictureAndFontAreFoundWhenTheFolderHasNone) {
     EXPECT_EQ(text, "own");
     EXPECT_EQ(read("zelkaroo.001", DosAccess::Read, text), 2);  // high scores are the player's
     EXPECT_EQ(read("zelkaroo.002", DosAccess::ReadWrite, text), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that only counts what it is asked: DOS answers bad names and
+// bad handles itself, the same for every folder.
+class CountingFolder final : public DosFolder {
+  public:
+    int asked = 0;
+    uint16_t Open(std::string_view, DosAccess, std::unique_ptr<DosFile>&) override {
+        ++asked;
+        return FileNotFound;
+    }
+    uint16_t Create(std::string_view, std::unique_ptr<DosFile>&) override {
+        ++asked;
+        return FileAccessDenied;
+    }
+    uint16_t Replace(std::string_view, std::string_view) override {
+        ++asked;
+        return 0;
+    }
+    uint16_t Delete(std::string_view) override {
+        ++asked;
+        return 0;
+    }
+};
+
+TEST(DosFolder, NamesAreCheckedOnceForEveryFolder) {
+    auto owned = std::make_unique<CountingFolder>();
+    CountingFolder* folder = owned.get();
+    MountFolder(std::move(owned));
+    DosHandle h = 0;
+    struct Case {
+        const char* name;
+        uint16_t error;
+    };
+    for (const Case& c : {Case{"", 2}, Case{"a/b", 3}, Case{"..", 3}, Case{"C:x", 3}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DosOpen(c.name, DosAccess::Read, h), c.error);
+        EXPECT_EQ(DosCreate(c.name, h), c.error);
+        EXPECT_EQ(DosDelete(c.name), c.error);
+        EXPECT_EQ(DosReplace(c.name, "x"), c.error);
+        EXPECT_EQ(DosReplace("x", c.name), c.error);
+    }
+    EXPECT_EQ(folder->asked, 0);
+    EXPECT_EQ(DosOpen("x", DosAccess::Read, h), 2);
+    EXPECT_EQ(DosCreate("x", h), 5);
+    EXPECT_EQ(folder->asked, 2);
+    char c = 0;
+    uint32_t n = 0;
+    EXPECT_EQ(DosRead(5, &c, 1, n), 6) << "nothing was opened";
+    MountFolder(nullptr);
+    EXPECT_EQ(DosOpen("x", DosAccess::Read, h), 3) << "no folder: the path does not exist";
 }
 
 }  // namespace

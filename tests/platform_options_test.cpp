@@ -2,6 +2,9 @@
 // words after them, and bad input refused with exit code 64.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,45 @@ Parsed Parse(std::vector<std::string> words) {
     return p;
 }
 
-TEST(MachineOptionsParse, EveryOptionLandsInItsField) {
+// XDG_DATA_HOME and XDG_PICTURES_DIR point into a scratch folder while a
+// test parses a player's command line.
+class ScratchXdg {
+  public:
+    ScratchXdg() {
+        char name[] = "/tmp/zelkaroo-xdg-XXXXXX";
+        if (mkdtemp(name)) dir_ = name;
+        Keep("XDG_DATA_HOME", dir_ + "/data");
+        Keep("XDG_PICTURES_DIR", dir_ + "/pictures");
+    }
+    ~ScratchXdg() {
+        for (auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::filesystem::remove_all(dir_);
+    }
+    const std::string& Dir() const { return dir_; }
+
+  private:
+    void Keep(const std::string& name, const std::string& value) {
+        const char* old = getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::string dir_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Every parse of a player's command line makes its data folder: in a scratch
+// folder here, never in the home folder of whoever runs the tests.
+class MachineOptionsParse : public testing::Test {
+  protected:
+    ScratchXdg xdg;
+};
+
+TEST_F(MachineOptionsParse, EveryOptionLandsInItsField) {
     Parsed p =
         Parse({"--headless", "--script", "keys.txt", "--timeout",      "5000",  "--dir",
                "/tmp",       "--mem",    "300",      "--seed",         "42",    "--frame-cost",
@@ -62,7 +103,7 @@ TEST(MachineOptionsParse, EveryOptionLandsInItsField) {
     EXPECT_EQ(o.gameArguments, (std::vector<std::string>{"zwirl!", "second"}));
 }
 
-TEST(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
+TEST_F(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
     Parsed p = Parse({"--fullscreen", "--integer-scale", "--scaler", "nearest", "--window-size",
                       "800x600", "--window-position", "-20,40", "--display", "1", "--screenshots",
                       "/tmp", "--music-volume", "0"});
@@ -70,7 +111,7 @@ TEST(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
     const MachineOptions& o = p.options;
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.integerScale);
-    EXPECT_EQ(o.scaler, WindowScaler::Nearest);
+    EXPECT_EQ(o.scaler, Scaler::Nearest);
     EXPECT_EQ(std::make_pair(o.windowWidth, o.windowHeight), std::make_pair(800, 600));
     EXPECT_TRUE(o.windowPlaced);
     EXPECT_EQ(std::make_pair(o.windowX, o.windowY), std::make_pair(-20, 40));
@@ -89,18 +130,28 @@ TEST(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
     EXPECT_EQ(capture.options.captureRate, 30);
 }
 
-TEST(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
+TEST_F(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
     Parsed p = Parse({});
     ASSERT_FALSE(p.code) << p.err;
     EXPECT_FALSE(p.options.headless);
     EXPECT_EQ(p.options.timeoutMs, 600000u);
-    EXPECT_EQ(p.options.dataDir, ".");
+    // A player's files live in the XDG data folder, made on the first start;
+    // screenshots go to the pictures folder.
+    EXPECT_EQ(p.options.dataDir, xdg.Dir() + "/data/zelkaroo");
+    EXPECT_TRUE(std::filesystem::is_directory(p.options.dataDir));
+    EXPECT_EQ(p.options.screenshotDir, xdg.Dir() + "/pictures/zelkaroo");
+    // A headless run keeps to the current folder and reads nothing of the player's.
+    Parsed headless = Parse({"--headless"});
+    EXPECT_EQ(headless.options.dataDir, ".");
+    EXPECT_EQ(headless.options.screenshotDir, ".");
+    // --dir wins, and --dir . is the DOS habit of the current folder.
+    EXPECT_EQ(Parse({"--dir", "."}).options.dataDir, ".");
     EXPECT_EQ(p.options.memKiB, 512u);
     EXPECT_FALSE(p.options.seed);
     EXPECT_EQ(p.options.frameCostMs, 10.0);
     EXPECT_TRUE(p.options.cdRedBookAddressing);
     EXPECT_TRUE(p.options.gameArguments.empty());
-    EXPECT_EQ(p.options.scaler, WindowScaler::Sharp);
+    EXPECT_EQ(p.options.scaler, Scaler::Sharp);
     EXPECT_FALSE(p.options.fullscreen);
     EXPECT_EQ(p.options.windowWidth, 0);
     EXPECT_FALSE(p.options.windowPlaced);
@@ -114,7 +165,7 @@ TEST(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
     EXPECT_TRUE(Parse({"--timedemo", "d.dem"}).options.headless);
 }
 
-TEST(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
+TEST_F(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
     struct Case {
         std::vector<std::string> words;
         const char* problem;  // found in the first line
@@ -179,7 +230,7 @@ TEST(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
     }
 }
 
-TEST(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
+TEST_F(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
     Parsed help = Parse({"--help"});
     ASSERT_TRUE(help.code);
     EXPECT_EQ(*help.code, 0);
@@ -213,7 +264,9 @@ TEST(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
     Parsed version = Parse({"--version"});
     ASSERT_TRUE(version.code);
     EXPECT_EQ(*version.code, 0);
-    EXPECT_EQ(version.out.rfind(std::string("zelkaroo ") + ZELKAROO_VERSION, 0), 0u);
+    // The port's version first, then the game's own, as its banner shows it.
+    EXPECT_EQ(version.out.rfind(std::string("zelkaroo ") + ZELKAROO_VERSION + "\n", 0), 0u);
+    EXPECT_NE(version.out.find("Zelkaroo v.1.30"), std::string::npos) << version.out;
 }
 
 }  // namespace

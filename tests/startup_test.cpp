@@ -33,6 +33,9 @@ TEST(Banner, IsTheEightyCharactersOfTheConsoleRow) {
         "  \xFE Zelkaroo v.1.30 C++ port, 2026        \xB3   see the README                 \xFE  ";
     ASSERT_EQ(expected.size(), 80u);
     EXPECT_EQ(Banner(), expected);
+    // --version names the game's version as the banner shows it.
+    EXPECT_NE(Banner().find(std::string("Zelkaroo ") + ZELKAROO_GAME_VERSION + " "),
+              std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

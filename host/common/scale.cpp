@@ -1,47 +1,69 @@
-// Nearest and sharp scaling on the CPU (see scale.h).
+// The screen's place in the window and the scalers (see scale.h).
 #include "host/common/scale.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-std::vector<uint32_t> Nearest(const uint32_t* pixels, int width, int height, int outWidth,
-                              int outHeight) {
-    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
-    std::vector<int> column(static_cast<size_t>(outWidth));
-    for (int x = 0; x < outWidth; ++x) column[x] = static_cast<int>(int64_t{x} * width / outWidth);
-    for (int y = 0; y < outHeight; ++y) {
-        const uint32_t* from =
-            pixels + static_cast<size_t>(int64_t{y} * height / outHeight) * width;
-        uint32_t* to = out.data() + static_cast<size_t>(y) * outWidth;
-        for (int x = 0; x < outWidth; ++x) to[x] = from[column[x]];
+// The 4:3 screen at its smallest whole size.
+constexpr int ScreenWidth = 320, ScreenHeight = 240;
+
+// Which picture column each target column shows, kept between calls: the
+// window scales the same sizes sixty times a second. Only the window's
+// thread scales.
+const std::vector<int>& CentreColumns(int fromWidth, int toWidth) {
+    static std::vector<int> columns;
+    static int cachedFrom = -1, cachedTo = -1;
+    if (cachedFrom != fromWidth || cachedTo != toWidth) {
+        columns.resize(static_cast<size_t>(toWidth));
+        for (int x = 0; x < toWidth; ++x)
+            columns[static_cast<size_t>(x)] =
+                static_cast<int>((2 * int64_t{x} + 1) * fromWidth / (2 * int64_t{toWidth}));
+        cachedFrom = fromWidth;
+        cachedTo = toWidth;
     }
-    return out;
+    return columns;
 }
 
-// One output column (or row) of the sharp scaler: the two source pixels it
-// lies between and the weight of the second, in 1/256.
+// One target column (or row) of the sharp scaler: the two picture pixels
+// its centre lies between in the whole-number upscale, and the weight of the
+// second in 1/256.
 struct Tap {
-    int first, second;
-    int weight;
+    int first = 0, second = 0;
+    int weight = 0;
 };
 
-// Linear sampling of the k-times nearest upscale of `size` pixels at `out`
-// output pixels: output pixel i's centre lies at (i + 0.5) * size * k / out
-// in the upscale, whose pixel j is source pixel j / k.
-std::vector<Tap> Taps(int size, int out) {
+// The largest whole multiple of `size` that fits in `out` (at least 1).
+int SharpFactor(int size, int out) {
+    return out >= size ? out / size : 1;
+}
+
+// Target pixel i's centre lies at (i + 0.5) * size * k / out in the k-times
+// upscale, whose pixel j is picture pixel j / k; the linear mix takes the two
+// upscaled pixels around it.
+Tap SharpTap(int i, int size, int out) {
     int k = SharpFactor(size, out);
     int64_t scaled = int64_t{size} * k;
-    std::vector<Tap> taps(static_cast<size_t>(out));
-    for (int i = 0; i < out; ++i) {
-        // Position in the upscale, in 1/256 of its pixels, less half a pixel.
-        int64_t at = ((2 * int64_t{i} + 1) * scaled * 256) / (2 * int64_t{out}) - 128;
-        at = std::clamp<int64_t>(at, 0, (scaled - 1) * 256);
-        int64_t j = at / 256;
-        int weight = static_cast<int>(at % 256);
-        int64_t next = std::min<int64_t>(j + 1, scaled - 1);
-        taps[i] = Tap{static_cast<int>(j / k), static_cast<int>(next / k), weight};
-        if (taps[i].first == taps[i].second) taps[i].weight = 0;
+    int64_t at = ((2 * int64_t{i} + 1) * scaled * 256) / (2 * int64_t{out}) - 128;
+    at = std::clamp<int64_t>(at, 0, (scaled - 1) * 256);
+    int64_t j = at / 256;
+    int64_t next = std::min<int64_t>(j + 1, scaled - 1);
+    Tap t{static_cast<int>(j / k), static_cast<int>(next / k), static_cast<int>(at % 256)};
+    if (t.first == t.second) t.weight = 0;
+    return t;
+}
+
+const std::vector<Tap>& SharpColumns(int fromWidth, int toWidth) {
+    static std::vector<Tap> taps;
+    static int cachedFrom = -1, cachedTo = -1;
+    if (cachedFrom != fromWidth || cachedTo != toWidth) {
+        taps.resize(static_cast<size_t>(toWidth));
+        for (int x = 0; x < toWidth; ++x)
+            taps[static_cast<size_t>(x)] = SharpTap(x, fromWidth, toWidth);
+        cachedFrom = fromWidth;
+        cachedTo = toWidth;
     }
     return taps;
 }
@@ -51,55 +73,127 @@ uint32_t Mix(uint32_t a, uint32_t b, int weight) {
     uint32_t result = 0xFF000000;
     for (int shift = 0; shift < 24; shift += 8) {
         int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        int c = (ca * (256 - weight) + cb * weight + 128) >> 8;
-        result |= static_cast<uint32_t>(c) << shift;
+        result |= static_cast<uint32_t>((ca * (256 - weight) + cb * weight + 128) >> 8) << shift;
     }
     return result;
 }
 
+void SharpRow(const SourcePicture& from, const std::vector<Tap>& columns, int y, uint32_t* out) {
+    const uint32_t* line = from.pixels + static_cast<size_t>(y) * from.width;
+    for (size_t x = 0; x < columns.size(); ++x)
+        out[x] = Mix(line[columns[x].first], line[columns[x].second], columns[x].weight);
+}
+
 }  // namespace
 
-std::vector<uint32_t> ScalePictureSharp(const uint32_t* pixels, int width, int height, int outWidth,
-                                        int outHeight) {
-    std::vector<Tap> columns = Taps(width, outWidth), rows = Taps(height, outHeight);
-    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
-    auto scaleRow = [&](int y, uint32_t* to) {
-        const uint32_t* from = pixels + static_cast<size_t>(y) * width;
-        for (int x = 0; x < outWidth; ++x) {
-            const Tap& t = columns[x];
-            to[x] = Mix(from[t.first], from[t.second], t.weight);
+ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale) {
+    int w, h;
+    if (integerScale) {
+        int k = std::max(1, std::min(outWidth / ScreenWidth, outHeight / ScreenHeight));
+        w = k * ScreenWidth;
+        h = k * ScreenHeight;
+    } else if (outWidth * 3 > outHeight * 4) {
+        h = outHeight;
+        w = h * 4 / 3;
+    } else {
+        w = outWidth;
+        h = w * 3 / 4;
+    }
+    return ScreenRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+}
+
+void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd) {
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, to.height);
+    const std::vector<int>& columns = CentreColumns(from.width, to.width);
+    const size_t rowBytes = static_cast<size_t>(to.width) * sizeof(uint32_t);
+    // A whole number of target columns per picture column: no column table.
+    const int repeat = to.width % from.width == 0 ? to.width / from.width : 0;
+    int previous = -1;
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        int source =
+            static_cast<int>((2 * int64_t{y} + 1) * from.height / (2 * int64_t{to.height}));
+        uint32_t* row = to.pixels + static_cast<size_t>(y) * to.pitch;
+        if (source == previous) {
+            // The same picture row again: one copy of the row above.
+            std::memcpy(row, row - to.pitch, rowBytes);
+            continue;
         }
-    };
-    std::vector<uint32_t> upper(static_cast<size_t>(outWidth)), lower(upper.size());
+        const uint32_t* line = from.pixels + static_cast<size_t>(source) * from.width;
+        if (repeat > 0) {
+            uint32_t* out = row;
+            for (int x = 0; x < from.width; ++x, out += repeat) std::fill_n(out, repeat, line[x]);
+        } else {
+            for (int x = 0; x < to.width; ++x) row[x] = line[columns[static_cast<size_t>(x)]];
+        }
+        previous = source;
+    }
+}
+
+void ScaleSharp(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd) {
+    if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
+    rowBegin = std::max(rowBegin, 0);
+    rowEnd = std::min(rowEnd, to.height);
+    const std::vector<Tap>& columns = SharpColumns(from.width, to.width);
+    std::vector<uint32_t> upper(static_cast<size_t>(to.width)), lower(upper.size());
     int upperRow = -1, lowerRow = -1;
-    for (int y = 0; y < outHeight; ++y) {
-        const Tap& r = rows[y];
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        Tap r = SharpTap(y, from.height, to.height);
+        // The picture rows of the row above are mostly those of this one.
         if (upperRow != r.first) {
             if (lowerRow == r.first) {
                 upper.swap(lower);
                 std::swap(upperRow, lowerRow);
             } else {
-                scaleRow(r.first, upper.data());
+                SharpRow(from, columns, r.first, upper.data());
                 upperRow = r.first;
             }
         }
-        uint32_t* to = out.data() + static_cast<size_t>(y) * outWidth;
+        uint32_t* row = to.pixels + static_cast<size_t>(y) * to.pitch;
         if (r.weight == 0) {
-            std::copy(upper.begin(), upper.end(), to);
+            std::copy(upper.begin(), upper.end(), row);
             continue;
         }
         if (lowerRow != r.second) {
-            scaleRow(r.second, lower.data());
+            SharpRow(from, columns, r.second, lower.data());
             lowerRow = r.second;
         }
-        for (int x = 0; x < outWidth; ++x) to[x] = Mix(upper[x], lower[x], r.weight);
+        for (size_t x = 0; x < upper.size(); ++x) row[x] = Mix(upper[x], lower[x], r.weight);
     }
-    return out;
 }
 
-std::vector<uint32_t> ScalePicture(const uint32_t* pixels, int width, int height, int outWidth,
-                                   int outHeight, WindowScaler scaler) {
-    if (scaler == WindowScaler::Sharp)
-        return ScalePictureSharp(pixels, width, height, outWidth, outHeight);
-    return Nearest(pixels, width, height, outWidth, outHeight);
+RowSpan TargetRowsOf(int rowBegin, int rowEnd, int fromHeight, int toHeight) {
+    if (fromHeight <= 0 || toHeight <= 0 || rowEnd <= rowBegin) return {};
+    int64_t first = std::max(rowBegin - 1, 0);
+    int64_t end = std::min(rowEnd + 1, fromHeight);
+    int64_t targetBegin = first * toHeight / fromHeight - 1;
+    int64_t targetEnd = (end * toHeight + fromHeight - 1) / fromHeight + 1;
+    return RowSpan{static_cast<int>(std::max<int64_t>(targetBegin, 0)),
+                   static_cast<int>(std::min<int64_t>(targetEnd, toHeight))};
+}
+
+std::vector<RowSpan> ChangedRows(const SourcePicture& now, const uint32_t* before, int gap) {
+    std::vector<RowSpan> runs;
+    const size_t rowBytes = static_cast<size_t>(now.width) * sizeof(uint32_t);
+    for (int y = 0; y < now.height; ++y) {
+        size_t offset = static_cast<size_t>(y) * static_cast<size_t>(now.width);
+        if (std::memcmp(now.pixels + offset, before + offset, rowBytes) == 0) continue;
+        if (!runs.empty() && y - runs.back().end < gap) {
+            runs.back().end = y + 1;
+        } else {
+            runs.push_back(RowSpan{y, y + 1});
+        }
+    }
+    return runs;
+}
+
+ScaleFunction ScaleFunctionFor(Scaler scaler) {
+    switch (scaler) {
+        case Scaler::Sharp:
+            return ScaleSharp;
+        case Scaler::Nearest:
+            break;
+    }
+    return ScaleNearest;
 }

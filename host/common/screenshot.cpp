@@ -1,4 +1,4 @@
-// Screenshots: numbering in the data folder, the 4:3 scaling, the PNG files.
+// Screenshots: numbering in their folder, the 4:3 scaling, the PNG files.
 #include "host/common/screenshot.h"
 
 #include <cerrno>
@@ -41,14 +41,24 @@ unsigned NextScreenshotNumber(const std::string& folder) {
     return highest + 1;
 }
 
+std::vector<uint32_t> ScalePicture(const uint32_t* pixels, int width, int height, int outWidth,
+                                   int outHeight, Scaler scaler) {
+    std::vector<uint32_t> out(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
+    TargetPixels target{out.data(), outWidth, outHeight, static_cast<size_t>(outWidth)};
+    ScaleFunctionFor(scaler)(SourcePicture{pixels, width, height}, target, 0, outHeight);
+    return out;
+}
+
 bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width, int height,
-                    WindowScaler scaler, std::string& saved, std::string& error) {
+                    Scaler scaler, std::string& saved, std::string& error) {
     unsigned number = NextScreenshotNumber(folder);
     char name[48], corrected[48];
     std::snprintf(name, sizeof name, "zelkaroo-%04u.png", number);
     std::snprintf(corrected, sizeof corrected, "zelkaroo-%04u-%dx%d.png", number, CorrectedWidth,
                   CorrectedHeight);
     std::filesystem::path dir(folder);
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);  // the first screenshot makes the folder
     std::string path = (dir / name).string();
     if (!WritePng(path, pixels, width, height)) {
         error = path + ": cannot be written";
@@ -61,6 +71,6 @@ bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width
         error = bigPath + ": cannot be written";
         return false;
     }
-    saved = name;
+    saved = path;
     return true;
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/common/scale.h"
+#include "host/common/screenshot.h"
 #include "host/headless/audio_out.h"
 #include "host/headless/script.h"
 #include "pc/machine_internal.h"
@@ -160,7 +160,7 @@ class HeadlessHost final : public Host {
     unsigned captureCount_ = 0;
     std::string lastCapture_;
     int captureWidth_, captureHeight_, captureRate_;
-    WindowScaler scaler_;
+    Scaler scaler_;
 };
 
 }  // namespace

@@ -117,7 +117,10 @@ class Parser {
     }
 
     bool Keys(const std::vector<std::string_view>& words, ScriptActionKind kind) {
-        if (words.size() < 2) return Fail("'" + std::string(words[0]) + "' needs at least one key");
+        // (Built with append: GCC 12 at -O3 wrongly sees an overlapping copy in
+        // "'" + std::string(...).)
+        if (words.size() < 2)
+            return Fail(std::string("'").append(words[0]).append("' needs at least one key"));
         std::vector<ScriptKey> keys;
         for (size_t i = 1; i < words.size(); ++i) {
             ScriptKey key;

@@ -1,11 +1,14 @@
 // The player's window: shows the emulated VGA's picture, takes the keyboard,
-// plays the CD drive's sound, and keeps the machine's clock on the wall clock.
+// plays the CD drive's sound, and sleeps the machine's waits on the wall
+// clock.
 //
-// The machine runs on this thread and calls Service at its poll points and
-// WaitUntil when it has nothing to do. The window never makes the machine wait
-// for the display: there is no vsync, and a changed picture is shown at the
-// next poll after a display refresh has passed since the last one, so a
-// change reaches the screen within one refresh.
+// The machine runs on this thread. It calls WaitUntil with the wall-clock
+// deadline of each of its waits, and Service at its poll points. The window
+// presents inside the waits, on a fixed beat of the display's refresh
+// (present_beat.h), when the wait is long enough to cover the present; the
+// machine's deadlines are absolute, so a present never adds to the game's
+// pace. A picture that finds no such wait within a refresh (a machine that
+// never waits, or only for moments) is presented at once.
 #include "host/sdl/window.h"
 
 #include <SDL.h>
@@ -15,16 +18,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "host/common/config_edit.h"
 #include "host/common/gamepad.h"
+#include "host/common/icon.h"
+#include "host/common/present_beat.h"
 #include "host/common/screenshot.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/gamepad.h"
+#include "host/sdl/presenter.h"
 #include "host/sdl/window_keys.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -35,73 +41,65 @@ using std::chrono::nanoseconds;
 // that the start-up timing (ZELKAROO_TIMING=1) is measured from.
 const Clock::time_point ProgramStart = Clock::now();
 const std::chrono::system_clock::time_point ProgramStartWall = std::chrono::system_clock::now();
+const uint64_t ProgramStartNs = WallClockNs();
 
 double MsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// Both pictures of the VGA fill a 4:3 screen: 320x200 with pixels 5:6, the
-// 720x400 text screen with pixels 20:27. The window shows that screen at the
-// largest size that fits (or the largest whole multiple of 320x240 with
-// --integer-scale), centred, with black bars on the spare sides.
+// The smallest window: the 4:3 screen at 320x240.
 constexpr int FrameWidth = 320, FrameHeight = 240;
 
 // Room left on the desktop for the window's title bar and frame.
 constexpr int DecorationWidth = 32, DecorationHeight = 64;
 
-// Sleeping in pieces no longer than this keeps the window answering the
-// desktop during long waits of the game.
-constexpr nanoseconds WaitPiece = std::chrono::milliseconds(2);
-// Events are taken at most this often; the machine may poll far more often.
-constexpr nanoseconds PumpInterval = std::chrono::milliseconds(1);
+// Events are taken at least this often while the machine runs; in its waits
+// the window wakes for every event at once.
+constexpr uint64_t PumpIntervalNs = 1'000'000;
+// The rest of a wait shorter than this is slept without looking at events:
+// SDL's event wait counts whole milliseconds.
+constexpr uint64_t EventWaitMinNs = 2'000'000;
 // The VGA blinks the text cursor every 16 frames of its 70.086 Hz refresh.
-constexpr nanoseconds CursorBlinkPhase = nanoseconds(16 * 1'000'000'000LL * 1000 / 70086);
+constexpr uint64_t CursorBlinkPhaseNs = 16 * 1'000'000'000ULL * 1000 / 70086;
+// The display's refresh when SDL reports none.
+constexpr int DefaultRefreshHz = 60;
 
-SDL_Rect PictureRect(int outWidth, int outHeight, bool integerScale) {
-    int w, h;
-    if (integerScale) {
-        int k = std::max(1, std::min(outWidth / FrameWidth, outHeight / FrameHeight));
-        w = k * FrameWidth;
-        h = k * FrameHeight;
-    } else if (outWidth * 3 > outHeight * 4) {
-        h = outHeight;
-        w = h * 4 / 3;
-    } else {
-        w = outWidth;
-        h = w * 3 / 4;
-    }
-    return SDL_Rect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+void SleepUntilWall(uint64_t wallNs) {
+    std::this_thread::sleep_until(Clock::time_point(nanoseconds(static_cast<int64_t>(wallNs))));
 }
 
-// Whether the machine has a GPU the desktop can draw with: a DRM render node.
-// Without one, OpenGL is itself a software rasterizer that takes a tenth of a
-// second to start and then draws this small picture no faster than SDL's own
-// software renderer, which starts in a few milliseconds.
-bool HaveRenderNode() {
-#ifdef __linux__
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-        if (entry.path().filename().string().starts_with("renderD")) return true;
+// The game's icon on the window: the desktop's 32x32 icon file, drawn here
+// (in about 1.5 ms) rather than read, so the window needs no installed file.
+void SetWindowIcon(SDL_Window* window) {
+    constexpr int size = 32;
+    std::vector<uint32_t> pixels = DrawIcon(size);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// The desktop matches the window to the game's desktop entry (its
+// StartupWMClass) by this class, whatever the program file is called.
+void NameTheWindowClass() {
+    SDL_SetHint(SDL_HINT_APP_NAME, "Zelkaroo");
+    setenv("SDL_VIDEO_X11_WMCLASS", "zelkaroo", 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zelkaroo", 0);
+}
+
+// Whether SDL found a display to open a window on. Without one it falls back
+// to drivers that draw nowhere, and the game would run unseen; a driver the
+// player names in SDL_VIDEODRIVER is theirs to choose.
+bool HaveRealDisplay() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && *asked) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    for (const char* nowhere : {"offscreen", "dummy", "evdev"}) {
+        if (std::strcmp(driver, nowhere) == 0) return false;
     }
-    return false;
-#else
     return true;
-#endif
-}
-
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
-    // A renderer the player asked for by SDL_RENDER_DRIVER is SDL's business.
-    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER) && !HaveRenderNode()) {
-        // Straight to the window through shared memory, not through OpenGL.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE)) {
-            return renderer;
-        }
-    }
-    if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) {
-        return renderer;
-    }
-    return SDL_CreateRenderer(window, -1, 0);
 }
 
 KeyMap MakeKeyMap(const MachineOptions& options) {
@@ -148,31 +146,36 @@ class WindowHost final : public Host {
     void Shutdown() override;
 
   private:
-    void PumpEvents();
+    void PumpEvents(uint64_t now);
+    void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void ToggleFullscreen();
     void TakeScreenshot();
-    void PresentIfDue(Clock::time_point now);
-    bool UpdatePicture(bool cursor);
-    void Draw();
+    bool CursorOn(uint64_t now) const;
+    bool PictureWaiting(uint64_t now);
+    uint64_t NextBlinkNs(uint64_t now) const;
+    void Present(uint64_t now);
+    void SleepOrTakeEvent(uint64_t now, uint64_t wakeNs);
+    void NoteFirstPictures();
     void ReportTiming();
 
     MachineOptions options_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureWidth_ = 0, textureHeight_ = 0;
+    std::unique_ptr<Presenter> presenter_;
     bool sdlRunning_ = false;
     bool fullscreen_ = false;
 
     std::vector<uint32_t> pixels_, shownPixels_;
+    int shownWidth_ = 0, shownHeight_ = 0;
     uint64_t shownGeneration_ = 0;
     bool shownCursor_ = false;
-    bool pictureValid_ = false;  // something has been converted and uploaded
-    bool repaint_ = true;        // the window needs drawing even if the picture is the same
-    nanoseconds refresh_ = nanoseconds(1'000'000'000 / 60);
-    Clock::time_point nextPresent_{}, lastPump_{};
+    bool pictureValid_ = false;    // something has been shown
+    bool repaint_ = true;          // the window needs drawing even if the picture is the same
+    bool waiting_ = false;         // a picture is waiting to be shown...
+    uint64_t waitingSinceNs_ = 0;  // ...since then
+    PresentBeat beat_;
+    uint64_t lastPumpNs_ = 0;
 
     WindowKeyRouter keyRouter_;  // the config file's [keys]; F11, F12 and more are the window's
 
@@ -202,17 +205,19 @@ bool WindowHost::Open() {
     openStarted_ = Clock::now();
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // The picture is drawn whenever it changed; waiting for vsync in Present
-    // would stall the machine on the display's pace.
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // SIGINT and SIGTERM are the machine's: it makes the game leave through
     // its farewell.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A fullscreen game that loses focus to another window stays where it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    NameTheWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
+    }
+    if (!HaveRealDisplay()) {
+        SDL_Quit();
+        return false;  // the machine says so and exits 69
     }
     sdlRunning_ = true;
     GamepadsStart();
@@ -243,6 +248,7 @@ bool WindowHost::Open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
+    SetWindowIcon(window_);
     windowCreated_ = Clock::now();
     // What the config file said (or would say) at the start: only what the
     // player changes in the game is written back.
@@ -250,52 +256,74 @@ bool WindowHost::Open() {
     place_ = SDL_Rect{0, 0, 0, 0};
     placeDisplay_ = display;
     NoteWindowPlace();
-    renderer_ = CreateRenderer(window_);
-    if (!renderer_) {
+    PresentSettings settings;
+    settings.integerScale = options_.integerScale;
+    settings.scaler = options_.scaler;
+    presenter_ = CreatePresenter(window_, settings);  // black until the first picture
+    if (!presenter_) {
         std::fprintf(stderr, "zelkaroo: cannot draw in the window: %s\n", SDL_GetError());
         return false;
     }
     if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
 
+    int refreshHz = DefaultRefreshHz;
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
-        refresh_ = nanoseconds(1'000'000'000 / mode.refresh_rate);
+        refreshHz = mode.refresh_rate;
     }
+    beat_.Start(WallClockNs(), 1'000'000'000ULL / static_cast<unsigned>(refreshHz));
     // Keys are keys here; no text input, no input method popping up.
     SDL_StopTextInput();
 
-    // Black until the machine shows its first picture.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    char line[160];
+    std::snprintf(line, sizeof line, "window size=%dx%d presenter=%s vsync=%d refresh_hz=%d", w, h,
+                  presenter_->Name().c_str(), presenter_->VSync() ? 1 : 0, refreshHz);
+    PaceNoteHost(line);
     windowOpened_ = Clock::now();
     return true;
 }
 
 void WindowHost::Service() {
-    auto now = Clock::now();
-    if (now - lastPump_ < PumpInterval) return;
-    lastPump_ = now;
-    PumpEvents();
-    PresentIfDue(now);
+    uint64_t now = WallClockNs();
+    if (now - lastPumpNs_ >= PumpIntervalNs) PumpEvents(now);
+    // A machine that does not wait (or only for moments too short to cover a
+    // present) is still shown, a refresh late.
+    if (PictureWaiting(now) && now - waitingSinceNs_ >= beat_.PeriodNs()) Present(now);
 }
 
 void WindowHost::WaitUntil(uint64_t untilNs) {
-    uint64_t machineNow = MachineTimeNs();
-    if (untilNs <= machineNow) return;
-    // The machine's clock follows the wall clock: wait on the host's clock
-    // for the same stretch.
-    auto start = Clock::now();
-    auto deadline = start + nanoseconds(untilNs - machineNow);
-    for (auto now = start; now < deadline; now = Clock::now()) {
-        if (now - lastPump_ >= PumpInterval) {
-            lastPump_ = now;
-            PumpEvents();
+    for (uint64_t now = WallClockNs(); now < untilNs; now = WallClockNs()) {
+        if (now - lastPumpNs_ >= PumpIntervalNs) PumpEvents(now);
+        uint64_t wake = untilNs;
+        if (PictureWaiting(now)) {
+            bool onBeat = beat_.Due(now) && beat_.Covered(now, untilNs);
+            if (onBeat || now - waitingSinceNs_ >= beat_.PeriodNs()) {
+                Present(now);
+                continue;
+            }
+            uint64_t start = beat_.StartFor(now);
+            if (start > now) wake = std::min(wake, start);
         }
-        PresentIfDue(now);
-        auto piece = std::min<nanoseconds>(deadline - now, WaitPiece);
-        if (!firstContentShown_) waitedBeforeContent_ += piece;
-        std::this_thread::sleep_for(piece);
+        if (CurrentVideoMode() == VideoMode::Text) wake = std::min(wake, NextBlinkNs(now));
+        if (!firstContentShown_) waitedBeforeContent_ += nanoseconds(wake - now);
+        SleepOrTakeEvent(now, wake);
+    }
+}
+
+// Sleeps until wakeNs, or until an event comes, which is taken at once.
+void WindowHost::SleepOrTakeEvent(uint64_t now, uint64_t wakeNs) {
+    if (wakeNs <= now) return;
+    if (wakeNs - now < EventWaitMinNs) {
+        SleepUntilWall(wakeNs);
+        return;
+    }
+    SDL_Event event;
+    int ms = static_cast<int>((wakeNs - now) / 1'000'000) - 1;
+    if (SDL_WaitEventTimeout(&event, ms) == 1) {
+        HandleEvent(event);
+        PumpEvents(WallClockNs());
     }
 }
 
@@ -320,35 +348,35 @@ void WindowHost::Shutdown() {
     remembered_ = true;
     if (audioOpen_) CloseWindowAudio();
     audioOpen_ = false;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
     if (sdlRunning_) GamepadsStop();
     if (sdlRunning_) SDL_Quit();
     sdlRunning_ = false;
 }
 
-void WindowHost::PumpEvents() {
+void WindowHost::PumpEvents(uint64_t now) {
+    lastPumpNs_ = now;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (GamepadEvent(event)) continue;
-        switch (event.type) {
-            case SDL_QUIT:  // the window's close button
-                if (!QuitRequested()) RequestQuit();
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                HandleKey(event.key);
-                break;
-            case SDL_WINDOWEVENT:
-                HandleWindowEvent(event.window);
-                break;
-            default:
-                break;
-        }
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
+    if (GamepadEvent(event)) return;
+    switch (event.type) {
+        case SDL_QUIT:  // the window's close button
+            if (!QuitRequested()) RequestQuit();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(event.key);
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(event.window);
+            break;
+        default:
+            break;
     }
 }
 
@@ -442,37 +470,76 @@ void WindowHost::ToggleFullscreen() {
     repaint_ = true;
 }
 
-// The picture on the screen now (text cursor and all), into the data folder.
+// The picture on the screen now (text cursor and all), into the pictures
+// folder, exactly as the machine made it (320x200, or the 720x400 text screen).
 void WindowHost::TakeScreenshot() {
     std::vector<uint32_t> pixels = shownPixels_;
-    int width = textureWidth_, height = textureHeight_;
+    int width = shownWidth_, height = shownHeight_;
     if (!pictureValid_) RenderScreen(pixels, width, height);
     std::string saved, error;
-    const std::string& folder =
-        options_.screenshotDir.empty() ? options_.dataDir : options_.screenshotDir;
-    if (SaveScreenshot(folder, pixels.data(), width, height, options_.scaler, saved, error)) {
+    if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, options_.scaler, saved,
+                       error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
     } else {
         std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
     }
 }
 
-void WindowHost::PresentIfDue(Clock::time_point now) {
-    // In text mode the cursor blinks on its own, without the machine
-    // changing anything.
-    bool cursor =
-        CurrentVideoMode() == VideoMode::Text && (now - ProgramStart) / CursorBlinkPhase % 2 == 0;
-    bool changed =
-        DisplayGeneration() != shownGeneration_ || cursor != shownCursor_ || !pictureValid_;
-    if (!changed && !repaint_) return;
-    if (now < nextPresent_) return;
-    // Nobody sees a minimised window; the picture is brought up to date when
-    // it is restored.
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
-    if (changed && !UpdatePicture(cursor) && !repaint_) return;
-    Draw();
-    nextPresent_ = now + refresh_;
+bool WindowHost::CursorOn(uint64_t now) const {
+    return CurrentVideoMode() == VideoMode::Text &&
+           (now - ProgramStartNs) / CursorBlinkPhaseNs % 2 == 0;
+}
+
+uint64_t WindowHost::NextBlinkNs(uint64_t now) const {
+    uint64_t phase = (now - ProgramStartNs) / CursorBlinkPhaseNs + 1;
+    return ProgramStartNs + phase * CursorBlinkPhaseNs;
+}
+
+// Something to show: the machine changed the display, the text cursor
+// blinked, or the window needs drawing. Nobody sees a minimised window; it is
+// brought up to date when it is restored.
+bool WindowHost::PictureWaiting(uint64_t now) {
+    bool changed = DisplayGeneration() != shownGeneration_ || CursorOn(now) != shownCursor_ ||
+                   !pictureValid_ || repaint_;
+    if (changed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) changed = false;
+    if (changed && !waiting_) waitingSinceNs_ = now;
+    waiting_ = changed;
+    return changed;
+}
+
+// Converts the machine's picture and shows it, unless it is the one on the
+// screen already (the machine rewrote display memory with the same bytes).
+void WindowHost::Present(uint64_t now) {
+    waiting_ = false;
+    shownGeneration_ = DisplayGeneration();
+    shownCursor_ = CursorOn(now);
+    int width = 0, height = 0;
+    RenderScreen(pixels_, width, height, shownCursor_);
+    if (width <= 0 || height <= 0 || pixels_.size() < size_t(width) * size_t(height)) return;
+    bool same =
+        pictureValid_ && width == shownWidth_ && height == shownHeight_ && pixels_ == shownPixels_;
+    if (same && !repaint_) {
+        PaceNoteShownUnchanged();
+        return;
+    }
+    bool shown = presenter_->Show(pixels_.data(), width, height, repaint_);
+    uint64_t end = WallClockNs();
+    beat_.Presented(now, end, presenter_->VSync());
+    if (!shown) return;
+    PaceNotePresent();
     repaint_ = false;
+    if (timing_ && !firstContentShown_) {
+        pictureHasContent_ = std::any_of(pixels_.begin(), pixels_.begin() + width * height,
+                                         [](uint32_t p) { return p != 0xFF000000; });
+    }
+    shownPixels_.swap(pixels_);
+    shownWidth_ = width;
+    shownHeight_ = height;
+    pictureValid_ = true;
+    NoteFirstPictures();
+}
+
+void WindowHost::NoteFirstPictures() {
     if (!firstPictureShown_) {
         firstPictureShown_ = true;
         firstPicture_ = Clock::now();
@@ -488,8 +555,6 @@ void WindowHost::PresentIfDue(Clock::time_point now) {
 // main) to the window, to the first picture, and to the first picture that is
 // not all black (the console's first line), less the game's own waits.
 void WindowHost::ReportTiming() {
-    SDL_RendererInfo info{};
-    if (renderer_) SDL_GetRendererInfo(renderer_, &info);
     auto ms = [](nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
     auto startWallNs =
         std::chrono::duration_cast<nanoseconds>(ProgramStartWall.time_since_epoch()).count();
@@ -498,53 +563,11 @@ void WindowHost::ReportTiming() {
                  "window %.1f ms, renderer %.1f ms, audio %.1f ms; first picture %.1f ms; "
                  "first non-black picture %.1f ms, of it %.1f ms waits of the machine; "
                  "wall clock at start %lld ns\n",
-                 info.name ? info.name : "?", MsSince(ProgramStart, openStarted_),
+                 presenter_->Name().c_str(), MsSince(ProgramStart, openStarted_),
                  MsSince(openStarted_, sdlStarted_), MsSince(sdlStarted_, windowCreated_),
                  MsSince(windowCreated_, windowOpened_), ms(audioOpening_),
                  MsSince(ProgramStart, firstPicture_), MsSince(ProgramStart, firstContent_),
                  ms(waitedBeforeContent_), static_cast<long long>(startWallNs));
-}
-
-// Converts the machine's picture and uploads it; false when it is the same
-// as the one on screen (the machine rewrote display memory with the same
-// bytes), so that nothing needs drawing.
-bool WindowHost::UpdatePicture(bool cursor) {
-    shownGeneration_ = DisplayGeneration();
-    shownCursor_ = cursor;
-    int width = 0, height = 0;
-    RenderScreen(pixels_, width, height, cursor);
-    if (width <= 0 || height <= 0 || pixels_.size() < size_t(width) * size_t(height)) return false;
-    bool sameSize = width == textureWidth_ && height == textureHeight_;
-    if (pictureValid_ && sameSize && pixels_ == shownPixels_) return false;
-    if (!sameSize || !texture_) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (!texture_) return false;
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        textureWidth_ = width;
-        textureHeight_ = height;
-    }
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), width * int(sizeof(uint32_t)));
-    if (timing_ && !firstContentShown_) {
-        pictureHasContent_ = std::any_of(pixels_.begin(), pixels_.begin() + width * height,
-                                         [](uint32_t p) { return p != 0xFF000000; });
-    }
-    shownPixels_.swap(pixels_);
-    pictureValid_ = true;
-    return true;
-}
-
-void WindowHost::Draw() {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (texture_ && pictureValid_) {
-        int outWidth = 0, outHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        SDL_Rect dest = PictureRect(outWidth, outHeight, options_.integerScale);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-    }
-    SDL_RenderPresent(renderer_);
 }
 
 }  // namespace

@@ -1,24 +1,28 @@
 // The machine clock and the poll points.
 //
-// Headless, time is virtual: it moves only when the machine says so (a poll,
-// a Delay, the cost of writing display memory, a read of the retrace
-// status), so a run is exactly repeatable and goes as fast as the host can.
-// In the window the clock is the wall clock, and the same costs are paid by
-// waiting, so the game keeps the pace of a period PC.
+// Machine time is the model's: a poll, a read of the retrace status, a Delay
+// and every write to display memory cost what they cost on a period PC.
+// Headless, that is all there is: time moves only when the machine says so,
+// so a run is exactly repeatable and goes as fast as the host can. In the
+// window the same machine time is laid on the wall clock (pacer.h): the
+// machine waits until the wall clock reaches the deadline of each wait, and
+// pays the small costs (polls, display writes) at the next poll point that
+// finds it a millisecond ahead.
 #include <chrono>
 #include <thread>
 
 #include "demo/demo_run.h"
+#include "pc/bus/pacer.h"
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
 bool RealTime = false;
-uint64_t VirtualNs = 0;
-uint64_t WallStartNs = 0;
+uint64_t MachineNs = 0;
+RealTimePacer Pacer;
 uint64_t FrameCostNs = 0;
 uint64_t CostRemainder = 0;
-uint64_t DebtUntilNs = 0;  // real time: display writes not yet paid for
 uint64_t TimeoutNs = UINT64_MAX;
 uint64_t Polls = 0;
 uint64_t LastServiceWallNs = 0;
@@ -36,13 +40,29 @@ constexpr uint64_t RestNs = 1'000'000;
 constexpr uint64_t LongRestNs = 2'000'000;
 constexpr uint32_t RestsBeforeLongRests = 100;
 uint32_t RestsInARow = 0;
-// Real time: small display writes are paid for together, once they add up.
-constexpr uint64_t DebtPayThresholdNs = 1'000'000;
+// Real time: the small costs are paid together, once machine time has run
+// this far ahead of the wall clock.
+constexpr uint64_t PayAheadNs = 1'000'000;
 
 struct PollGuard {
     PollGuard() { InPoll = true; }
     ~PollGuard() { InPoll = false; }
 };
+
+// Real time: sleeps (the host servicing meanwhile) until the wall clock
+// reaches the deadline of machine time as it stands.
+void WaitForWallClock() {
+    uint64_t due = Pacer.DueWallNs(MachineNs);
+    if (WallClockNs() < due) {
+        if (Host* host = MachineHost()) {
+            host->WaitUntil(due);
+        } else {
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::nanoseconds(static_cast<int64_t>(due))));
+        }
+    }
+    if (Pacer.Reached(MachineNs, WallClockNs())) PaceNoteReanchor();
+}
 
 }  // namespace
 
@@ -54,11 +74,10 @@ uint64_t WallClockNs() {
 
 void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs) {
     RealTime = realTime;
-    VirtualNs = 0;
-    WallStartNs = WallClockNs();
+    MachineNs = 0;
+    Pacer.Start(WallClockNs());
     FrameCostNs = frameCostNs;
     CostRemainder = 0;
-    DebtUntilNs = 0;
     TimeoutNs = timeoutNs;
     Polls = 0;
     LastServiceWallNs = 0;
@@ -72,7 +91,7 @@ bool MachineRealTime() {
 }
 
 uint64_t MachineTimeNs() {
-    return RealTime ? WallClockNs() - WallStartNs : VirtualNs;
+    return MachineNs;
 }
 
 uint64_t PollPointCount() {
@@ -82,50 +101,52 @@ uint64_t PollPointCount() {
 void WaitMachineUntil(uint64_t untilNs) {
     PollsSinceRest = 0;
     RestsInARow = 0;
-    Host* host = MachineHost();
     if (!RealTime) {
-        if (untilNs <= VirtualNs) return;
-        if (host) host->WaitUntil(untilNs);
-        VirtualNs = untilNs;
+        if (untilNs <= MachineNs) return;
+        if (Host* host = MachineHost()) host->WaitUntil(untilNs);
+        MachineNs = untilNs;
         return;
     }
-    if (untilNs <= MachineTimeNs()) return;
-    if (host) {
-        host->WaitUntil(untilNs);
-    } else {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(untilNs - MachineTimeNs()));
-    }
+    if (untilNs > MachineNs) MachineNs = untilNs;
+    WaitForWallClock();
 }
 
 void AdvanceMachineTime(uint64_t ns) {
-    if (!RealTime) WaitMachineUntil(VirtualNs + ns);
+    if (RealTime) {
+        MachineNs += ns;  // paid at the next poll point that finds the machine ahead
+    } else {
+        WaitMachineUntil(MachineNs + ns);
+    }
 }
 
 void PollPoint() {
     ++Polls;
     if (!MachineRunning() || InPoll) return;
     PollGuard guard;
+    // What the display shows here is a finished picture: the program looks
+    // away from drawing to ask for keys or to wait.
+    PaceNotePoll(MachineNs);
     Host* host = MachineHost();
+    AdvanceMachineTime(PollCostNs);
     if (!RealTime) {
-        AdvanceMachineTime(PollCostNs);
         if (host) host->Service();
     } else {
-        uint64_t now = MachineTimeNs();
-        if (DebtUntilNs > now) {
-            WaitMachineUntil(DebtUntilNs);
+        uint64_t wall = WallClockNs();
+        if (Pacer.AheadNs(MachineNs, wall) >= PayAheadNs) {
+            WaitMachineUntil(MachineNs);
         } else if (++PollsSinceRest >= SpinPollsBeforeRest && !DemoReplayBehind()) {
             uint32_t rests = RestsInARow;
-            WaitMachineUntil(now + (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
+            WaitMachineUntil(MachineNs + (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
             RestsInARow = rests + 1;
         }
-        uint64_t wall = WallClockNs();
+        wall = WallClockNs();
         if (host && wall - LastServiceWallNs >= ServiceIntervalNs) {
             LastServiceWallNs = wall;
             host->Service();
         }
     }
     CheckSignals();
-    if (MachineTimeNs() >= TimeoutNs) {
+    if (MachineNs >= TimeoutNs) {
         MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
                               " ms of machine time");
     }
@@ -137,9 +158,7 @@ void PollPoint() {
 void Delay(uint16_t ms) {
     PollPoint();
     if (ms == 0) return;
-    uint64_t from = MachineTimeNs();
-    if (RealTime && DebtUntilNs > from) from = DebtUntilNs;
-    WaitMachineUntil(from + uint64_t{ms} * 1'000'000);
+    WaitMachineUntil(MachineNs + uint64_t{ms} * 1'000'000);
 }
 
 void DisplayWritten(uint32_t bytes) {
@@ -150,13 +169,7 @@ void DisplayWritten(uint32_t bytes) {
     uint64_t total = FrameCostNs * bytes + CostRemainder;
     uint64_t cost = total / 64000;
     CostRemainder = total % 64000;
-    if (!RealTime) {
-        AdvanceMachineTime(cost);
-        return;
-    }
-    uint64_t now = MachineTimeNs();
-    DebtUntilNs = (DebtUntilNs > now ? DebtUntilNs : now) + cost;
-    if (DebtUntilNs > now + DebtPayThresholdNs) WaitMachineUntil(DebtUntilNs);
+    AdvanceMachineTime(cost);
 }
 
 // ---------------------------------------------------------------------------

@@ -67,7 +67,7 @@ void DosFree(uint16_t segment) {
     while (i < BlockCount && !(Blocks[i].used && Blocks[i].segment == segment)) ++i;
     // Freeing what was never handed out (or twice) is the run time's
     // "invalid pointer operation".
-    if (i == BlockCount) RunError(204);
+    if (i == BlockCount) RunError(InvalidPointerError);
     Blocks[i].used = false;
     if (i + 1 < BlockCount && !Blocks[i + 1].used) {
         Blocks[i].paragraphs += Blocks[i + 1].paragraphs;
@@ -88,6 +88,6 @@ uint32_t DosFreeMemory() {
 
 uint16_t HeapAllocate(uint32_t bytes, CodeLocation where) {
     uint16_t segment = DosAllocate(bytes);
-    if (segment == 0) RunError(203, where);
+    if (segment == 0) RunError(HeapOverflowError, where);
     return segment;
 }

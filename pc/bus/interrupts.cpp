@@ -51,7 +51,7 @@ void MultiplexInterrupt(Registers& r) {
 FarPointer RoutineAddress(InterruptRoutine routine) {
     for (uint16_t i = 0; i < RoutineCount; ++i)
         if (Routines[i] == routine) return FarPointer{static_cast<uint16_t>(i * 16), CodeSegment};
-    if (RoutineCount == CodeRoutineSlots) RunError(203);
+    if (RoutineCount == CodeRoutineSlots) RunError(HeapOverflowError);
     Routines[RoutineCount] = routine;
     return FarPointer{static_cast<uint16_t>(RoutineCount++ * 16), CodeSegment};
 }

@@ -8,6 +8,7 @@
 
 #include "demo/demo_run.h"
 #include "pc/machine_internal.h"
+#include "pc/pace_report.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ void DeliverKeyBytes() {
         --QueueCount;
         ++KeyInterrupts;
         DemoKeyDelivered(DataByte);
+        PaceNoteKeyDelivered(DataByte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
 }
@@ -154,6 +156,7 @@ void SendKey(uint8_t make, bool extended, bool down) {
 void HostKey(uint8_t make, bool extended, bool down) {
     // A demo being replayed plays its own keys; the player's are not sent.
     if (!DemoTakesHostKey(make, extended, down)) return;
+    if (down && !Held[(extended ? 128 : 0) + (make & 0x7F)]) PaceNoteKeyPress();
     SendKey(make, extended, down);
 }
 

@@ -45,7 +45,7 @@ void SetVector(uint8_t number, FarPointer p) {
 FarPointer StaticData(uint16_t bytes) {
     // Paragraph-aligned so that a table can also be named by segment alone.
     uint32_t size = (uint32_t{bytes} + 15) & ~15u;
-    if (StaticDataUsed + size > DataSegmentBytes) RunError(203);
+    if (StaticDataUsed + size > DataSegmentBytes) RunError(HeapOverflowError);
     FarPointer p{static_cast<uint16_t>(StaticDataUsed), DataSegment};
     StaticDataUsed += size;
     std::memset(MemoryAt(p), 0, bytes);

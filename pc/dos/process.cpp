@@ -69,7 +69,7 @@ uint32_t DosTimeOfDaySeed() {
 void AddExitProcedure(void (*procedure)()) {
     for (size_t i = 0; i < ExitProcedureCount; ++i)
         if (ExitProcedures[i] == procedure) return;  // each runs once
-    if (ExitProcedureCount == MaxExitProcedures) RunError(203);
+    if (ExitProcedureCount == MaxExitProcedures) RunError(HeapOverflowError);
     ExitProcedures[ExitProcedureCount++] = procedure;
 }
 

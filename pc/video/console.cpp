@@ -44,9 +44,12 @@ void EmitColour(uint8_t attribute) {
     uint8_t bg = (attribute >> 4) & 0x07;
     // Light grey on black is the terminal's own colours; black backgrounds
     // are left to the terminal so that a light terminal stays readable.
+    // (Appended piece by piece: GCC 12 at -O3 wrongly sees an overlapping
+    // copy in ";" + std::to_string(...).)
     std::string sgr = "\x1b[0";
-    if (!(fg == 7 && bg == 0)) sgr += ";" + std::to_string((fg & 8 ? 90 : 30) + AnsiColour(fg));
-    if (bg != 0) sgr += ";" + std::to_string(40 + AnsiColour(bg));
+    if (!(fg == 7 && bg == 0))
+        sgr.append(";").append(std::to_string((fg & 8 ? 90 : 30) + AnsiColour(fg)));
+    if (bg != 0) sgr.append(";").append(std::to_string(40 + AnsiColour(bg)));
     sgr += "m";
     Emit(sgr);
     ColourShown = attribute;

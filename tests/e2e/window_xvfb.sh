@@ -2,7 +2,8 @@
 # The real game in a real window, on a virtual X server: the window opens at
 # its default size, shows the start prompt, takes keys as a player types them
 # (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run;
-# SIGTERM in a third) and the program ends with exit code 0 each time.
+# SIGTERM in a third; a first start with no --dir in a fourth) and the
+# program ends with exit code 0 each time.
 #
 #   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
 #
@@ -30,9 +31,10 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
 fi
 
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-# The same renderer on every machine, GPU or not: SDL's software renderer
-# straight to the X server (what the window picks where there is no GPU).
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+# The same way of presenting on every machine, GPU or not: our own scaler
+# into the window's surface, straight to the X server (what the window picks
+# where there is no GPU). tests/e2e/demo_window.sh covers SDL's renderer.
+export SDL_FRAMEBUFFER_ACCELERATION=0
 # The X and OpenGL libraries keep some of their allocations until the process
 # ends; under the sanitizers only the program's own leaks count.
 suppressions="$(mktemp)"
@@ -94,7 +96,7 @@ wait_for_exit() {
 }
 
 start_game() {
-    "$game" --dir "$data" >"$data/stdout" 2>"$data/stderr" &
+    "$game" --dir "$data" "$@" >"$data/stdout" 2>"$data/stderr" &
     pid=$!
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
         fail "no window appeared"
@@ -119,11 +121,18 @@ wait_for_exit "N at the new-game prompt"
 grep -q "Initializing CD-ROM drive(s)..." "$data/stdout" ||
     fail "the console's text did not reach standard output"
 
-# --- Run 2: Alt+X at the start prompt leaves at once.
-start_game
+# --- Run 2: Alt+X at the start prompt leaves at once; the pacing report
+# has the prompt's presents, and --verbose its line on standard error.
+start_game --pace-report "$data/pace.txt" --verbose
 wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
 press alt+x
 wait_for_exit "Alt+X at the start prompt"
+grep -q '^host window size=960x720 presenter=surface' "$data/pace.txt" ||
+    fail "the pacing report does not name the window: $(head -n 2 "$data/pace.txt")"
+grep -Eq '^stage=prompt .* presents=[1-9]' "$data/pace.txt" ||
+    fail "the pacing report has no presents at the start prompt: $(cat "$data/pace.txt")"
+grep -q '^zelkaroo: pace: play 0 frames' "$data/stderr" ||
+    fail "no pacing line on standard error: $(cat "$data/stderr")"
 
 # --- Run 3: SIGTERM at the start prompt ends the game through its farewell;
 # the window backend must leave the signal to the machine.
@@ -131,5 +140,30 @@ start_game
 wait_for_picture 0.08 "$shots/start_prompt_3.png" "start prompt"
 kill -TERM "$pid"
 wait_for_exit "SIGTERM at the start prompt"
+
+# --- Run 4: a player's first start with no --dir: the files go to a new
+# ~/.local/share/zelkaroo, F12's screenshot to the pictures folder, and the
+# window carries the class the desktop entry names.
+home="$data/home"
+mkdir -p "$home"
+(
+    unset XDG_DATA_HOME
+    HOME="$home" XDG_PICTURES_DIR="$home/Pictures" exec "$game" >"$data/stdout" 2>"$data/stderr"
+) &
+pid=$!
+window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
+    fail "no window appeared"
+xdotool search --class '^zelkaroo$' | grep -qx "$window" ||
+    fail "the window's class is not zelkaroo, which the desktop entry names"
+wait_for_picture 0.08 "$shots/start_prompt_4.png" "start prompt"
+press F12
+sleep 0.5
+press alt+x
+wait_for_exit "Alt+X at the first start"
+[[ -f "$home/.local/share/zelkaroo/zelkaroo.001" ]] ||
+    fail "no high-score file in ~/.local/share/zelkaroo: $(ls -R "$home")"
+[[ -f "$home/Pictures/zelkaroo/zelkaroo-0001.png" ]] || fail "no screenshot in the pictures folder"
+grep -qF "screenshot $home/Pictures/zelkaroo/zelkaroo-0001.png" "$data/stderr" ||
+    fail "the screenshot's message does not name its path: $(cat "$data/stderr")"
 
 echo "window_xvfb: OK (screenshots in $shots)"

@@ -320,6 +320,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out,
+                 "// SPDX-License-Identifier: MIT\n"
                  "// The video BIOS's character shapes, code page 437 (bit 7 leftmost).\n"
                  "// Made by tools/romfont from public-domain console fonts; see\n"
                  "// pc/video/ROM_FONT_LICENSE.md. Do not edit: run the tool again.\n");

@@ -1,0 +1,113 @@
+// The XDG folders of the player's desktop (see folders.h).
+#include "app/folders.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
+std::string Join(const std::string& folder, const char* name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// XDG_PICTURES_DIR from user-dirs.dirs: a line XDG_PICTURES_DIR="$HOME/Pictures"
+// or XDG_PICTURES_DIR="/abs/path"; "" when it is missing or malformed.
+std::string PicturesFromUserDirs(const std::string& text, const std::string& home) {
+    std::istringstream lines(text);
+    std::string line, found;
+    constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
+    while (std::getline(lines, line)) {
+        if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.starts_with("$HOME")) {
+            if (home.empty()) continue;
+            value = home + value.substr(5);
+        }
+        if (IsAbsolute(value)) found = value;
+    }
+    return found;
+}
+
+std::string TrimSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+FolderEnvironment CurrentFolderEnvironment() {
+    FolderEnvironment env;
+    env.xdgDataHome = Variable("XDG_DATA_HOME");
+    env.xdgConfigHome = Variable("XDG_CONFIG_HOME");
+    env.picturesDir = Variable("XDG_PICTURES_DIR");
+    env.home = Variable("HOME");
+    if (env.home.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+            env.home = entry->pw_dir;
+    }
+    return env;
+}
+
+std::string DefaultDataFolder(const FolderEnvironment& env, bool headless) {
+    if (headless) return ".";
+    if (IsAbsolute(env.xdgDataHome)) return Join(env.xdgDataHome, "zelkaroo");
+    if (IsAbsolute(env.home)) return Join(env.home, ".local/share/zelkaroo");
+    return "";
+}
+
+std::string PicturesFolder(const FolderEnvironment& env, const std::string& userDirs,
+                           const std::string& dataFolder) {
+    std::string pictures = env.picturesDir;
+    if (!IsAbsolute(pictures)) pictures = PicturesFromUserDirs(userDirs, env.home);
+    // xdg-user-dirs disables a folder by pointing it at the home folder itself.
+    if (!IsAbsolute(pictures) || TrimSlashes(pictures) == TrimSlashes(env.home)) return dataFolder;
+    return Join(pictures, "zelkaroo");
+}
+
+std::string ReadUserDirsFile(const FolderEnvironment& env) {
+    std::string config = env.xdgConfigHome;
+    if (!IsAbsolute(config)) {
+        if (!IsAbsolute(env.home)) return "";
+        config = Join(env.home, ".config");
+    }
+    std::ifstream in(Join(config, "user-dirs.dirs"));
+    if (!in) return "";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool MakeFolders(const std::string& path, std::string& error) {
+    struct stat st;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        std::string part = path.substr(0, at);
+        if (stat(part.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) continue;
+            error = part + ": not a folder";
+            return false;
+        }
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+// Where the game keeps the player's files when no --dir is given, and where
+// the window's screenshots go: the XDG base and user folders of the desktop.
+//
+// The lookups are pure functions of a FolderEnvironment, so that every case
+// (variables set, unset, relative, no home at all) can be tried in a test;
+// CurrentFolderEnvironment reads the real one.
+#pragma once
+
+#include <string>
+
+struct FolderEnvironment {
+    std::string xdgDataHome;    // $XDG_DATA_HOME ("" when unset)
+    std::string xdgConfigHome;  // $XDG_CONFIG_HOME ("" when unset)
+    std::string picturesDir;    // $XDG_PICTURES_DIR ("" when unset)
+    std::string home;           // $HOME, else the password database's; "" when neither
+};
+
+FolderEnvironment CurrentFolderEnvironment();
+
+// The data folder: "." for a headless run (tests and tools stay reproducible
+// and read nothing of the player's), else $XDG_DATA_HOME/zelkaroo, or
+// ~/.local/share/zelkaroo when XDG_DATA_HOME is unset, empty or relative
+// (relative values are to be ignored). "" when there is no home to put it in.
+std::string DefaultDataFolder(const FolderEnvironment& env, bool headless);
+
+// The screenshots' folder: $XDG_PICTURES_DIR/zelkaroo, where the variable
+// comes from the environment or from the desktop's user-dirs.dirs file
+// (`userDirs`, its text, "" when there is none); the data folder when the
+// desktop names no pictures folder.
+std::string PicturesFolder(const FolderEnvironment& env, const std::string& userDirs,
+                           const std::string& dataFolder);
+
+// The text of $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/...), "" when none.
+std::string ReadUserDirsFile(const FolderEnvironment& env);
+
+// Makes `path` and any missing parents (new ones private to the player, as
+// the XDG folders are). False with `error` set when that fails.
+bool MakeFolders(const std::string& path, std::string& error);

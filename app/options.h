@@ -1,0 +1,14 @@
+// The port's command line as one CLI11 App: every option with its help text,
+// type and default, and the footer. --help prints it, and the build makes the
+// man page and the shell completions from the same App, so none of them can
+// drift from the others.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <memory>
+
+#include "pc/machine.h"
+
+// The App, bound to `options` (parsing fills them in). One at a time: the
+// App also binds the few values that are checked after parsing.
+std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options);

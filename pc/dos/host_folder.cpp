@@ -1,0 +1,208 @@
+// The data folder on the host: POSIX calls relative to the folder's
+// descriptor, so a name can never leave it.
+#include "pc/dos/host_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The name as it is in the folder: another letter case when only that exists.
+std::string FindName(int dirFd, std::string_view name) {
+    std::string found(name);
+    struct stat st;
+    if (fstatat(dirFd, found.c_str(), &st, 0) == 0) return found;
+    int dupFd = dup(dirFd);
+    if (dupFd < 0) return found;
+    DIR* dir = fdopendir(dupFd);
+    if (!dir) {
+        close(dupFd);
+        return found;
+    }
+    rewinddir(dir);
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, found.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+class HostFile final : public DosFile {
+  public:
+    explicit HostFile(int fd) : fd_(fd) {}
+    ~HostFile() override {
+        if (fd_ >= 0) close(fd_);
+    }
+
+    uint16_t Read(void* buffer, uint32_t count, uint32_t& got) override {
+        auto* out = static_cast<uint8_t*>(buffer);
+        while (got < count) {
+            ssize_t n = read(fd_, out + got, count - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return DosErrorFromErrno(errno, DosOperation::Read);
+            if (n == 0) break;  // the end of the file: a short count, not an error
+            got += static_cast<uint32_t>(n);
+        }
+        return 0;
+    }
+
+    uint16_t Write(const void* buffer, uint32_t count, uint32_t& written) override {
+        const auto* in = static_cast<const uint8_t*>(buffer);
+        while (written < count) {
+            ssize_t n = write(fd_, in + written, count - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return DosErrorFromErrno(errno, DosOperation::Write);
+            if (n == 0) return DosErrorFromErrno(ENOSPC, DosOperation::Write);
+            written += static_cast<uint32_t>(n);
+        }
+        return 0;
+    }
+
+    uint16_t Seek(uint32_t position) override {
+        if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+            return DosErrorFromErrno(errno, DosOperation::Other);
+        return 0;
+    }
+
+    uint16_t Size(uint32_t& size) override {
+        struct stat st;
+        if (fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, DosOperation::Other);
+        size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+        return 0;
+    }
+
+    uint16_t Commit() override {
+        // Files that cannot be synced (EINVAL: a pipe or special file) have
+        // nothing to commit.
+        if (fsync(fd_) != 0 && errno != EINVAL)
+            return DosErrorFromErrno(errno, DosOperation::Write);
+        return 0;
+    }
+
+    uint16_t Close() override {
+        int result = close(fd_);
+        fd_ = -1;
+        if (result != 0 && errno != EINTR) return DosErrorFromErrno(errno, DosOperation::Write);
+        return 0;
+    }
+
+  private:
+    int fd_;
+};
+
+uint16_t OpenAt(int dirFd, std::string_view name, int flags, std::unique_ptr<DosFile>& file) {
+    if (dirFd < 0) return PathNotFound;
+    int fd = openat(dirFd, FindName(dirFd, name).c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return DosErrorFromErrno(errno, DosOperation::Open);
+    struct stat st;
+    // A folder cannot be opened as a file on DOS.
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return FileAccessDenied;
+    }
+    file = std::make_unique<HostFile>(fd);
+    return 0;
+}
+
+class HostFolder final : public DosFolder {
+  public:
+    HostFolder(int dataFd, int shippedFd, std::vector<std::string> shipped)
+        : dataFd_(dataFd), shippedFd_(shippedFd), shipped_(std::move(shipped)) {}
+    ~HostFolder() override {
+        close(dataFd_);
+        if (shippedFd_ >= 0) close(shippedFd_);
+    }
+
+    uint16_t Open(std::string_view name, DosAccess access,
+                  std::unique_ptr<DosFile>& file) override {
+        int flags = access == DosAccess::Read    ? O_RDONLY
+                    : access == DosAccess::Write ? O_WRONLY
+                                                 : O_RDWR;
+        uint16_t error = OpenAt(dataFd_, name, flags, file);
+        if (error == FileNotFound && access == DosAccess::Read && IsShipped(name))
+            return OpenAt(shippedFd_, name, flags, file);
+        return error;
+    }
+
+    uint16_t Create(std::string_view name, std::unique_ptr<DosFile>& file) override {
+        return OpenAt(dataFd_, name, O_RDWR | O_CREAT | O_TRUNC, file);
+    }
+
+    uint16_t Replace(std::string_view from, std::string_view to) override {
+        std::string source = FindName(dataFd_, from), target = FindName(dataFd_, to);
+        if (renameat(dataFd_, source.c_str(), dataFd_, target.c_str()) != 0)
+            return DosErrorFromErrno(errno, DosOperation::Other);
+        // The new name is on the disk only once the folder itself is.
+        fsync(dataFd_);
+        return 0;
+    }
+
+    uint16_t Delete(std::string_view name) override {
+        if (unlinkat(dataFd_, FindName(dataFd_, name).c_str(), 0) != 0)
+            return DosErrorFromErrno(errno, DosOperation::Other);
+        return 0;
+    }
+
+  private:
+    bool IsShipped(std::string_view name) const {
+        if (shippedFd_ < 0) return false;
+        for (const std::string& shipped : shipped_)
+            if (strcasecmp(std::string(name).c_str(), shipped.c_str()) == 0) return true;
+        return false;
+    }
+
+    int dataFd_;
+    int shippedFd_;
+    std::vector<std::string> shipped_;
+};
+
+}  // namespace
+
+std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir, const std::string& shippedDir,
+                                          std::vector<std::string> shipped) {
+    int dataFd = open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dataFd < 0) return nullptr;
+    int shippedFd =
+        shippedDir.empty() ? -1 : open(shippedDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return std::make_unique<HostFolder>(dataFd, shippedFd, std::move(shipped));
+}
+
+uint16_t DosErrorFromErrno(int error, DosOperation operation) {
+    switch (error) {
+        case ENOENT:
+            return FileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return PathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return TooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+        case ETXTBSY:
+            return FileAccessDenied;
+        case EBADF:
+            return InvalidFileHandle;
+        default:
+            break;
+    }
+    switch (operation) {
+        case DosOperation::Read:
+            return DiskReadError;
+        case DosOperation::Write:
+            return DiskWriteError;  // ENOSPC, EIO, EFBIG, ...
+        default:
+            return FileAccessDenied;
+    }
+}

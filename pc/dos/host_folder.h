@@ -1,0 +1,22 @@
+// The host's data folder (--dir) as a DOS folder: files by bare name,
+// found regardless of letter case, so data files copied from a DOS disk in
+// capitals work. Host errors become DOS error numbers in one place.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/dos/folder.h"
+
+// shippedDir: where an installed game keeps the files named in `shipped`
+// (its title picture and font). Only those are ever looked up there, and
+// only for reading when the data folder has none of its own ("": none).
+// nullptr when the data folder cannot be opened.
+std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir,
+                                          const std::string& shippedDir = {},
+                                          std::vector<std::string> shipped = {});
+
+enum class DosOperation : uint8_t { Open, Read, Write, Other };
+// The one place where host errors become DOS error numbers.
+uint16_t DosErrorFromErrno(int error, DosOperation operation);

@@ -1,0 +1,98 @@
+// The pacing report: how the machine's frames and the host's presents lay
+// against the wall clock, stage by stage of the game (--pace-report FILE,
+// and one line on standard error with --verbose). A player can attach it to
+// a bug report; the window benchmark reads its figures.
+//
+// A frame is a finished picture: the display as it stands when the program
+// next looks away from drawing (a poll point after the display changed). A
+// present is the host putting a picture on the screen. A key's latency runs
+// from the host taking the key press to the present of the first picture
+// finished after the key reached the program's keyboard handler.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+// Count, median, 1st and 99th percentile (nearest rank) and largest value of
+// a series; all 0 for an empty one.
+struct SeriesSummary {
+    size_t count = 0;
+    uint64_t median = 0, p1 = 0, p99 = 0, max = 0;
+};
+SeriesSummary Summarize(std::vector<uint64_t> values);
+
+// The figures, fed with explicit times so that tests can make them up; the
+// functions further down feed it from the running machine.
+class PaceRecorder {
+  public:
+    // hostPresents: the host shows pictures (a window); a headless run has
+    // frames but no presents.
+    void Reset(bool hostPresents, uint64_t wallNs, uint64_t machineNs, uint64_t cpuNs);
+    void Stage(GameStage stage, uint64_t wallNs, uint64_t machineNs, uint64_t cpuNs);
+    // A poll point; a changed display generation makes it a frame.
+    void Poll(uint64_t generation, uint64_t wallNs, uint64_t machineNs);
+    void Reanchor();
+    void KeyPressed(uint64_t wallNs);
+    void KeyDelivered();
+    void Presented(uint64_t wallNs);
+    // The finished picture is the one on the screen already (the program
+    // rewrote the display with the same pixels): shown, with no present.
+    void ShownUnchanged();
+    // Closes the stage under way (its time goes to its figures).
+    void Finish(uint64_t wallNs, uint64_t machineNs, uint64_t cpuNs);
+
+    // The report: a line about the host, then one line per stage (and one
+    // for the whole run) of name=value pairs, times in milliseconds.
+    std::string Report(const std::string& hostLine) const;
+    // The one line for --verbose.
+    std::string SummaryLine() const;
+
+  private:
+    struct Figures {
+        std::vector<uint64_t> wallIntervals, machineIntervals, presentIntervals, keyLatencies;
+        uint64_t frames = 0, presents = 0, neverShown = 0, reanchors = 0, runs = 0;
+        uint64_t wallNs = 0, machineNs = 0, cpuNs = 0;
+    };
+    static constexpr size_t StageCount = 5;
+    static std::string StageLine(const char* name, const Figures& f, bool hostPresents);
+    Figures Total() const;
+    Figures& Current() { return stages_[static_cast<size_t>(stage_)]; }
+
+    bool hostPresents_ = false;
+    Figures stages_[StageCount];
+    GameStage stage_ = GameStage::Other;
+    uint64_t stageWallNs_ = 0, stageMachineNs_ = 0, stageCpuNs_ = 0;
+    uint64_t generation_ = 0;
+    bool haveFrame_ = false;  // a frame of this stage run to measure the next from
+    uint64_t frameWallNs_ = 0, frameMachineNs_ = 0;
+    bool framePending_ = false;  // the newest frame has not been presented
+    GameStage pendingStage_ = GameStage::Other;
+    bool havePresent_ = false;
+    uint64_t presentWallNs_ = 0;
+    std::vector<uint64_t> pressed_;    // key presses not yet delivered, oldest first
+    std::vector<uint64_t> delivered_;  // delivered, in no finished picture yet
+    std::vector<uint64_t> inPicture_;  // in a finished picture not yet presented
+};
+
+// ---------------------------------------------------------------------------
+// The running machine's report. MachineStart starts it (it collects only
+// when --pace-report or --verbose asked for it), the clock, the keyboard and
+// the host feed it, MachineStop writes it.
+void PaceReportStart(const MachineOptions& options, bool realTime);
+void PaceNotePoll(uint64_t machineNs);
+void PaceNoteReanchor();
+void PaceNoteKeyPress();
+void PaceNoteKeyDelivered(uint8_t byte);
+// The host: a picture has just reached the screen; or the finished picture
+// needs no present, as it is the one on the screen.
+void PaceNotePresent();
+void PaceNoteShownUnchanged();
+// The host: one line about itself for the report's head (renderer, size,
+// refresh rate).
+void PaceNoteHost(const std::string& description);
+void PaceReportFinish();

@@ -1,0 +1,107 @@
+// The player's folders: where the game's files and the screenshots go for
+// every state of the XDG variables, and the data folder made on first start.
+#include "app/folders.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DefaultDataFolder, FollowsXdgDataHomeOrTheHomeFolderAndHeadlessTheCurrentOne) {
+    struct Case {
+        const char* label;
+        FolderEnvironment env;
+        bool headless;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME set", {"/data", "", "", "/home/ann"}, false, "/data/zelkaroo"},
+        {"with a trailing slash", {"/data/", "", "", "/home/ann"}, false, "/data/zelkaroo"},
+        {"XDG_DATA_HOME unset",
+         {"", "", "", "/home/ann"},
+         false,
+         "/home/ann/.local/share/zelkaroo"},
+        {"XDG_DATA_HOME relative: ignored",
+         {"data", "", "", "/home/ann"},
+         false,
+         "/home/ann/.local/share/zelkaroo"},
+        {"no home at all", {"", "", "", ""}, false, ""},
+        {"relative home only", {"", "", "", "ann"}, false, ""},
+        {"no home, but XDG_DATA_HOME", {"/data", "", "", ""}, false, "/data/zelkaroo"},
+        {"headless", {"/data", "", "", "/home/ann"}, true, "."},
+        {"headless without a home", {"", "", "", ""}, true, "."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DefaultDataFolder(c.env, c.headless), c.folder);
+    }
+}
+
+TEST(PicturesFolder, FromTheVariableOrUserDirsElseTheDataFolder) {
+    const std::string userDirs =
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+        "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    struct Case {
+        const char* label;
+        std::string picturesVariable, userDirs, folder;
+    };
+    const Case cases[] = {
+        {"variable", "/pics", userDirs, "/pics/zelkaroo"},
+        {"user-dirs.dirs", "", userDirs, "/home/ann/Bilder/zelkaroo"},
+        {"relative variable: user-dirs.dirs", "pics", userDirs, "/home/ann/Bilder/zelkaroo"},
+        {"absolute in user-dirs.dirs", "", "XDG_PICTURES_DIR=\"/srv/p\"\n", "/srv/p/zelkaroo"},
+        {"disabled: the home folder itself", "", "XDG_PICTURES_DIR=\"$HOME/\"\n", "/data"},
+        {"no pictures folder", "", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/data"},
+        {"malformed line", "", "XDG_PICTURES_DIR=$HOME/P\n", "/data"},
+        {"nothing", "", "", "/data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FolderEnvironment env{"", "", c.picturesVariable, "/home/ann"};
+        EXPECT_EQ(PicturesFolder(env, c.userDirs, "/data"), c.folder);
+    }
+}
+
+class FolderFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/zelkaroo-folders-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(FolderFiles, MakeFoldersMakesTheMissingOnesPrivate) {
+    std::string error;
+    const fs::path data = dir_ / "share" / "zelkaroo";
+    ASSERT_TRUE(MakeFolders(data.string(), error)) << error;
+    ASSERT_TRUE(fs::is_directory(data));
+    struct stat st;
+    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(MakeFolders(data.string(), error)) << "an existing folder is fine";
+    std::ofstream(dir_ / "file") << "x";
+    EXPECT_FALSE(MakeFolders((dir_ / "file" / "zelkaroo").string(), error));
+    EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+}
+
+TEST_F(FolderFiles, UserDirsFileIsReadFromTheConfigFolder) {
+    fs::create_directories(dir_ / "config");
+    std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"/p\"\n";
+    EXPECT_EQ(ReadUserDirsFile({"", (dir_ / "config").string(), "", "/nohome"}),
+              "XDG_PICTURES_DIR=\"/p\"\n");
+    fs::create_directories(dir_ / ".config");
+    std::ofstream(dir_ / ".config" / "user-dirs.dirs") << "home";
+    EXPECT_EQ(ReadUserDirsFile({"", "", "", dir_.string()}), "home");
+    EXPECT_EQ(ReadUserDirsFile({"", "", "", (dir_ / "none").string()}), "");
+}
+
+}  // namespace
