@@ -68,14 +68,15 @@ const std::vector<Tap>& SharpColumns(int fromWidth, int toWidth) {
     return taps;
 }
 
+// (a * (256 - weight) + b * weight + 128) / 256 in each of red, green and
+// blue: red and blue side by side in one multiply (16 bits apart, so neither
+// reaches into the other), green in another.
 uint32_t Mix(uint32_t a, uint32_t b, int weight) {
-    if (weight == 0 || a == b) return a;
-    uint32_t result = 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        result |= static_cast<uint32_t>((ca * (256 - weight) + cb * weight + 128) >> 8) << shift;
-    }
-    return result;
+    if (weight == 0) return a;
+    auto w = static_cast<uint32_t>(weight), v = 256 - w;
+    uint32_t redBlue = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
+    uint32_t green = ((a & 0x00FF00) * v + (b & 0x00FF00) * w + 0x008000) >> 8 & 0x00FF00;
+    return 0xFF000000 | redBlue | green;
 }
 
 void SharpRow(const SourcePicture& from, const std::vector<Tap>& columns, int y, uint32_t* out) {
