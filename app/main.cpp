@@ -1,9 +1,16 @@
 // The program's entry point: the PC is set up on the window backend (or
-// headless, when asked) and runs the game's main sequence.
+// headless, when asked; a build without the window runs only with
+// --headless) and runs the game's main sequence.
 #include "game/game.h"
-#include "host/sdl/window.h"
 #include "pc/machine.h"
 
+#ifdef ZELKAROO_HAVE_WINDOW
+#include "host/sdl/window.h"
+constexpr WindowHostFactory Window = CreateWindowHost;
+#else
+constexpr WindowHostFactory Window = nullptr;
+#endif
+
 int main(int argc, char** argv) {
-    return RunMachine(argc, argv, ZelkarooMain, CreateWindowHost);
+    return RunMachine(argc, argv, ZelkarooMain, Window);
 }

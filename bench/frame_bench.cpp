@@ -57,7 +57,7 @@ class PlayBench {
         scratch_ = HeapAllocate(PictureBytes);
         SetGraphicsMode();
         for (int i = 0; i < 64; ++i) {
-            WaveTable[i] = static_cast<int16_t>(RoundToInt(10.0L * std::sin(i / 10.0L)));
+            WaveTable[i] = static_cast<int16_t>(RoundToInt(10.0_ext * Sin(Extended(i) / 10.0_ext)));
         }
         UseFontFile = false;
         for (auto& k : KeyState) k = 0;
@@ -113,8 +113,8 @@ void PlayFrame() {
 // full turn every 90 frames), so it never leaves it however long it runs; the
 // length is held where the benchmark puts it.
 void StartCirclingWorm(int16_t length) {
-    WormX = Real48::Store(160.0L);
-    WormY = Real48::Store(100.0L);
+    WormX = Real48::Store(160.0_ext);
+    WormY = Real48::Store(100.0_ext);
     Heading = 0.0f;
     Confusion = Real48{};
     for (auto& p : Trail) p = TrailPoint{160, 100};

@@ -6,7 +6,6 @@
 // waiting loop and once per frame, and leaves at once through Farewell.
 #include "game/game.h"
 
-#include <cmath>
 #include <string>
 
 #include "cdaudio/cdaudio.h"
@@ -59,7 +58,7 @@ void BlackOut() {
 
 void BuildWaveTable() {
     for (int i = 0; i < 64; ++i)
-        WaveTable[i] = static_cast<int16_t>(RoundToInt(10.0L * std::sin(Extended(i) / 10.0L)));
+        WaveTable[i] = static_cast<int16_t>(RoundToInt(10.0_ext * Sin(Extended(i) / 10.0_ext)));
 }
 
 void TitleStage() {
@@ -84,13 +83,13 @@ void TitleStage() {
 }
 
 void ResetGame() {
-    WormX = Real48::Store(160.0L);
-    WormY = Real48::Store(100.0L);
+    WormX = Real48::Store(160.0_ext);
+    WormY = Real48::Store(100.0_ext);
     WormLength = 0;
     TargetLength = StartLength;
-    Confusion = Real48::Store(0.0L);
+    Confusion = Real48::Store(0.0_ext);
     for (TrailPoint& p : Trail) p = TrailPoint{160, 100};
-    Heading = StoreSingle(Extended(Random(640)) / 100.0L);
+    Heading = StoreSingle(Extended(Random(640)) / 100.0_ext);
     Crashed = false;
     PlaceNewPill();
 }

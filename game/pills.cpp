@@ -28,13 +28,14 @@ constexpr uint8_t KindColour[10] = {2, 2, 2, 2, 1, 1, 3, 3, 0, 0};
 constexpr uint8_t RampEntry = 128, GreyEntry = 136;
 
 // Catch box, relative to the capsule's top-left cell, inclusive.
-constexpr Extended CatchLeft = -2.0L, CatchRight = 7.0L, CatchTop = -2.0L, CatchBottom = 12.0L;
+constexpr Extended CatchLeft = -2.0_ext, CatchRight = 7.0_ext, CatchTop = -2.0_ext,
+                   CatchBottom = 12.0_ext;
 
-constexpr Extended MildConfusion = 0.005L, StrongConfusion = 0.025L, GreenRelief = 0.01L;
+constexpr Extended MildConfusion = 0.005_ext, StrongConfusion = 0.025_ext, GreenRelief = 0.01_ext;
 
 void RampComponent(uint8_t component, uint8_t& base, uint8_t& step) {
     base = component / 2;
-    step = static_cast<uint8_t>(RoundToInt((component - base) / 8.0L));
+    step = static_cast<uint8_t>(RoundToInt(Extended(component - base) / 8.0_ext));
 }
 
 void EraseEatenPill() {

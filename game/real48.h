@@ -3,16 +3,13 @@
 // Byte 0 is the exponent with bias 129 (0 means the value 0); bytes 1..5 hold
 // the mantissa, byte 1 lowest, as 39 fraction bits below a hidden leading 1;
 // the top bit of byte 5 is the sign. Every step is formed in 80-bit extended
-// precision (long double) and stored back with the rounding of Store.
+// precision (Extended) and stored back with the rounding of Store.
 #pragma once
 
 #include <array>
-#include <cfloat>
 #include <cstdint>
 
-static_assert(LDBL_MANT_DIG == 64, "the game's arithmetic needs the x87 80-bit extended format");
-
-using Extended = long double;
+#include "game/extended.h"
 
 struct Real48 {
     std::array<uint8_t, 6> bytes{};

@@ -20,9 +20,10 @@ uint32_t TraceFrameNumber = 0;
 // Six bytes in memory order, exponent first.
 void AppendReal48(std::string& line, const Real48& value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x,%.21Lg", value.bytes[0],
+    // A double holds every Real48 exactly, so the digits are the value's own.
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x,%.21g", value.bytes[0],
                   value.bytes[1], value.bytes[2], value.bytes[3], value.bytes[4], value.bytes[5],
-                  value.Value());
+                  ToDouble(value.Value()));
     line += text;
 }
 

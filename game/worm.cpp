@@ -7,7 +7,6 @@
 // path the one the game always took.
 #include "game/worm.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "game/random.h"
@@ -23,7 +22,7 @@ bool SteerLeftHeld = false, SteerRightHeld = false;
 
 namespace {
 
-constexpr Extended TurnStep = 0.07L;
+constexpr Extended TurnStep = 0.07_ext;
 
 }  // namespace
 
@@ -38,9 +37,9 @@ void AdvanceWorm() {
     Trail[0].x = static_cast<uint16_t>(RoundToInt(WormX.Value()));
     Trail[0].y = static_cast<uint8_t>(RoundToInt(WormY.Value()));
 
-    const Extended heading = Heading;
-    WormX = Real48::Store(WormX.Value() + std::sin(heading));
-    WormY = Real48::Store(WormY.Value() + std::cos(heading));
+    const SineCosine step = SinCos(Heading);
+    WormX = Real48::Store(WormX.Value() + step.sine);
+    WormY = Real48::Store(WormY.Value() + step.cosine);
 }
 
 void SteerWorm() {

@@ -15,7 +15,7 @@ class FrameTest : public PlayMachine {
     void SetUp() override {
         PlayMachine::SetUp();
         for (int i = 0; i < 64; ++i)
-            WaveTable[i] = static_cast<int16_t>(RoundToInt(10.0L * std::sin(i / 10.0L)));
+            WaveTable[i] = static_cast<int16_t>(RoundToInt(10.0_ext * Sin(Extended(i) / 10.0_ext)));
     }
 };
 
@@ -215,8 +215,8 @@ TEST_F(FrameTest, CollisionComesFromTheBodyBeyondTheNeckAndFromWalls) {
         Crashed = false;
         At(DrawBuffer, 150, 120) = c.drawn;
         At(BackdropBuffer, 150, 120) = c.backdrop;
-        WormX = Real48::Store(150.0L);
-        WormY = Real48::Store(120.0L);
+        WormX = Real48::Store(150.0_ext);
+        WormY = Real48::Store(120.0_ext);
         CheckCollision();
         EXPECT_EQ(Crashed, c.crash);
     }
@@ -228,10 +228,10 @@ TEST_F(FrameTest, CollisionLooksAtTheRoundedHeadAndNeverClearsACrash) {
         Extended x, y;
         bool crash;
     };
-    const Case cases[] = {{150.5L, 120.0L, true},   {149.5L, 120.0L, true},
-                          {151.5L, 120.0L, false},  {150.0L, 120.5L, true},
-                          {150.0L, 119.5L, true},   {150.0L, 121.5L, false},
-                          {150.49L, 119.51L, true}, {150.51L, 120.0L, false}};
+    const Case cases[] = {{150.5_ext, 120.0_ext, true},   {149.5_ext, 120.0_ext, true},
+                          {151.5_ext, 120.0_ext, false},  {150.0_ext, 120.5_ext, true},
+                          {150.0_ext, 119.5_ext, true},   {150.0_ext, 121.5_ext, false},
+                          {150.49_ext, 119.51_ext, true}, {150.51_ext, 120.0_ext, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << static_cast<double>(c.x) << "," << static_cast<double>(c.y));
@@ -242,7 +242,7 @@ TEST_F(FrameTest, CollisionLooksAtTheRoundedHeadAndNeverClearsACrash) {
         EXPECT_EQ(Crashed, c.crash);
     }
     Crashed = true;
-    WormX = Real48::Store(100.0L);
+    WormX = Real48::Store(100.0_ext);
     CheckCollision();
     EXPECT_TRUE(Crashed);
 }

@@ -58,25 +58,25 @@ TEST_F(Pills, CapsuleIsShadedInTwoHalves) {
 // The catch box runs from 2 pixels before the capsule's left and top edges
 // to 3 pixels past its right and bottom ones, all bounds included.
 TEST_F(Pills, CatchBoxIsInclusiveOnAllFourSides) {
-    const Extended tiny = std::ldexp(1.0L, -30);  // far above a Real48 step near 100
+    const Extended tiny = Scale(1.0_ext, -30);  // far above a Real48 step near 100
     struct Case {
         const char* label;
         Extended dx, dy;
         bool eaten;
     };
     const Case cases[] = {
-        {"dx = -2.0 is eaten", -2.0L, 0, true},
-        {"dx just below -2.0 is not", -2.0L - tiny, 0, false},
-        {"dx = 7.0 is eaten", 7.0L, 0, true},
-        {"dx just past 7.0 is not", 7.0L + tiny, 0, false},
-        {"dy = -2.0 is eaten", 0, -2.0L, true},
-        {"dy just below -2.0 is not", 0, -2.0L - tiny, false},
-        {"dy = 12.0 is eaten", 0, 12.0L, true},
-        {"dy just past 12.0 is not", 0, 12.0L + tiny, false},
-        {"top-left corner", -2.0L, -2.0L, true},
-        {"bottom-right corner", 7.0L, 12.0L, true},
-        {"inside", 2.5L, 4.25L, true},
-        {"far away", 40.0L, 40.0L, false},
+        {"dx = -2.0 is eaten", -2.0_ext, 0, true},
+        {"dx just below -2.0 is not", -2.0_ext - tiny, 0, false},
+        {"dx = 7.0 is eaten", 7.0_ext, 0, true},
+        {"dx just past 7.0 is not", 7.0_ext + tiny, 0, false},
+        {"dy = -2.0 is eaten", 0, -2.0_ext, true},
+        {"dy just below -2.0 is not", 0, -2.0_ext - tiny, false},
+        {"dy = 12.0 is eaten", 0, 12.0_ext, true},
+        {"dy just past 12.0 is not", 0, 12.0_ext + tiny, false},
+        {"top-left corner", -2.0_ext, -2.0_ext, true},
+        {"bottom-right corner", 7.0_ext, 12.0_ext, true},
+        {"inside", 2.5_ext, 4.25_ext, true},
+        {"far away", 40.0_ext, 40.0_ext, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -92,7 +92,7 @@ TEST_F(Pills, EatenCapsuleIsErasedFromTheFrame) {
     DrawPill(60, 70, DrawBuffer);
     At(DrawBuffer, 59, 70) = 200;  // beside the capsule: not restored
     At(DrawBuffer, 65, 79) = 200;
-    Place(60, 70, 3, 61.0L, 72.0L);
+    Place(60, 70, 3, 61.0_ext, 72.0_ext);
     ASSERT_TRUE(Eaten());
     for (int r = 0; r < 10; ++r) {
         for (int c = 0; c < 5; ++c) EXPECT_EQ(At(DrawBuffer, 60 + c, 70 + r), 9) << c << "," << r;
@@ -108,8 +108,8 @@ TEST_F(Pills, EachKindGrowsAndConfusesAsItsGroupDoes) {
         Extended confusionChange;
     };
     const Case cases[] = {
-        {0, 30, 0.005L}, {3, 30, 0.005L}, {4, 30, 0.025L}, {5, 30, 0.025L},
-        {6, 60, 0.005L}, {7, 60, 0.005L}, {8, 30, -0.01L}, {9, 30, -0.01L},
+        {0, 30, 0.005_ext}, {3, 30, 0.005_ext}, {4, 30, 0.025_ext}, {5, 30, 0.025_ext},
+        {6, 60, 0.005_ext}, {7, 60, 0.005_ext}, {8, 30, -0.01_ext}, {9, 30, -0.01_ext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -117,7 +117,7 @@ TEST_F(Pills, EachKindGrowsAndConfusesAsItsGroupDoes) {
         for (uint32_t seed = 0; seed < 60; ++seed) {
             ResetWorm();
             RandomSeed(seed);
-            const Real48 start = Real48::Store(0.05L);
+            const Real48 start = Real48::Store(0.05_ext);
             Confusion = start;
             Place(100, 80, c.kind, 100, 80);
             ASSERT_TRUE(Eaten());
@@ -130,9 +130,11 @@ TEST_F(Pills, EachKindGrowsAndConfusesAsItsGroupDoes) {
 
 // Confusion never goes negative: a green pill cures a small one outright.
 TEST_F(Pills, GreenPillFloorsConfusionAtZero) {
-    const Extended justAbove = std::nextafter(0.01L, 1.0L) + std::ldexp(1.0L, -44);
-    const Real48 twoMild = Real48::Store(Real48::Store(0.005L).Value() + 0.005L);
-    ASSERT_GT(twoMild.Value(), 0.01L);
+    const Extended justAbove =
+        Extended::FromBits((0.01_ext).SignExponent(), (0.01_ext).Mantissa() + 1) +
+        Scale(1.0_ext, -44);
+    const Real48 twoMild = Real48::Store(Real48::Store(0.005_ext).Value() + 0.005_ext);
+    ASSERT_GT(twoMild.Value(), 0.01_ext);
     struct Case {
         const char* label;
         Real48 before;
@@ -140,14 +142,15 @@ TEST_F(Pills, GreenPillFloorsConfusionAtZero) {
     };
     const Case cases[] = {
         {"zero stays zero", Real48{}, 0},
-        {"0.005 becomes zero", Real48::Store(0.005L), 0},
+        {"0.005 becomes zero", Real48::Store(0.005_ext), 0},
         // Two mild pills store a hair above 0.01, so a green one leaves a
         // sliver of about 3e-15: the game's own arithmetic, kept.
-        {"two mild pills, 0.005 + 0.005", twoMild, twoMild.Value() - 0.01L},
-        {"just below 0.01", Real48::Store(0.0099999L), 0},
-        {"0.025 leaves about 0.015", Real48::Store(0.025L), Real48::Store(0.025L).Value() - 0.01L},
+        {"two mild pills, 0.005 + 0.005", twoMild, twoMild.Value() - 0.01_ext},
+        {"just below 0.01", Real48::Store(0.0099999_ext), 0},
+        {"0.025 leaves about 0.015", Real48::Store(0.025_ext),
+         Real48::Store(0.025_ext).Value() - 0.01_ext},
         {"just above 0.01 leaves a sliver", Real48::Store(justAbove),
-         Real48::Store(justAbove).Value() - 0.01L},
+         Real48::Store(justAbove).Value() - 0.01_ext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -157,11 +160,11 @@ TEST_F(Pills, GreenPillFloorsConfusionAtZero) {
             Place(100, 80, kind, 100, 80);
             ASSERT_TRUE(Eaten());
             EXPECT_EQ(Confusion, Real48::Store(c.after));
-            EXPECT_GE(Confusion.Value(), 0.0L);
+            EXPECT_GE(Confusion.Value(), 0.0_ext);
         }
     }
     ResetWorm();
-    Confusion = Real48::Store(0.025L);
+    Confusion = Real48::Store(0.025_ext);
     Place(100, 80, 8, 100, 80);
     Eaten();
     EXPECT_NEAR(static_cast<double>(Confusion.Value()), 0.015, 1e-12);

@@ -22,15 +22,21 @@ std::string Hex(const Bytes& b) {
     return text;
 }
 
+// The whole part of a positive value below 2^63, from its bits.
+uint64_t WholePart(Extended positive) {
+    const int e = (positive.SignExponent() & Extended::ExponentMask) - Extended::Bias;
+    return e < 0 ? 0 : positive.Mantissa() >> (63 - e);
+}
+
 // An independent model of the store rule for normal values: scale the
 // magnitude to 40 integer bits, add one half and cut (exact in the 64-bit
 // mantissa), put the sign back.
 Extended ModelStore(Extended x) {
-    const Extended magnitude = std::fabs(x);
-    const int e = std::ilogb(magnitude);
-    const Extended scaled = std::ldexp(magnitude, 39 - e);
-    const Extended stored = std::ldexp(std::floor(scaled + 0.5L), e - 39);
-    return x < 0 ? -stored : stored;
+    const Extended magnitude = x.Negative() ? -x : x;
+    const int e = (magnitude.SignExponent() & Extended::ExponentMask) - Extended::Bias;
+    const Extended scaled = Scale(magnitude, 39 - e);
+    const Extended stored = Scale(Extended(WholePart(scaled + 0.5_ext)), e - 39);
+    return x.Negative() ? -stored : stored;
 }
 
 TEST(Real48Store, BytesFollowTheSixByteLayout) {
@@ -40,15 +46,15 @@ TEST(Real48Store, BytesFollowTheSixByteLayout) {
         const char* hex;
     };
     const Case cases[] = {
-        {"zero", 0.0L, "000000000000"},
-        {"negative zero stores as plain zero", -0.0L, "000000000000"},
-        {"one: exponent 129, hidden leading 1", 1.0L, "810000000000"},
-        {"minus one: sign in the top bit of byte 5", -1.0L, "810000000080"},
-        {"start x 160 = 1.25 * 2^7", 160.0L, "880000000020"},
-        {"start y 100 = 1.5625 * 2^6", 100.0L, "870000000048"},
-        {"one half", 0.5L, "800000000000"},
-        {"smallest fraction bit is byte 1 bit 0", 1.0L + std::ldexp(1.0L, -39), "810100000000"},
-        {"largest fraction", 2.0L - std::ldexp(1.0L, -39), "81ffffffff7f"},
+        {"zero", 0.0_ext, "000000000000"},
+        {"negative zero stores as plain zero", -0.0_ext, "000000000000"},
+        {"one: exponent 129, hidden leading 1", 1.0_ext, "810000000000"},
+        {"minus one: sign in the top bit of byte 5", -1.0_ext, "810000000080"},
+        {"start x 160 = 1.25 * 2^7", 160.0_ext, "880000000020"},
+        {"start y 100 = 1.5625 * 2^6", 100.0_ext, "870000000048"},
+        {"one half", 0.5_ext, "800000000000"},
+        {"smallest fraction bit is byte 1 bit 0", 1.0_ext + Scale(1.0_ext, -39), "810100000000"},
+        {"largest fraction", 2.0_ext - Scale(1.0_ext, -39), "81ffffffff7f"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -57,31 +63,31 @@ TEST(Real48Store, BytesFollowTheSixByteLayout) {
 }
 
 TEST(Real48Store, CutsTo40BitsWithHalvesAwayFromZeroAndCarries) {
-    const Extended ulp = std::ldexp(1.0L, -39);  // last kept bit at 1.0
+    const Extended ulp = Scale(1.0_ext, -39);  // last kept bit at 1.0
     struct Case {
         const char* label;
         Extended value;
         Extended stored;
     };
     const Case cases[] = {
-        {"exact half rounds up", 1.0L + ulp / 2, 1.0L + ulp},
-        {"just below half rounds down", 1.0L + ulp / 2 - std::ldexp(1.0L, -63), 1.0L},
-        {"just above half rounds up", 1.0L + ulp / 2 + std::ldexp(1.0L, -63), 1.0L + ulp},
-        {"negative half goes away from zero", -(1.0L + ulp / 2), -(1.0L + ulp)},
-        {"half at an odd last bit still rounds up", 1.0L + ulp + ulp / 2, 1.0L + 2 * ulp},
-        {"carry out of the mantissa raises the exponent", 2.0L - ulp / 2, 2.0L},
-        {"negative carry", -(2.0L - ulp / 4), -2.0L},
-        {"carry near the right wall's range of x", 256.0L - std::ldexp(1.0L, -33), 256.0L},
+        {"exact half rounds up", 1.0_ext + ulp / 2, 1.0_ext + ulp},
+        {"just below half rounds down", 1.0_ext + ulp / 2 - Scale(1.0_ext, -63), 1.0_ext},
+        {"just above half rounds up", 1.0_ext + ulp / 2 + Scale(1.0_ext, -63), 1.0_ext + ulp},
+        {"negative half goes away from zero", -(1.0_ext + ulp / 2), -(1.0_ext + ulp)},
+        {"half at an odd last bit still rounds up", 1.0_ext + ulp + ulp / 2, 1.0_ext + 2 * ulp},
+        {"carry out of the mantissa raises the exponent", 2.0_ext - ulp / 2, 2.0_ext},
+        {"negative carry", -(2.0_ext - ulp / 4), -2.0_ext},
+        {"carry near the right wall's range of x", 256.0_ext - Scale(1.0_ext, -33), 256.0_ext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Real48::Store(c.value).Value(), c.stored);
     }
-    EXPECT_EQ(Hex(Real48::Store(2.0L - ulp / 2).bytes), "820000000000");
+    EXPECT_EQ(Hex(Real48::Store(2.0_ext - ulp / 2).bytes), "820000000000");
 }
 
 TEST(Real48Store, UnderflowIsExactlyZero) {
-    const Extended smallest = std::ldexp(1.0L, -128);  // exponent byte 1
+    const Extended smallest = Scale(1.0_ext, -128);  // exponent byte 1
     EXPECT_EQ(Hex(Real48::Store(smallest).bytes), "010000000000");
     EXPECT_EQ(Real48::Store(smallest).Value(), smallest);
     struct Case {
@@ -90,16 +96,16 @@ TEST(Real48Store, UnderflowIsExactlyZero) {
     };
     const Case zeroes[] = {
         {"half the smallest", smallest / 2},
-        {"just below the smallest", smallest * 0.75L},
+        {"just below the smallest", smallest * 0.75_ext},
         {"negative tiny", -smallest / 3},
-        {"extended denormal", std::ldexp(1.0L, -16400)},
+        {"extended denormal", Scale(1.0_ext, -16400)},
     };
     for (const Case& c : zeroes) {
         SCOPED_TRACE(c.label);
         const Real48 r = Real48::Store(c.value);
         EXPECT_EQ(Hex(r.bytes), "000000000000");
-        EXPECT_EQ(r.Value(), 0.0L);
-        EXPECT_FALSE(std::signbit(r.Value()));
+        EXPECT_EQ(r.Value(), 0.0_ext);
+        EXPECT_FALSE(r.Value().Negative());
     }
 }
 
@@ -110,8 +116,8 @@ TEST(Real48Store, WormPositionsMatchTheRoundingModel) {
     int rounded = 0;
     for (int i = 0; i < 2000; ++i) {
         const auto h = static_cast<float>(i) * 0.0137f;
-        for (Extended base : {160.0L, 100.0L, 12.25L, 297.5L, 0.005L, 0.025L}) {
-            const Extended x = base + std::sin(static_cast<Extended>(h));
+        for (Extended base : {160.0_ext, 100.0_ext, 12.25_ext, 297.5_ext, 0.005_ext, 0.025_ext}) {
+            const Extended x = base + Sin(Extended(h));
             SCOPED_TRACE(testing::Message() << "base " << static_cast<double>(base) << " h " << h);
             const Real48 r = Real48::Store(x);
             ASSERT_EQ(r.Value(), ModelStore(x));
@@ -127,10 +133,11 @@ TEST(RoundToInt, NearestWithTiesToEven) {
         Extended value;
         int32_t expected;
     };
-    const Case cases[] = {{0.5L, 0},    {1.5L, 2},       {2.5L, 2},        {-0.5L, 0},
-                          {-1.5L, -2},  {159.5L, 160},   {160.5L, 160},    {161.5L, 162},
-                          {99.5L, 100}, {100.5L, 100},   {100.4999L, 100}, {100.5001L, 101},
-                          {-2.5L, -2},  {0.49999999L, 0}};
+    const Case cases[] = {{0.5_ext, 0},     {1.5_ext, 2},        {2.5_ext, 2},
+                          {-0.5_ext, 0},    {-1.5_ext, -2},      {159.5_ext, 160},
+                          {160.5_ext, 160}, {161.5_ext, 162},    {99.5_ext, 100},
+                          {100.5_ext, 100}, {100.4999_ext, 100}, {100.5001_ext, 101},
+                          {-2.5_ext, -2},   {0.49999999_ext, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.value));
         EXPECT_EQ(RoundToInt(c.value), c.expected);
@@ -138,13 +145,13 @@ TEST(RoundToInt, NearestWithTiesToEven) {
 }
 
 TEST(StoreSingle, NearestWithTiesToEvenFromExtended) {
-    const Extended half = std::ldexp(1.0L, -24);  // half a float ulp at 1.0
-    EXPECT_EQ(StoreSingle(1.0L + half), 1.0f);
-    EXPECT_EQ(StoreSingle(1.0L + 3 * half), 1.0f + std::ldexp(1.0f, -22));
-    EXPECT_EQ(StoreSingle(1.0L + half + std::ldexp(1.0L, -60)), 1.0f + std::ldexp(1.0f, -23));
+    const Extended half = Scale(1.0_ext, -24);  // half a float ulp at 1.0
+    EXPECT_EQ(StoreSingle(1.0_ext + half), 1.0f);
+    EXPECT_EQ(StoreSingle(1.0_ext + 3 * half), 1.0f + std::ldexp(1.0f, -22));
+    EXPECT_EQ(StoreSingle(1.0_ext + half + Scale(1.0_ext, -60)), 1.0f + std::ldexp(1.0f, -23));
     // One rounding from extended, not two: a value just above a float tie
     // that a double in between would turn into the tie itself.
-    const Extended justAboveTie = 1.0L + half + std::ldexp(1.0L, -62);
+    const Extended justAboveTie = 1.0_ext + half + Scale(1.0_ext, -62);
     EXPECT_EQ(StoreSingle(justAboveTie), 1.0f + std::ldexp(1.0f, -23));
 }
 

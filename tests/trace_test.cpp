@@ -31,8 +31,8 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 void SetState() {
-    WormX = Real48::Store(160.0L);
-    WormY = Real48::Store(100.0L);
+    WormX = Real48::Store(160.0_ext);
+    WormY = Real48::Store(100.0_ext);
     Confusion = Real48{};
     Heading = 1.5f;
     WormLength = 0;
@@ -68,16 +68,16 @@ TEST(TraceLine, DecimalColumnsReadBackExactly) {
     SetState();
     for (int i = 1; i < 500; ++i) {
         const auto h = static_cast<float>(i) * 0.731f;
-        WormX = Real48::Store(160.0L + std::sin(static_cast<Extended>(h)) * i / 7);
-        WormY = Real48::Store(100.0L - std::cos(static_cast<Extended>(h)) * i / 9);
-        Confusion = Real48::Store(0.005L * i);
+        WormX = Real48::Store(160.0_ext + Sin(Extended(h)) * i / 7);
+        WormY = Real48::Store(100.0_ext - Cos(Extended(h)) * i / 9);
+        Confusion = Real48::Store(0.005_ext * i);
         Heading = -h;
         const std::vector<std::string> f = Fields(FormatTraceLine(1, i, false, false));
         ASSERT_EQ(f.size(), 18u);
         SCOPED_TRACE(f[3]);
-        EXPECT_EQ(std::strtold(f[3].c_str(), nullptr), WormX.Value());
-        EXPECT_EQ(std::strtold(f[5].c_str(), nullptr), WormY.Value());
-        EXPECT_EQ(std::strtold(f[7].c_str(), nullptr), Confusion.Value());
+        EXPECT_EQ(std::strtod(f[3].c_str(), nullptr), static_cast<double>(WormX.Value()));
+        EXPECT_EQ(std::strtod(f[5].c_str(), nullptr), static_cast<double>(WormY.Value()));
+        EXPECT_EQ(std::strtod(f[7].c_str(), nullptr), static_cast<double>(Confusion.Value()));
         EXPECT_EQ(std::strtof(f[9].c_str(), nullptr), Heading);
         char hex[16];
         std::snprintf(hex, sizeof hex, "%02x", WormX.bytes[0]);

@@ -41,8 +41,8 @@ TEST_F(Worm, WithoutConfusionOrKeysHeadingStaysBitForBit) {
 TEST_F(Worm, EveryMoveIsStoredAsReal48) {
     Heading = 0.7f;
     for (int frame = 0; frame < 50; ++frame) {
-        const Extended x = WormX.Value() + std::sin(static_cast<Extended>(Heading));
-        const Extended y = WormY.Value() + std::cos(static_cast<Extended>(Heading));
+        const Extended x = WormX.Value() + Sin(Extended(Heading));
+        const Extended y = WormY.Value() + Cos(Extended(Heading));
         AdvanceWorm();
         ASSERT_EQ(WormX, Real48::Store(x));
         ASSERT_EQ(WormY, Real48::Store(y));
@@ -97,10 +97,10 @@ TEST_F(Worm, ArrowsTurnBy007PerFrameStoredAsFloat) {
         EXPECT_EQ(SteerLeftHeld, c.left);
         EXPECT_EQ(SteerRightHeld, c.right);
         if (c.left && !c.right) {
-            EXPECT_EQ(Heading, StoreSingle(0.07L + before));
+            EXPECT_EQ(Heading, StoreSingle(0.07_ext + before));
         }
         if (c.right && !c.left) {
-            EXPECT_EQ(Heading, StoreSingle(before - 0.07L));
+            EXPECT_EQ(Heading, StoreSingle(before - 0.07_ext));
         }
         for (int frame = 1; frame < 90; ++frame) {
             before = Heading;
@@ -115,14 +115,14 @@ TEST_F(Worm, LeftArrowTurnsTheWormToItsOwnLeft) {
     Heading = 0.0f;  // crawling down the screen: its left is the screen's right
     KeyState[Scan::Left] = 1;
     for (int frame = 0; frame < 10; ++frame) Frame();
-    EXPECT_GT(WormX.Value(), 160.0L);
+    EXPECT_GT(WormX.Value(), 160.0_ext);
 }
 
 // +Confusion, 0 or -Confusion, each about a third of the frames; the draw
 // is made even when the confusion is 0, so the random sequence never
 // depends on it.
 TEST_F(Worm, JitterTurnsByConfusionOneWayTheOtherOrNot) {
-    Confusion = Real48::Store(0.1L);
+    Confusion = Real48::Store(0.1_ext);
     Heading = 2.0f;
     int plus = 0, none = 0, minus = 0;
     for (int frame = 0; frame < 600; ++frame) {
@@ -153,13 +153,13 @@ TEST_F(Worm, JitterTurnsByConfusionOneWayTheOtherOrNot) {
 }
 
 TEST_F(Worm, JitterIsFormedInExtendedThenStoredAsFloat) {
-    Confusion = Real48::Store(0.0123456789L);
+    Confusion = Real48::Store(0.0123456789_ext);
     Heading = 1.2345678f;
     RandomSeed(5);
     const uint32_t r = Random(3);
     RandomSeed(5);
     const Extended c = Confusion.Value();
-    const float expected = StoreSingle((Heading + c) - static_cast<Extended>(r) * c);
+    const float expected = StoreSingle((Heading + c) - Extended(r) * c);
     SteerWorm();
     EXPECT_EQ(Heading, expected);
 }
@@ -196,10 +196,10 @@ TEST_F(Worm, TrailShiftsAndTakesTheRoundedHead) {
         uint8_t ty;
     };
     const Case cases[] = {
-        {160.5L, 100.5L, 160, 100},
-        {161.5L, 101.5L, 162, 102},
-        {150.49L, 99.51L, 150, 100},
-        {20.0L, 178.0L, 20, 178},
+        {160.5_ext, 100.5_ext, 160, 100},
+        {161.5_ext, 101.5_ext, 162, 102},
+        {150.49_ext, 99.51_ext, 150, 100},
+        {20.0_ext, 178.0_ext, 20, 178},
     };
     WormLength = 5;
     TargetLength = 5;

@@ -6,8 +6,6 @@
 // texts reach one pixel past the bottom row or the right edge.
 #include "text/text.h"
 
-#include <cmath>
-
 TextPosition TextCursor;
 uint8_t ColorRamp[16] = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
 uint8_t TextStyle[4];
@@ -129,14 +127,14 @@ void Announce(BufferSegment buffer, uint32_t pixels) {
     if (buffer == VgaScreen && pixels != 0) DisplayWritten(pixels);
 }
 
-// Nearest integer, a value exactly half-way going to the even neighbour;
-// independent of the floating-point rounding mode.
-long double RoundHalfEven(long double v) {
-    const long double below = std::floor(v);
-    const long double fraction = v - below;
-    if (fraction > 0.5L) return below + 1;
-    if (fraction < 0.5L) return below;
-    return std::fmod(below, 2.0L) == 0 ? below : below + 1;
+// sixteenths / 16 to the nearest integer, a value exactly half-way going to
+// the even neighbour.
+int RoundSixteenths(int sixteenths) {
+    const int below = sixteenths >= 0 ? sixteenths / 16 : -((15 - sixteenths) / 16);
+    const int fraction = sixteenths - 16 * below;  // 0..15
+    if (fraction > 8) return below + 1;
+    if (fraction < 8) return below;
+    return below % 2 == 0 ? below : below + 1;
 }
 
 }  // namespace
@@ -162,11 +160,12 @@ void SetColorRamp(uint8_t colour) {
 }
 
 // 16 steps from `from` towards `to`, stopping one step short of `to`. The
-// step is an exact real, so every entry is exact before the rounding.
+// step is a whole number of sixteenths, so every entry is exact before the
+// rounding: counted here in sixteenths.
 void MakeColorRamp(uint8_t from, uint8_t to) {
-    const long double step = (static_cast<int>(to) - static_cast<int>(from)) / 16.0L;
+    const int step = static_cast<int>(to) - static_cast<int>(from);
     for (int k = 0; k < 16; ++k) {
-        ColorRamp[k] = static_cast<uint8_t>(static_cast<int>(RoundHalfEven(from + step * k)));
+        ColorRamp[k] = static_cast<uint8_t>(RoundSixteenths(16 * from + step * k));
     }
 }
 

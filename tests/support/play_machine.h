@@ -58,8 +58,8 @@ class PlayMachine : public ::testing::Test {
 
     // The start values of a game.
     static void ResetWorm() {
-        WormX = Real48::Store(160.0L);
-        WormY = Real48::Store(100.0L);
+        WormX = Real48::Store(160.0_ext);
+        WormY = Real48::Store(100.0_ext);
         WormLength = 0;
         TargetLength = 20;
         Confusion = Real48{};
