@@ -38,7 +38,7 @@ const Key Keys[] = {
          return std::string(o.scaler == Scaler::Nearest ? "nearest" : "sharp");
      }},
     {"window", "integer-scale", "--integer-scale", "--no-integer-scale", false,
-     "yes: only whole multiples of the 320x240 screen, black bars around",
+     "yes: every pixel a whole block of pixels (near 4:3), black bars around",
      [](const MachineOptions& o) { return YesNo(o.integerScale); }},
     {"window", "size", "--window-size", nullptr, false,
      "WxH of the window (remembered); empty: the largest multiple of 320x240 that fits",

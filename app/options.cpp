@@ -75,7 +75,8 @@ void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("sharp|nearest")
         ->default_str("sharp");
     app.add_flag("--integer-scale,!--no-integer-scale", o.integerScale,
-                 "Scale the window's picture by whole multiples only");
+                 "Show every pixel as a whole block of pixels (rows and columns by whole "
+                 "numbers)");
     app.add_option("--window-size", s.windowSize, "Size of the window (default: fits the display)")
         ->check(Size(FrameMinWidth, FrameMinHeight, 16384, 16384))
         ->type_name("WxH");

@@ -11,23 +11,32 @@
 
 namespace {
 
-TEST(PlaceScreen, FillsTheWindowAt4To3Centred) {
+TEST(PlaceScreen, FillsTheWindowAt4To3CentredOrInWholePixels) {
     struct Case {
         int width, height;
         bool integer;
+        int pictureWidth, pictureHeight;
         ScreenRect expected;
     };
     const Case cases[] = {
-        {1280, 960, false, {0, 0, 1280, 960}},      // the default window
-        {1920, 1080, false, {240, 0, 1440, 1080}},  // bars left and right
-        {1280, 1024, false, {0, 32, 1280, 960}},    // bars above and below
-        {1920, 1080, true, {320, 60, 1280, 960}},   // whole multiples of 320x240
-        {300, 200, true, {-10, -20, 320, 240}},     // never smaller than once
-        {320, 240, false, {0, 0, 320, 240}},
+        {1280, 960, false, 320, 200, {0, 0, 1280, 960}},      // the default window
+        {1920, 1080, false, 320, 200, {240, 0, 1440, 1080}},  // bars left and right
+        {1280, 1024, false, 320, 200, {0, 32, 1280, 960}},    // bars above and below
+        {320, 240, false, 320, 200, {0, 0, 320, 240}},
+        {1280, 960, false, 720, 400, {0, 0, 1280, 960}},  // the text screen fills it alike
+        // Whole pixels: 4 rows each (800), 3 columns each, nearest to 4:3.
+        {1280, 960, true, 320, 200, {160, 80, 960, 800}},
+        {1600, 1200, true, 320, 200, {0, 0, 1600, 1200}},  // 5:6 exactly
+        {960, 720, true, 320, 200, {0, 60, 960, 600}},
+        {1920, 1080, true, 320, 200, {320, 40, 1280, 1000}},
+        {1280, 960, true, 720, 400, {280, 80, 720, 800}},  // the text screen: 1 by 2
+        {300, 200, true, 320, 200, {-10, 0, 320, 200}},    // never smaller than once
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_EQ(PlaceScreen(c.width, c.height, c.integer), c.expected);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.integer ? " whole" : "") + " of " + std::to_string(c.pictureWidth));
+        EXPECT_EQ(PlaceScreen(c.width, c.height, c.integer, c.pictureWidth, c.pictureHeight),
+                  c.expected);
     }
 }
 

@@ -2,13 +2,11 @@
 #include "host/common/scale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-// The 4:3 screen at its smallest whole size.
-constexpr int ScreenWidth = 320, ScreenHeight = 240;
 
 // Which picture column each target column shows, kept between calls: the
 // window scales the same sizes sixty times a second. Only the window's
@@ -87,13 +85,31 @@ void SharpRow(const SourcePicture& from, const std::vector<Tap>& columns, int y,
 
 }  // namespace
 
-ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale) {
+namespace {
+
+// --integer-scale: every pixel of the picture a block of kx by ky target
+// pixels. The rows take the largest whole number that fits; the columns the
+// whole number that comes nearest to the 4:3 screen with it (the pixels of
+// 320x200 are 5:6, so only 1600x1200 and its multiples keep the shape
+// exactly; a whole-pixel picture elsewhere is a little wider or narrower).
+ScreenRect PlaceWholePixels(int outWidth, int outHeight, int width, int height) {
+    int ky = std::max(1, outHeight / height);
+    int widest = std::max(1, outWidth / width);
+    double ideal = ky * height * 4.0 / (3.0 * width);  // columns for 4:3
+    int kx = std::clamp(static_cast<int>(ideal), 1, widest);
+    if (kx + 1 <= widest && std::log((kx + 1) / ideal) < std::log(ideal / kx)) ++kx;
+    int w = kx * width, h = ky * height;
+    return ScreenRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
+}
+
+}  // namespace
+
+ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale, int pictureWidth,
+                       int pictureHeight) {
+    if (integerScale && pictureWidth > 0 && pictureHeight > 0)
+        return PlaceWholePixels(outWidth, outHeight, pictureWidth, pictureHeight);
     int w, h;
-    if (integerScale) {
-        int k = std::max(1, std::min(outWidth / ScreenWidth, outHeight / ScreenHeight));
-        w = k * ScreenWidth;
-        h = k * ScreenHeight;
-    } else if (outWidth * 3 > outHeight * 4) {
+    if (outWidth * 3 > outHeight * 4) {
         h = outHeight;
         w = h * 4 / 3;
     } else {

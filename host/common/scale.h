@@ -2,8 +2,9 @@
 //
 // Both pictures of the VGA fill a 4:3 screen: 320x200 with pixels 5:6, the
 // 720x400 text screen with pixels 20:27. PlaceScreen puts that screen in the
-// window at the largest size that fits (or the largest whole multiple of
-// 320x240), centred, with black bars on the spare sides. A Scaler then fills
+// window at the largest size that fits (or, for integer scaling, in whole
+// multiples of the picture's pixels), centred, with black bars on the spare
+// sides. A Scaler then fills
 // the screen's rectangle from the picture.
 //
 // Every way of scaling is one function of the same shape (ScaleFunction);
@@ -22,8 +23,12 @@ struct ScreenRect {
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
-// Where the 4:3 screen goes in a window of outWidth x outHeight pixels.
-ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale);
+// Where the 4:3 screen goes in a window of outWidth x outHeight pixels. With
+// integerScale, the picture of pictureWidth x pictureHeight is shown in
+// whole multiples of its pixels on each axis instead (the rows the largest
+// that fit, the columns nearest to 4:3 with them), centred.
+ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale, int pictureWidth = 320,
+                       int pictureHeight = 200);
 
 // A picture of 0xFFRRGGBB pixels, rows packed.
 struct SourcePicture {

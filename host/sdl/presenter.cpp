@@ -57,7 +57,8 @@ class SurfacePresenter final : public Presenter {
         // A resized window has a new surface; SDL hands it out here.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
-        ScreenRect rect = PlaceScreen(surface->w, surface->h, settings_.integerScale);
+        ScreenRect rect =
+            PlaceScreen(surface->w, surface->h, settings_.integerScale, width, height);
         bool full = relayout || surface != surface_ || !(rect == rect_) || width != lastWidth_ ||
                     height != lastHeight_;
         surface_ = surface;
@@ -145,7 +146,8 @@ class RendererPresenter final : public Presenter {
         SDL_UpdateTexture(texture_, nullptr, pixels, width * int(sizeof(uint32_t)));
         int outWidth = 0, outHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        SDL_Rect dest = ToSdl(PlaceScreen(outWidth, outHeight, settings_.integerScale));
+        SDL_Rect dest =
+            ToSdl(PlaceScreen(outWidth, outHeight, settings_.integerScale, width, height));
         SDL_Texture* shown = texture_;
         if (settings_.scaler == Scaler::Sharp) shown = Prescaled(width, height, dest);
         // The back buffer's content is undefined after a present: all of it

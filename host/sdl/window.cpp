@@ -253,7 +253,18 @@ bool WindowHost::Open() {
     // What the config file said (or would say) at the start: only what the
     // player changes in the game is written back.
     startFullscreen_ = fullscreen_;
-    place_ = SDL_Rect{0, 0, 0, 0};
+    // A game that starts in fullscreen has the window it would have opened
+    // to go back to.
+    place_ = SDL_Rect{0, 0, width, height};
+    if (x == y && x == static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display))) {
+        SDL_Rect bounds{0, 0, width, height};
+        SDL_GetDisplayBounds(display, &bounds);
+        place_.x = bounds.x + (bounds.w - width) / 2;
+        place_.y = bounds.y + (bounds.h - height) / 2;
+    } else {
+        place_.x = x;
+        place_.y = y;
+    }
     placeDisplay_ = display;
     NoteWindowPlace();
     PresentSettings settings;
@@ -464,8 +475,16 @@ void WindowHost::RememberPlace() {
 }
 
 void WindowHost::ToggleFullscreen() {
+    if (!fullscreen_) NoteWindowPlace();
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Out of fullscreen, the window goes back where the player had it (or
+    // where it was to open, for a game that started in fullscreen), whatever
+    // the desktop restores.
+    if (!fullscreen_ && place_.w > 0) {
+        SDL_SetWindowSize(window_, place_.w, place_.h);
+        SDL_SetWindowPosition(window_, place_.x, place_.y);
+    }
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     repaint_ = true;
 }
