@@ -41,6 +41,14 @@ constexpr const char* InputNames[PadInputCount] = {
 
 constexpr std::string_view NextSpeedName = "next-speed", PreviousSpeedName = "previous-speed";
 
+// 'text', quoted for a message.
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
+}
+
 bool SameWord(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -192,7 +200,7 @@ PadMap::PadMap() {
 bool PadMap::Bind(std::string_view what, std::string_view inputs, std::string& error) {
     PadTarget target;
     if (!TargetByName(what, target)) {
-        error = "'" + std::string(what) + "' is neither a PC key nor next-speed or previous-speed";
+        error = Quoted(what) + " is neither a PC key nor next-speed or previous-speed";
         return false;
     }
     PadMap next = *this;

@@ -15,6 +15,14 @@ struct KeyWord {
     bool alt = false;
 };
 
+// 'text', quoted for a message.
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
+}
+
 bool SameWord(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -98,7 +106,7 @@ void KeyMap::Unbind(KeyTarget target) {
 bool KeyMap::Bind(std::string_view what, std::string_view keys, std::string& error) {
     KeyTarget target;
     if (!TargetByName(what, target)) {
-        error = "'" + std::string(what) + "' is neither a PC key nor fullscreen or screenshot";
+        error = Quoted(what) + " is neither a PC key nor fullscreen or screenshot";
         return false;
     }
     std::vector<KeyWord> words;
@@ -106,8 +114,8 @@ bool KeyMap::Bind(std::string_view what, std::string_view keys, std::string& err
         KeyWord word;
         if (!ParseKeyWord(text, word, error)) return false;
         if (word.alt && target.use == KeyUse::Game) {
-            error = "'" + std::string(text) +
-                    "': Alt+KEY only for fullscreen and screenshot (the game sees Alt itself)";
+            error = Quoted(text) +
+                    ": Alt+KEY only for fullscreen and screenshot (the game sees Alt itself)";
             return false;
         }
         words.push_back(word);
