@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the config file with inih. inih reads through our line reader, so
 // that each of its calls of the handler is known to belong to one line of
 // the file (inih itself would give only the first bad line's number), lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The config file: what a player keeps from one run to the next, written by
 // hand in the INI form and read with inih.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The config file's keys (see config_keys.h). Each key stands for an option
 // and is checked as that option's word would be; [keys] and [pad] lines are
 // checked against the key and pad maps they change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of the config file, each standing for an option of the command
 // line (so one set of checks serves both), and the [keys] and [pad] lines
 // that remap the keyboard and the pads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XDG folders of the player's desktop (see folders.h).
 #include "app/folders.h"
 

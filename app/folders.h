@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the game keeps the player's files when no --dir is given, and where
 // the window's screenshots go: the XDG base and user folders of the desktop.
 //

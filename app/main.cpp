@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's entry point: the PC is set up on the window backend (or
 // headless, when asked; a build without the window runs only with
 // --headless) and runs the game's main sequence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks of the port's options (see option_checks.h).
 #include "app/option_checks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks of the port's options: CLI11 validators (their names show the
 // allowed values in --help, their messages say why a value is refused), and
 // the checks of options together. Every message is "WHAT: why" for the

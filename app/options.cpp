@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port's command line. Options of the port start with "--"; the first
 // words that are not options are the game's own command line (its hidden
 // word). Under the command line lies the config file (app/config_keys.h):

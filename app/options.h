@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port's command line as one CLI11 App: every option with its help text,
 // type and default, and the footer. --help prints it, and the build makes the
 // man page and the shell completions from the same App, so none of them can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive's sound: one second of CD audio rendered from a disc, the work
 // the window's audio thread does every second of music. Reported as a
 // fraction of real time (bytes_per_second / 176400 = times faster than

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timedemo: the longest demo of tests/demos replayed in-process as
 // --timedemo does it (headless, no frame cost), reported as frames of play
 // per second and beside a memcpy of 64000 bytes per frame measured in the

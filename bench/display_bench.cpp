@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's conversion of one picture through the DAC into 0xFFRRGGBB
 // pixels, against a memcpy of its 256000 output bytes in the same run. The
 // ratio is reported as the counter "x_memcpy" of the conversion (goal: 3).

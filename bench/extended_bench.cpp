@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended arithmetic in integers beside the x87 doing the same on the
 // same operands (where long double is the x87 format): one worm step, that
 // is X + sin(heading) and Y + cos(heading) stored as Real48, then the four

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of play (steps 1 to 14 in the game's order, no frame delay and a
 // frame cost of 0) at the start length and at the longest worm, with and
 // without wave mode; and the backdrop build. Each is reported beside a memcpy

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's pace, measured on the real game under a virtual X server, from
 # the game's own --pace-report: at 1280x960 and at 320x240, at speed 3 (the
 # level the game starts at) and at speed 1 (the 0 key at the start prompt).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding the shipped title picture, beside a plain copy of one picture's
 // 64000 bytes: the copy is the floor any decoder of a 320x200 picture stands
 // on, so the ratio of the two says what the run-length rule costs.

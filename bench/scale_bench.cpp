@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's scalers: the 320x200 picture (and the 720x400 text screen)
 // scaled by nearest neighbour and by sharp to the default 1280x960 window, whole and in
 // the changed rows of a frame of play, beside a memcpy of the whole target

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The timedemo figure: --timedemo on the longest demo in tests/demos (the one
 # whose recording lasted longest), then the benchmark that replays it beside a
 # memcpy of 64000 bytes per frame in the same iterations (x_memcpy: the share

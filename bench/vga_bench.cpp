@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame buffer operations and one fade step, each beside a plain
 // memcpy/memset of the same bytes measured in the same iterations, reported
 // as the counter "x_baseline" (1.0 = as fast as the C library).

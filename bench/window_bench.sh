@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's costs, measured on the real game under a virtual X server:
 #  - CPU used while the game waits at the start prompt (goal: under 5 % of one
 #    core), from the process's utime + stime over 5 s;

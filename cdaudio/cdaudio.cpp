@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD module: device requests to the CD-ROM extension and the music rule.
 //
 // Requests are bytes in the program's memory, as the extension and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Music from an audio CD through the CD-ROM extension (INT 2Fh): the device
 // requests, what the module knows of the drive and the disc, the survey at
 // start-up and the random-track rule.

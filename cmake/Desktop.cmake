@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What a desktop and a distribution look for besides the program: the desktop
 # entry, the icons, the AppStream metainfo, the licences and the change log,
 # in the places the file system hierarchy gives them.

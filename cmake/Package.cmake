@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack` in a build configured with the install prefix
 # /usr (scripts/package.sh does both). Its dependencies are found by
 # dpkg-shlibdeps from the libraries the game links.

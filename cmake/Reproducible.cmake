@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The same sources give the same binary from any folder: source paths that end
 # up in the objects (__FILE__, source locations, debug information) are
 # written relative to the top of the tree and of the build.

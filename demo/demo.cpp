@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo file: encoding, decoding and its host file. The layout is in
 // demo/DEMO_FORMAT.md; every multi-byte number is little-endian.
 #include "demo/demo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Demos: a recorded run of the game, replayed exactly.
 //
 // The game is a deterministic function of its random seed, the key bytes it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data folder of a replay: the demo's copies of the game's files, in
 // memory. It answers the DOS file services the way the data folder does
 // (names in any letter case, the same error numbers), so the game cannot

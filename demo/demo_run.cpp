@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording and replaying demos: what the machine does at its start, at
 // every poll point and at its end when --record, --playdemo or --timedemo is
 // given. The file format is demo/demo.cpp's.

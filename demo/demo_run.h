@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording and replaying demos in the machine (--record, --playdemo,
 // --timedemo). The machine's parts call the hooks below; the game knows
 // nothing of them, except that it reports each frame of play it shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as the config file: read through inih and the line check,
 // turned into option words and key and pad maps, and the window's keys
 // written back into it. Nothing may crash; every line read and every problem

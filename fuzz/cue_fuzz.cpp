@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a CUE sheet: read through the line check and libcue,
 // then laid out against file sizes of several scales. Nothing may crash, and
 // every layout must hold together: tracks in order inside the disc, pieces of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo reader on arbitrary bytes: it must refuse or accept without
 // reading out of bounds, and what it accepts must encode back to a file that
 // decodes to the same demo. Each input is tried as it is, and once more with

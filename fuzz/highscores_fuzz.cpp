@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as the high-score file: the table is read from them and the
 // new-game screen drawn from it, at a speed level taken from the input. No
 // stored value may make the reader or the drawing reach outside the table,

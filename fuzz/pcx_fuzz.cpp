@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCX loader on arbitrary bytes, twice over: once as a whole file
 // (header, marker and palette at the end, then the decoding into a picture
 // of exactly 64000 bytes, so that AddressSanitizer sees any write past it),

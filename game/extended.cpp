@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended arithmetic: the four operations, comparison and conversions,
 // each rounded once to the nearest, ties to even, as the x87 does in its
 // default control word (64-bit precision, every exception masked).

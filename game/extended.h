@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended: the 80-bit extended real the game computes in, done in integers.
 //
 // The game forms every step of its arithmetic in the x87's extended format:

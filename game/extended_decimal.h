@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal constants to the extended format, at compile time.
 //
 // A literal such as 0.07 is D × 10^q for an integer D. The nearest extended

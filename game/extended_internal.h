@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces the extended arithmetic and its sine and cosine share: wide
 // products in portable integers, and the one rounding step that turns an
 // exact or sticky result into the extended format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sine and cosine of an extended argument, correctly rounded.
 //
 // The argument is reduced exactly enough: x · 2/π is formed from a window of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing a frame of play in DrawBuffer: the score strip and its glow, the
 // tail erase, the body, the collision test, the way the frame reaches the
 // screen (straight, or bent through WaveBuffer), and the red death flash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing a frame of play: the score and its glow, the tail erase, the
 // body, the collision test, showing the frame (wave mode too), the death flash.
 #pragma once

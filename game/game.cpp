@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's main sequence: the start-up order, the title picture, the
 // loop of games with its prompts, the order of the steps of one frame, the
 // score check and every way out through the farewell.

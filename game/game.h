@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's main sequence: start-up, the title, the loop of games, the
 // frame loop and the prompts. It owns the game-wide settings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top ten of each speed level: the table in memory, its file
 // "zelkaroo.001", the place a finished game earns, the insertion, and the
 // new-game screen that shows one speed level's column.

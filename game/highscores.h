@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The top ten of each speed level, in memory and in "zelkaroo.001".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name-entry screen: the picture flashes to white, and the new record
 // holder types a name straight from the key table, one character per press.
 #include "game/nameentry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name-entry screen of a new record holder.
 #pragma once
 

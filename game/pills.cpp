@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pill: its capsule, its two colour ramps, the catch box and what eating
 // it does (frame steps 3 and 4, and the placement at game setup).
 #include "game/pills.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pill: one capsule on the playfield, its colours, the pickup and effects.
 #pragma once
 

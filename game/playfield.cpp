@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playfield: the game's palette and the backdrop picture, built once per
 // run. Floor and walls are told apart only by colour index (floor 0..31,
 // walls and bands 32..63), so picture and palette are made together.

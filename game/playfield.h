@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playfield picture (built once per run) and the game's palette.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one random generator: the 32-bit Mersenne Twister, seeded
 // once at start from the time of day (or --seed). Everything random in the
 // game draws from here, in the orders the game's rules give, so a seed and

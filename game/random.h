@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one random generator of the whole program, seeded once at start.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6-byte real and the game's rounding rules.
 //
 // The x87 extended format is taken apart by its bits: a 64-bit mantissa with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real48: the 6-byte real of the game's arithmetic.
 //
 // Byte 0 is the exponent with bias 129 (0 means the value 0); bytes 1..5 hold

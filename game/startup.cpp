@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up report on the DOS console before the display leaves text
 // mode, and the farewell that brings the console back at the very end.
 #include "game/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up checks on the DOS console, and the farewell.
 #pragma once
 

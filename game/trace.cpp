@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play record: formatting the state of the game into one CSV line.
 #include "game/trace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play record of --trace: one CSV line per frame of play, so that a
 // player's strange game can be reported and the motion rules checked from
 // outside the program. Nothing is written when --trace was not given.

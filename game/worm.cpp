@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worm: growth, the trail, the move along the heading, steering and the
 // confusion jitter (frame steps 8 to 12).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worm: its position, heading, confusion, length and trail; growing,
 // moving and steering once per frame.
 #pragma once

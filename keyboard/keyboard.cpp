@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's keyboard interrupt handler on vector 9 and the table of held keys.
 //
 // The handler is deliberately dumb: it applies one rule to every byte the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's own keyboard interrupt handler and the table of held keys.
 //
 // KeyHandler sits on interrupt vector 9 and keeps one byte per set-1 scan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Switching the emulated PC on and off, running a program on it, and the
 // whole run from the command line to the exit code.
 #include <unistd.h>

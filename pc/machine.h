@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting up and running the emulated PC: the port's command line, the
 // machine's state as the host backends and the tests see it, and the Host
 // interface that a backend (SDL window, headless) implements.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC's own wiring: what the machine's parts (pc/ and its folders, and
 // the headless backend) share with each other and with their tests. Game
 // modules never include this; they see the PC through pc/pc.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pacing report (see pace_report.h).
 #include "pc/pace_report.h"
 

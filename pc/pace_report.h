@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pacing report: how the machine's frames and the host's presents lay
 // against the wall clock, stage by stage of the game (--pace-report FILE,
 // and one line on standard error with --verbose). A player can attach it to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC the game runs on: the one interface between the game's modules and
 // the machine under them. Everything a DOS program of its day reached through
 // memory, I/O ports, the BIOS, DOS and the CD-ROM extension is here, and only

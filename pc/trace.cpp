@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host file behind --trace: plain C stdio, one flush per line.
 #include "pc/trace.h"
 

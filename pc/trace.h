@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host file behind --trace. Game code hands it finished lines; the file
 // itself lives on the host, outside the emulated PC and its DOS.
 #pragma once

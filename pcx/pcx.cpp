@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadPcx: the title picture from the disk. The order of the file operations
 // is the game's own: header, palette marker and palette from the end of the
 // file, the palette straight into the DAC, then the encoded pixels read in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 256-colour PCX title picture: palette into the DAC, pixels into a buffer.
 // The fields the loader uses are written down in pcx/pcx.md.
 #pragma once

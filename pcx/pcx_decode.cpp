@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCX rules on bytes in memory: the header test, the palette for the DAC
 // and the run-length decoding. LoadPcx feeds them from the disk; the tests
 // and the fuzzer feed them straight from memory.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks a built .deb as a distribution would: lintian finds no error; unpacked
 # into a scratch root, every file a desktop and a packager look for is in
 # place and valid, the installed game prints its version, replays a stored
@@ -30,6 +31,7 @@ expected=(
   games/zelkaroo share/zelkaroo/zelkaroo.002 share/zelkaroo/zelkaroo.003
   "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
   share/icons/hicolor/scalable/apps/zelkaroo.svg share/man/man6/zelkaroo.6.gz
+  share/man/man6/zelkaroo_pcxconv.6.gz share/man/man6/zelkaroo_fontconv.6.gz
   share/bash-completion/completions/zelkaroo share/zsh/vendor-completions/_zelkaroo
   share/doc/zelkaroo/copyright share/doc/zelkaroo/changelog.gz share/doc/zelkaroo/LICENSE
   share/doc/zelkaroo/THIRD_PARTY.md share/doc/zelkaroo/ROM_FONT_LICENSE.md
@@ -51,9 +53,11 @@ grep -q "<release version=\"$version\"" "$usr/share/metainfo/$id.metainfo.xml" |
   fail "the metainfo has no release $version"
 grep -q "^## $version " "$root/CHANGELOG.md" || fail "CHANGELOG.md has no entry for $version"
 
-echo "-- the man page"
-warnings="$(zcat "$usr/share/man/man6/zelkaroo.6.gz" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1)"
-[[ -z "$warnings" ]] || fail "the man page: $warnings"
+echo "-- the man pages"
+for page in "$usr"/share/man/man6/*.6.gz; do
+  warnings="$(zcat "$page" | LC_ALL=C.UTF-8 groff -man -ww -z 2>&1)"
+  [[ -z "$warnings" ]] || fail "$(basename "$page"): $warnings"
+done
 
 echo "-- the installed game"
 game="$usr/games/zelkaroo"

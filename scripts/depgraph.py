@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The program's dependency graph, and the layering rules it must keep.
 
   scripts/depgraph.py includes           the folder graph of #include lines, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian/Ubuntu packages the game, its tests and tools need.
 # Only what is missing is installed; uses sudo when not run as root.
 #   scripts/install-deps.sh          what building and playing needs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of the game: a Release build for /usr (the
 # programs in /usr/games, as Debian keeps games), then CPack. The .deb lands in build-deb/package/; its path is the last line.
 #   scripts/package.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds a Release build, installs it into a private folder of the
 # build and starts the game in a window, as an installed game starts. The
 # game keeps its files in ~/.local/share/zelkaroo; extra options go to it.

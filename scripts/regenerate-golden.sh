@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Writes new golden files for the end-to-end checks that keep them
 # (tests/golden/, tests/e2e/golden/), ON PURPOSE: run it only after a change
 # that is meant to alter the game's play, pictures or colours, and look at

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every source file of the project starts with its licence in one SPDX line:
 #   // SPDX-License-Identifier: MIT      (C++, first line)
-#   # SPDX-License-Identifier: MIT       (CMake, shell: first line, or the
-#                                         second after a #! line)
+#   # SPDX-License-Identifier: MIT       (CMake, shell, Python: first line,
+#                                         or the second after a #! line)
+# Generated tables (*.inc) carry what their generator writes.
 #   scripts/spdx.sh           adds the line where it is missing
 #   scripts/spdx.sh --check   lists the files without it and fails (CI)
 set -euo pipefail
@@ -34,7 +36,7 @@ while IFS= read -r -d '' file; do
   [[ -f "$file" ]] || continue
   case "$file" in
     *.cpp | *.h) line="$line_cpp" ;;
-    *.sh | *.bash | *.cmake | */CMakeLists.txt | CMakeLists.txt | .ci/run) line="$line_hash" ;;
+    *.sh | *.bash | *.py | *.cmake | */CMakeLists.txt | CMakeLists.txt | .ci/run) line="$line_hash" ;;
     *) continue ;;
   esac
   has_line "$file" && continue

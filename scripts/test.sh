@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test: a warning-free g++ build with the unit
 # and end-to-end tests, a Release build with its Debian package checked as a
 # distribution would check it, the same tests under AddressSanitizer and
@@ -7,6 +8,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
 jobs="$(nproc)"
+
+echo "== every source file has its SPDX licence line"
+"$root/scripts/spdx.sh" --check
 
 echo "== SDL stays inside host/sdl"
 if grep -rlE '#\s*include\s*[<"]SDL' "$root" --include='*.cpp' --include='*.h' \

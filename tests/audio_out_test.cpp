@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --audio-out: the drive's sound into a WAV file on machine time, at the
 // --music-volume the window would play it.
 #include "host/headless/audio_out.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's side of the CD music: the bytes of every device request, what
 // comes back into CdAudio, the survey and the random-track rule. A recording
 // fake drive stands behind the real CD-ROM extension; the survey also runs

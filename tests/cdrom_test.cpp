@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC's side of the CD music: CUE sheets and their layout, discs read
 // from sheets and folders in every format, the drive's play unit, and the
 // driver's answers to requests in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The config file: how its lines are read, which settings win over which,
 // what the window writes back into it, and --print-config.
 #include "app/config.h"

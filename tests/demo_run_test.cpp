@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording and replaying in the machine: a small program that reads keys
 // at its polls and keeps a file is recorded with a script, then replayed
 // from the demo alone; replays that leave their demo are refused.

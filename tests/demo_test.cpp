@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo file: what it keeps, and how a damaged or foreign one is refused.
 #include "demo/demo.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended arithmetic in integers: against the x87 itself where the host
 // has one (long double is then the x87 format), and sine and cosine against
 // results computed once with a multi-precision library.
@@ -336,9 +337,12 @@ TEST(ExtendedOnX87, DecimalConstantsMatchTheLibrarysReading) {
         std::string text;
         const int digits = 1 + static_cast<int>(rng() % 25);
         for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
-        text.insert(rng() % (text.size() + 1), ".");
-        if (text == ".") text = "0.0";
-        if (rng() % 3 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 80) - 40);
+        // (A char inserted, assign and append: GCC 12 at -O3 sees false
+        // overlapping copies in insert(i, "."), = "..." and "e" + ....)
+        text.insert(text.begin() + static_cast<std::ptrdiff_t>(rng() % (text.size() + 1)), '.');
+        if (text == ".") text.assign("0.0");
+        if (rng() % 3 == 0)
+            text.append("e").append(std::to_string(static_cast<int>(rng() % 80) - 40));
         const ExtendedDecimal::Bits bits = ExtendedDecimal::Parse(text.c_str());
         const long double expected = std::strtold(text.c_str(), nullptr);
         ASSERT_EQ(Hex(Bits(bits.signExponent, bits.mantissa)), Hex(FromX87(expected))) << text;

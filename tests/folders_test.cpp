@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's folders: where the game's files and the screenshots go for
 // every state of the XDG variables, and the data folder made on first start.
 #include "app/folders.h"

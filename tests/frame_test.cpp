@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composing a frame of play: the score and its glow, the tail erase, the
 // body, the collision test, wave mode and the death flash.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game pads through SDL's game controller support, with a pad of SDL's
 // virtual joystick driver: plugged in while the machine runs, its buttons and
 // stick reach KeyState, and pulling it out lets go of its keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game pads as keys, seen where the game sees them: in KeyState, after the
 // bytes went through the keyboard handler at a poll point.
 #include "host/common/gamepad.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The high-score table: the place a score earns, the insertion, the file
 // "zelkaroo.001" with its faults, and the new-game screen.
 #include "game/highscores.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's icon: the committed icon files are what the drawing gives (so
 // the window's icon and the desktop's are the same), and every size is a
 // tile with transparent corners.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard handler on vector 9 and KeyState, on a headless machine: the
 // rule for every byte, the E0h prefix's consequences, poll points, and the
 // way the handler leaves the machine as it found it.

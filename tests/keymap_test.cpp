@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The [keys] and [pad] maps: what a player's key or pad input gives after
 // the lines of the config file, and the lines refused with their reason.
 #include "host/common/keymap.h"

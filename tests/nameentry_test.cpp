@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name entry: its key table, the rules of one pass, and whole entries
 // typed through the headless keyboard.
 #include "game/nameentry.h"

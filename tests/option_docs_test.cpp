@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The man page and the shell completions are written from a CLI11 App:
 // every visible option with its value, help, default and allowed values.
 #include "option_docs.h"
@@ -57,13 +58,8 @@ TEST(DescribeOptions, TakesNamesValuesChoicesAndCompletionFromTheApp) {
 TEST(ManualPage, ListsEveryOptionOfTheGameEscapedForTheFormatter) {
     MachineOptions options;
     std::unique_ptr<CLI::App> app = MakeOptionsApp(options);
-    ManualText text{"zelkaroo",
-                    "6",
-                    "2026-01-01",
-                    "zelkaroo 9.9",
-                    "Games",
-                    "zelkaroo [OPTIONS]",
-                    {{"FILES", ".hidden\tnot a request\n"}}};
+    ManualText text{"zelkaroo", "6", "2026-01-01",         "zelkaroo 9.9",
+                    "Games",    "",  "zelkaroo [OPTIONS]", {{"FILES", ".hidden\tnot a request\n"}}};
     const std::string page = ManualPage(*app, text);
     EXPECT_EQ(page.find(".TH ZELKAROO 6 \"2026-01-01\" \"zelkaroo 9.9\" \"Games\"\n") !=
                   std::string::npos,
@@ -78,6 +74,24 @@ TEST(ManualPage, ListsEveryOptionOfTheGameEscapedForTheFormatter) {
     EXPECT_NE(page.find("\\fB\\&.hidden\\fR"), std::string::npos) << "a leading dot is text";
     EXPECT_EQ(page.find("\n-"), std::string::npos) << "hyphens are escaped";
     EXPECT_NE(page.find(".SH OPTIONS"), std::string::npos);
+}
+
+TEST(ManualPage, GivesEachCommandItsWordsAndOptions) {
+    CLI::App app{"Tool: converts.", "tool"};
+    std::string in, out;
+    bool grid = false;
+    CLI::App* draw = app.add_subcommand("to-png", "Draw it");
+    draw->add_option("font", in, "The font file")->required();
+    draw->add_option("sheet", out, "The PNG to write")->required();
+    draw->add_flag("--grid", grid, "Part the cells");
+    ManualText text{"tool", "6", "2026-01-01", "tool 1", "Games", "converts", "tool COMMAND", {}};
+    const std::string page = ManualPage(app, text);
+    EXPECT_NE(page.find(".SH NAME\ntool \\- converts\n"), std::string::npos) << page;
+    EXPECT_NE(page.find(".SH COMMANDS\n.TP\n\\fBto\\-png\\fR [\\fIoptions\\fR] \\fIfont\\fR "
+                        "\\fIsheet\\fR\nDraw it.\n.RS\n"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("\\fB\\-\\-grid\\fR\nPart the cells."), std::string::npos) << page;
 }
 
 TEST(ShellCompletion, OffersTheOptionsAndTheValuesTheAppAllows) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping the game's pace in the window: machine time on absolute wall-clock
 // deadlines, presents on a fixed beat of the display's refresh, and the
 // pacing report's figures. All on made-up clock readings: nothing here waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCX title picture loader: the decoding rule, the header and palette
 // rules, LoadPcx on the emulated PC (memory guard, DAC, heap block, fatal
 // file errors), and pictures written by ImageMagick.

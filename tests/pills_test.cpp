@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pills: the capsule, its colour ramps, placement, the catch box and the
 // effects of eating one.
 #include <cmath>

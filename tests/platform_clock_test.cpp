@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine clock on virtual time: what moves it and by how much, and the
 // headless timeout.
 #include <csignal>

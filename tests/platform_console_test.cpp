@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS console on the text screen and its mirror on standard output.
 #include <string>
 

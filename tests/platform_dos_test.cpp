@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS files in the data folder and their error numbers, the command line and
 // the random seed.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key bytes from the host to the routine on vector 9: only at poll points,
 // one keyboard interrupt each, with port 60h holding the byte; the BIOS's
 // own routine and its type-ahead buffer; releasing and quitting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address space at power-on, the DOS heap and its free figure, and the
 // exit path of a program (exit procedures, the run-time error report).
 #include <cstring>

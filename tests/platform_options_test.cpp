@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port's command line: every option into MachineOptions, the game's own
 // words after them, and bad input refused with exit code 64.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless input script: checked whole before the run with FILE:LINE
 // errors, and played on machine time at the program's poll points.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA as the game drives it: the DAC behind its ports, the retrace
 // status on the machine clock, the BIOS mode sets and palettes, and the
 // picture the host is given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playfield: the game palette and the backdrop built once per run.
 #include "game/playfield.h"
 

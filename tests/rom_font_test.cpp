@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in character shapes of the video BIOS (code page 437): the blank
 // codes are blank, every other code draws something, and the block elements
 // pin the layout of the table (rows top down, bit 7 the leftmost dot).

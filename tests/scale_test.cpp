@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's picture: where the 4:3 screen goes in the window, and the
 // scalers that fill it, whole or only in the rows that changed.
 #include "host/common/scale.h"

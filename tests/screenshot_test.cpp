@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots: numbered on in the data folder, saved at the picture's own
 // size and aspect-corrected at 1600x1200.
 #include "host/common/screenshot.h"

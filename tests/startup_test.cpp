@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up report on the console, its memory and file checks, the
 // hidden word, and the farewell.
 #include "game/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bitmap text renderer, its colour ramp, its style switches and the font
 // file, on a headless machine. Most cases draw from glyphs the test puts in
 // a font block of its own, so every expected pixel is known.

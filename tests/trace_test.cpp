@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The play record: the CSV line of a game state and the file it goes to.
 #include "game/trace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame buffers, pixel operations, the DAC, the retrace wait and the fades,
 // on a headless machine.
 #include "vga/vga.h"

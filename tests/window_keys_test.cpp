@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's key table: SDL's positional key names to the PC keyboard's
 // set-1 make codes. Every key the game reads must arrive on the KeyState entry
 // it tests, with E0h before the enhanced keyboard's copies, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game played in the real window with the config file's [keys] and [pad]:
 // W begins it (the Up arrow no longer does), A turns the worm left and the
 // pad's Y button turns it right; Esc and N end the run through the farewell.

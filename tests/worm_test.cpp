@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Worm motion and steering: growth, the trail, the move, the turns and the
 // confusion jitter, on a headless machine (the arrows are read through the
 // key table).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap text: glyphs drawn a pixel at a time into a 320x200 buffer, each
 // glyph row in its own colour of the ramp, with four style switches.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bitmap text drawn pixel by pixel into a 320x200 buffer, from the video
 // BIOS's character shapes or from the font file, with a colour per glyph row
 // and four style switches. Only a glyph's set pixels are drawn; pixels that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DAC colour table, its saved copy and the fades.
 //
 // VGA DAC ports:

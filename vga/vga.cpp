@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture format, the off-screen buffers and the pixel operations.
 //
 // A buffer is a real-mode segment; its 64000 bytes live in the machine's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 320x200 256-colour picture, off-screen buffers and pixel operations,
 // the DAC colour table, the vertical retrace and the fades.
 //

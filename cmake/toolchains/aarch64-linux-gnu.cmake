@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit ARM Linux with Debian's cross compiler and the
 # :arm64 libraries (dpkg --add-architecture arm64); scripts/cross-build.sh
 # sets it all up. Programs built here run under qemu-aarch64, which is also

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the screenshots the AppStream metainfo shows: the title picture and a
 # moment of play, from a headless run with a fixed seed, each pixel made 5x6
 # so that the 320x200 picture has its 4:3 shape at 1600x1200.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Setting keys in the text of an INI file, line by line.
 #include "host/common/config_edit.h"
 

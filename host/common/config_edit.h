@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a few keys back into the player's config file (the window's place
 // at the end of a run) without touching anything else in it: the other
 // lines, the comments and the order stay as the player left them.

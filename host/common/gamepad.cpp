@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game pads as keys: each pad's inputs decide, through the map, which of the
 // PC's keys it holds; the keys all pads hold together are compared with what
 // was sent last, and only the changes go to the keyboard.

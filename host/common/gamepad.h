@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Game pads as keys: the window's game controllers become the keys the game
 // reads, sent through HostKey as set-1 bytes like the keyboard's, so that a
 // recording keeps them and the game cannot tell them from keys.

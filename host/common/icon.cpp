@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's icon (see icon.h). Everything is in a unit square, x to the
 // right and y down; the pixels are 4 x 4 samples each.
 #include "host/common/icon.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's icon: a red and yellow worm curled round a pill on a tile of
 // the title picture's sunset and grid floor. Drawn here from a handful of
 // numbers, so the window, the desktop's icon files and the SVG all come from

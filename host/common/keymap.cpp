@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard map (see keymap.h for the rules of [keys]).
 #include "host/common/keymap.h"
 

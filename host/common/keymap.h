@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard map: what each key of the player's keyboard does.
 // By default every key is the same key of the PC (the game still sees set-1
 // scan codes), and four belong to the window itself:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC keyboard's keys by name (see pc_keys.h for the layout).
 #include "host/common/pc_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of the PC keyboard by name: every key of the enhanced 102-key
 // layout (and the three Windows keys) with the set-1 make code the keyboard
 // controller sends for it, E0h first for the enhanced keyboard's copies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG files of what the screen shows (script snapshots, captures).
 #include <png.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's present beat (see present_beat.h).
 #include "host/common/present_beat.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the window presents.
 //
 // Presents keep a fixed beat: one a refresh of the display, on a grid laid

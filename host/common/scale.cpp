@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's place in the window and the scalers (see scale.h).
 #include "host/common/scale.h"
 

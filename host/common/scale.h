@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scaling the VGA's picture into the window.
 //
 // Both pictures of the VGA fill a 4:3 screen: 320x200 with pixels 5:6, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots: numbering in their folder, the 4:3 scaling, the PNG files.
 #include "host/common/screenshot.h"
 

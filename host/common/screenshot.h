@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screenshots of the window (F12 or PrintScreen): the picture shown, saved
 // as PNG in the screenshots' folder (made when missing), once as it is (320x200, or the 720x400
 // text screen) and once at 1600x1200, where the 4:3 screen's pixels have their real shape (5:6 in

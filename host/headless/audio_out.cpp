@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Headless --audio-out: the drive's sound on machine time, into a WAV file.
 // Frame n of the file is what the drive played at machine time n / 44100 s,
 // silence included, so a test can find the moment a track began.

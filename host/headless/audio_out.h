@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Headless --audio-out: writes, on machine time, exactly what the drive plays
 // into a 44.1 kHz stereo 16-bit WAV file (through libsndfile).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: virtual time, the input script, snapshots and dumps,
 // the CD sound into a WAV file, and the picture as PNG frames at a fixed
 // rate (--capture).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: no window and no sound, virtual time as fast as the
 // host allows, driven by an input script (--script).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and checking the input script of a headless run.
 #include "host/headless/script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input script of a headless run: keys, waits and captures on machine
 // time. One command a line, '#' starts a comment:
 //

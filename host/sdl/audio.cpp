@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound: the CD drive's 44.1 kHz stereo stream on the SDL audio
 // device. The device is opened for exactly that format and SDL converts to
 // whatever the hardware wants (rate, channels, sample type). SDL pulls on its

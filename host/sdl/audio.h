@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound: the SDL audio device playing an AudioSource.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL's game controllers into the key mapping: each connected controller gets
 // a slot; its button, stick and trigger events go to host/common/gamepad.cpp.
 #include "host/sdl/gamepad.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's game controllers (SDL's game controller support): opened as
 // they are plugged in, closed as they are pulled out, their buttons and left
 // stick handed to the key mapping of host/common/gamepad.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways of putting the picture into the window (see presenter.h).
 #include "host/sdl/presenter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting the VGA's picture into the window, for the window backend.
 //
 // Two ways, chosen when the window opens:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's window: shows the emulated VGA's picture, takes the keyboard,
 // plays the CD drive's sound, and sleeps the machine's waits on the wall
 // clock.

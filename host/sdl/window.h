@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's backend: an SDL2 window, keyboard and sound in real time.
 // This header names no SDL type; only host/sdl/*.cpp include SDL.
 #pragma once

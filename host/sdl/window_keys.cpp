@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL scancodes name a key by its place on the keyboard, not by what it types,
 // which is exactly what a PC keyboard's scan codes do. So the table is one to
 // one: each key of the 102-key layout gets the make code the keyboard

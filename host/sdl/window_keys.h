@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host key table inside the window backend: SDL's positional scancodes as
 // the make codes of a PC keyboard (scan code set 1).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine clock and the poll points.
 //
 // Machine time is the model's: a poll, a read of the retrace status, a Delay

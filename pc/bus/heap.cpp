@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS heap: whole paragraphs of conventional memory below A000h, handed
 // out first fit from the bottom, with neighbours merged again when freed.
 // Free memory is a real figure: the sum of the free blocks.

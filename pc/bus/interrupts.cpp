@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Software interrupts and the program's interrupt routines.
 //
 // The BIOS, DOS and the CD-ROM extension are host code: INT n is a call into

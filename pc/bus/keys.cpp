@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the PC sees it: a stream of set-1 bytes (make codes,
 // break codes with bit 7 set, E0h before the keys of the extended layout).
 // The host queues them; each poll point hands every waiting byte to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 1 MiB real-mode address space and what sits in it at power-on: the
 // interrupt vector table, the BIOS data area, the ROM character shapes, and
 // the program's static data segment.

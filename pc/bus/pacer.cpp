@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machine time against one wall-clock origin (see pacer.h).
 #include "pc/bus/pacer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Laying machine time on the wall clock, for a machine that runs in real
 // time (the window).
 //

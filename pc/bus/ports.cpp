@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O ports the game touches.
 //
 //   20h   interrupt controller: 20h written is the end of an interrupt

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Track files: raw CD images read directly, everything else decoded, mixed
 // to stereo and brought to 44100 Hz.
 #include "pc/cd/cd_audiofile.h"

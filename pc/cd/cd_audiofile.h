@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files a disc image is made of, read as the drive plays them: sample
 // frames of 44100 Hz stereo signed 16-bit, the format of audio on a CD.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CUE sheets: the line check, the hand-over to libcue, and the layout.
 #include "pc/cd/cd_cue.h"
 

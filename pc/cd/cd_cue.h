@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CUE sheets: the text that describes a ripped disc as files and tracks.
 //
 // The sheet is read by libcue. Before libcue sees it, each line is checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disc: its sound read through the layout, and the two ways a player
 // hands one to the drive (a CUE sheet, or a folder of track files).
 #include "pc/cd/cd_disc.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A disc in the CD drive: its table of contents and its audio, laid out on
 // the disc's time scale.
 //

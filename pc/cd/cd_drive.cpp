@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD-ROM drive and its audio play unit.
 #include "pc/cd/cd_drive.h"
 

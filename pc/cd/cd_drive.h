@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD-ROM drive: its tray and door lock, the disc in it, and the audio
 // play unit, whose sound it renders as an AudioSource.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD-ROM extension on INT 2Fh, and the device driver of its drive.
 //
 // The extension answers AX=1500h (how many CD-ROM drive letters, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD-ROM extension and its drive, as INT 2Fh function 15h answers them.
 // Installed only when a disc source is configured (--cd); without it nothing
 // answers, as on a PC without the extension.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file services: one handle table over the mounted folder. DOS checks
 // the names and the handles here, once for every folder; the folder finds
 // and changes the files. Handles are 5 and up (0..4 are the standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder the DOS file services work on. DOS itself keeps the handle
 // table and checks names and handles; a folder only finds, opens and
 // changes files. The machine mounts the host's data folder (host_folder.h);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data folder on the host: POSIX calls relative to the folder's
 // descriptor, so a name can never leave it.
 #include "pc/dos/host_folder.h"

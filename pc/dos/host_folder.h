@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's data folder (--dir) as a DOS folder: files by bare name,
 // found regardless of letter case, so data files copied from a DOS disk in
 // capitals work. Host errors become DOS error numbers in one place.

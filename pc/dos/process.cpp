@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's life as DOS and the run time see it: its command line, the
 // time of day, the exit procedures, the exit code and the run-time error.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS console: characters at the cursor on the 80x25 text screen at
 // B800h, in the current colours, wrapping at column 80 and scrolling at the
 // bottom. Everything written is mirrored to the host's standard output as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The video BIOS's character shapes, code page 437 (bit 7 leftmost).
 // Made by tools/romfont from public-domain console fonts; see
 // pc/video/ROM_FONT_LICENSE.md. Do not edit: run the tool again.

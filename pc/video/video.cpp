@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA and its BIOS: the two modes the game uses (80x25 colour text and
 // 320x200 in 256 colours), the DAC colour table with the adapter's power-on
 // palettes, INT 10h, and the picture the host shows.

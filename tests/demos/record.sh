@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Re-records the demos of tests/demos from their key scripts (NAME.keys) and
 # writes their hashes (NAME.hash): the final state of the recorded run (the
 # display memory, the text screen, the DAC and the high-score file) and the

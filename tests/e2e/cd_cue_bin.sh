@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CD music from a CUE sheet with a BIN, headless: the start-up track and the
 # track chosen on P are heard in --audio-out from the moment they are asked
 # for; the two stops before P's track come only from a drive that reports

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CD music from a folder of FLAC files, headless: the right tone at start-up
 # and after P, two stops before P's track, silence after the farewell.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the cd_*.sh end-to-end checks (sourced, not run on its own): test
 # discs whose tracks are tones of different pitch, a headless game that
 # plays them with its CD log (--cd-log) and its recording (--audio-out), and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The game without music, headless: no CD-ROM extension at all, an empty
 # drive, a tray left open (closed by the game, the survey still sees it
 # open), and discs that cannot be read (one line on standard error naming the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The port's command line from outside: bad options and bad scripts end with
 # exit code 64, one line naming the problem (then the usage for options), and
 # nothing created; --help and --version; the headless timeout's code 124.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # SIGTERM and SIGINT end the game the way Alt+X does: through the farewell,
 # with its banner and parting line on standard output and exit code 0.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A game recorded in the real window (keys typed with xdotool on a virtual X
 # server) replays identically headless and in the window: the same exit
 # code, the same --trace and the same final state (picture, DAC, high-score

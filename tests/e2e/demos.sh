@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demos of tests/demos replay to the state their recording ended in: the
 # final picture, DAC and high-score table, and the same --trace, compared with
 # the stored NAME.hash (made by tests/demos/record.sh). A replay never writes

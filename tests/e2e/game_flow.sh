@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The game's screens walked by scripted keys on the headless machine: the
 # start prompt and its Esc, the new-game prompt's answers, and Alt+X from
 # every waiting state, each ending through the farewell with exit code 0.

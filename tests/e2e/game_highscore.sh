@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A game that earns a place: the name typed on the name-entry screen, the
 # high-score file checked byte for byte, and the new-game screen's picture
 # compared, end to end on the headless machine.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the game_*.sh end-to-end checks (sourced, not run on its own):
 # runs the headless game in a fresh data folder with a script of keys and
 # keeps what it left behind.

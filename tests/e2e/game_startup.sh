@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The start-up report as the terminal keeps it, the memory threshold, and a
 # damaged high-score file stopping the game with its DOS error number.
 #

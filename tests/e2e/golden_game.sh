@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The golden game: one whole game on the headless machine with a fixed seed,
 # the shipped title picture and font, and scripted keys - up, a right turn
 # onto the first pill, a full left circle, straight on into the bottom wall,

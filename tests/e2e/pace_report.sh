@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The pacing report of a headless run (--pace-report FILE, --verbose): on
 # virtual time every frame of play at speed 3 takes the model's 14 ms and a
 # poll (10 ms of writing the picture, the 4 ms Delay, five polls of 1 us),

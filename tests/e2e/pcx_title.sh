@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The shipped title picture and font, end to end: the game shows our picture
 # with its palette (Space cuts it short) and then draws its texts in our
 # font; the data files are what their sources make; the converters for

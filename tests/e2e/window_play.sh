@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A game played in the real window on a virtual X server with remapped keys
 # and a remapped pad button (tests/window_play_test.cpp, run here under Xvfb).
 #

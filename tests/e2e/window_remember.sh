@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window remembers its place: moved and resized by the player, put in
 # fullscreen with F11 and left with Alt+X, it writes its size, position,
 # display and fullscreen into the config file, keeps the player's own lines

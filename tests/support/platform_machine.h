@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bare emulated PC for the tests of the machine itself: started on virtual
 // time with no host (or a headless one), its console mirror caught in a
 // string, stopped after each test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless PC set up the way the game has it during play: the graphics
 // mode, the three off-screen buffers, the text module, the per-game state at
 // its start values. For the tests of the worm, the pills, the frame and the

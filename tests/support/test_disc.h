@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small discs for the CD tests, written at test time: tones in raw BIN
 // sectors or in any format libsndfile writes, CUE sheets beside them, and a
 // temporary folder that cleans up after itself.

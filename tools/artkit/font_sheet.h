@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's font file (256 glyphs of 8 x 16, one byte per row, bit 7 the
 // leftmost pixel, glyph c at bytes 16c .. 16c + 15) and the two sheets it is
 // edited in: a text sheet and a PNG sheet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A picture of colour indices with its palette of 8-bit red, green, blue:
 // what a paletted PNG and a 256-colour PCX both hold.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's PCX flavour: version 5, run-length encoded, 8 bits in one plane,
 // the 256-colour palette at the end behind its marker byte 12.
 #pragma once

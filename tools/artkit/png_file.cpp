@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact paletted read goes through libpng's classic interface: the
 // simplified one may rebuild the colour map, and a modder's indices are what
 // the game's palette tricks depend on. Its errors arrive by longjmp, so the

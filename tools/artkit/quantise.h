@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colour reduction for true-colour pictures.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the game's man page and its bash and zsh completions from the
 // port's command line (app/options.cpp). The build runs it; the files are
 // installed with the game.
@@ -6,7 +7,9 @@
 #include <fstream>
 
 #include "app/options.h"
+#include "fontconv_app.h"
 #include "option_docs.h"
+#include "pcxconv_app.h"
 
 namespace {
 
@@ -61,6 +64,22 @@ ManualText GameText(const std::string& date, const std::string& version) {
     return t;
 }
 
+// A converter's page: its description and its commands.
+ManualText ToolText(const CLI::App& app, const std::string& summary, const std::string& date,
+                    const std::string& version) {
+    ManualText t;
+    t.program = app.get_name();
+    t.section = "6";
+    t.date = date;
+    t.version = "zelkaroo " + version;
+    t.manual = "Games";
+    t.summary = summary;
+    t.synopsis = t.program + " COMMAND [OPTIONS] FILE FILE";
+    t.sections = {
+        {"DESCRIPTION", app.get_description()}, {"OPTIONS", ""}, {"SEE ALSO", "zelkaroo(6)"}};
+    return t;
+}
+
 bool Write(const std::string& path, const std::string& text) {
     if (path.empty()) return true;
     std::ofstream out(path, std::ios::binary);
@@ -75,10 +94,13 @@ bool Write(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     CLI::App app{"Writes zelkaroo's man page and shell completions from its options.",
                  "zelkaroo_docgen"};
-    std::string man, bash, zsh, date = "1970-01-01", version = "0";
+    std::string man, bash, zsh, pcxconvMan, fontconvMan, date = "1970-01-01", version = "0";
     app.add_option("--man", man, "The man page to write")->type_name("FILE");
     app.add_option("--bash", bash, "The bash completion to write")->type_name("FILE");
     app.add_option("--zsh", zsh, "The zsh completion to write")->type_name("FILE");
+    app.add_option("--pcxconv-man", pcxconvMan, "zelkaroo_pcxconv's man page")->type_name("FILE");
+    app.add_option("--fontconv-man", fontconvMan, "zelkaroo_fontconv's man page")
+        ->type_name("FILE");
     app.add_option("--date", date, "The page's date")->type_name("YYYY-MM-DD");
     app.add_option("--version", version, "The program's version")->type_name("X.Y.Z");
     CLI11_PARSE(app, argc, argv);
@@ -88,5 +110,17 @@ int main(int argc, char** argv) {
     bool ok = Write(man, ManualPage(*game, GameText(date, version)));
     ok = Write(bash, BashCompletion(*game)) && ok;
     ok = Write(zsh, ZshCompletion(*game)) && ok;
+    PcxconvArguments pcxArguments;
+    std::unique_ptr<CLI::App> pcxconv = MakePcxconvApp(pcxArguments);
+    ok = Write(pcxconvMan,
+               ManualPage(*pcxconv, ToolText(*pcxconv, "Zelkaroo's title picture to and from PNG",
+                                             date, version))) &&
+         ok;
+    FontconvArguments fontArguments;
+    std::unique_ptr<CLI::App> fontconv = MakeFontconvApp(fontArguments);
+    ok = Write(fontconvMan,
+               ManualPage(*fontconv, ToolText(*fontconv, "Zelkaroo's font to and from glyph sheets",
+                                              date, version))) &&
+         ok;
     return ok ? 0 : 1;
 }

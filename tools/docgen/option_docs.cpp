@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Man page and shell completions from a CLI11 App (see option_docs.h).
 #include "option_docs.h"
 
@@ -209,9 +210,34 @@ std::string ZshText(const std::string& text) {
     return out;
 }
 
-}  // namespace
+std::vector<OptionDoc> DescribeOptionsOf(const CLI::App& app);
 
-std::vector<OptionDoc> DescribeOptions(const CLI::App& app) {
+// Each command with its words and options, indented under it.
+std::string ManCommands(const CLI::App& app) {
+    std::vector<const CLI::App*> commands =
+        app.get_subcommands([](const CLI::App* command) { return !command->get_group().empty(); });
+    if (commands.empty()) return {};
+    std::string out = ".SH COMMANDS\n";
+    for (const CLI::App* command : commands) {
+        out += ".TP\n\\fB" + Roff(command->get_name()) + "\\fR";
+        std::vector<const CLI::Option*> words =
+            command->get_options([](const CLI::Option* o) { return !o->nonpositional(); });
+        std::vector<OptionDoc> options = DescribeOptionsOf(*command);
+        if (options.size() > 1) out += " [\\fIoptions\\fR]";  // more than its --help
+        for (const CLI::Option* word : words) out += " \\fI" + Roff(word->get_name()) + "\\fR";
+        out += "\n" + Roff(command->get_description()) + ".\n.RS\n";
+        for (const CLI::Option* word : words)
+            out += ".TP\n\\fI" + Roff(word->get_name()) + "\\fR\n" + Roff(word->get_description()) +
+                   ".\n";
+        for (const OptionDoc& doc : options) {
+            if (doc.names != std::vector<std::string>{"-h", "--help"}) out += ManOption(doc);
+        }
+        out += ".RE\n";
+    }
+    return out;
+}
+
+std::vector<OptionDoc> DescribeOptionsOf(const CLI::App& app) {
     std::vector<OptionDoc> docs;
     for (const CLI::Option* option : app.get_options()) {
         if (option->get_group().empty() || !option->nonpositional()) continue;
@@ -220,17 +246,25 @@ std::vector<OptionDoc> DescribeOptions(const CLI::App& app) {
     return docs;
 }
 
+}  // namespace
+
+std::vector<OptionDoc> DescribeOptions(const CLI::App& app) {
+    return DescribeOptionsOf(app);
+}
+
 std::string ManualPage(const CLI::App& app, const ManualText& text) {
     std::string page = ".\\\" Made by zelkaroo_docgen from the program's options; do not edit.\n";
     page += ".TH " + Upper(text.program) + " " + text.section + " \"" + text.date + "\" \"" +
             Roff(text.version) + "\" \"" + Roff(text.manual) + "\"\n";
-    page += ".SH NAME\n" + Roff(text.program) + " \\- " + Roff(Summary(app)) + "\n";
+    const std::string summary = text.summary.empty() ? Summary(app) : text.summary;
+    page += ".SH NAME\n" + Roff(text.program) + " \\- " + Roff(summary) + "\n";
     page += ".SH SYNOPSIS\n" + RoffParagraphs(text.synopsis);
     bool optionsDone = false;
     auto options = [&] {
         page += ".SH OPTIONS\n";
         for (const OptionDoc& doc : DescribeOptions(app)) page += ManOption(doc);
         if (!app.get_footer().empty()) page += RoffParagraphs(app.get_footer());
+        page += ManCommands(app);
         optionsDone = true;
     };
     for (const auto& [title, body] : text.sections) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page and the shell completions of a program, written from its
 // CLI11 App: every option with its names, help text, value type, default and
 // the values a validator allows. Nothing here knows the game's options, so
@@ -29,12 +30,14 @@ struct ManualText {
     std::string date;     // "2026-12-22"
     std::string version;  // "zelkaroo 1.0.0"
     std::string manual;   // "Games"
+    std::string summary;  // the NAME line's text; "" takes the App's description
     std::string synopsis;
     std::vector<std::pair<std::string, std::string>> sections;  // title, text (paragraphs)
 };
 
-// The man page, in the man macros. The App's description is the NAME line,
-// its footer a section of its own.
+// The man page, in the man macros. The App's description is the NAME line
+// (unless the text gives one), its footer follows the options, and its
+// commands (subcommands) get a section of their own.
 std::string ManualPage(const CLI::App& app, const ManualText& text);
 std::string BashCompletion(const CLI::App& app);
 std::string ZshCompletion(const CLI::App& app);

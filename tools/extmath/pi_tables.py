@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes game/extended_pi.inc: the binary digits of 2/pi and pi/4 that the
 extended sine and cosine reduce and scale their argument with.
 

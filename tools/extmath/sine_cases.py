@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes tests/extended_sine_cases.inc: arguments with their sine and cosine
 correctly rounded to the extended format, computed with mpmath.
 

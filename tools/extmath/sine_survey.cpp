@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelkaroo_sine_survey: every float heading through the extended sine and
 // cosine at their first precision (128 bits), to show that each result is
 // decided there and to find the hard cases for the tests.

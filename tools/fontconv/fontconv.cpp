@@ -1,18 +1,19 @@
+// SPDX-License-Identifier: MIT
 // The game's font file (zelkaroo.003: 256 glyphs of 8 x 16, 4096 bytes) to
 // and from the sheets a person edits: a PNG of 16 x 16 glyph cells, or a
 // text sheet of '#' and '.'.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "files.h"
 #include "font_sheet.h"
+#include "fontconv_app.h"
 #include "png_file.h"
 
 namespace {
 
-constexpr const char* Program = "zelkaroo_fontconv";
+constexpr const char* Program = FontconvProgram;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "%s: error: %s\n", Program, message.c_str());
@@ -81,36 +82,10 @@ int ToText(const std::string& fontPath, const std::string& sheetPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "Converts Zelkaroo's font file (zelkaroo.003: 256 code page 437 glyphs of 8 x 16 pixels,\n"
-        "4096 bytes) to and from glyph sheets. A PNG sheet holds 16 x 16 cells, glyph c in column\n"
-        "c % 16 and row c / 16; light pixels are set. A text sheet lists each glyph as\n"
-        "\"glyph 0xNN\" and 16 rows of '#' (set) and '.' (clear).",
-        Program};
-    app.require_subcommand(1);
-
-    std::string in, out;
-    bool grid = false;
-    int scale = 1;
-
-    CLI::App* toFont = app.add_subcommand("to-font", "Make a font file from a PNG or text sheet");
-    toFont->add_option("sheet", in, "The sheet (.png, or a text sheet)")
-        ->required()
-        ->check(CLI::ExistingFile);
-    toFont->add_option("font", out, "The font file to write, e.g. zelkaroo.003")->required();
-
-    CLI::App* toPng = app.add_subcommand("to-png", "Draw a font file as a PNG sheet");
-    toPng->add_option("font", in, "The font file")->required()->check(CLI::ExistingFile);
-    toPng->add_option("sheet", out, "The PNG to write")->required();
-    toPng->add_flag("--grid", grid, "Part the cells with one-pixel lines (145 x 273 pixels)");
-    toPng->add_option("--scale", scale, "Draw each pixel as N x N")->check(CLI::Range(1, 16));
-
-    CLI::App* toText = app.add_subcommand("to-text", "Write a font file as a text sheet");
-    toText->add_option("font", in, "The font file")->required()->check(CLI::ExistingFile);
-    toText->add_option("sheet", out, "The text sheet to write")->required();
-
-    CLI11_PARSE(app, argc, argv);
-    if (toFont->parsed()) return ToFont(in, out);
-    if (toPng->parsed()) return ToPng(in, out, grid, scale);
-    return ToText(in, out);
+    FontconvArguments a;
+    std::unique_ptr<CLI::App> app = MakeFontconvApp(a);
+    CLI11_PARSE(*app, argc, argv);
+    if (app->get_subcommand("to-font")->parsed()) return ToFont(a.in, a.out);
+    if (app->get_subcommand("to-png")->parsed()) return ToPng(a.in, a.out, a.grid, a.scale);
+    return ToText(a.in, a.out);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the game's icon into a folder as the desktop's icon theme lays it
 // out: NxN/apps/zelkaroo.png for the usual sizes and scalable/apps/zelkaroo.svg.
 #include <png.h>

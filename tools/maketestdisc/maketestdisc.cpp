@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // maketestdisc: test discs whose tracks are tones of different pitch, and a
 // listener for the recordings the game makes of them (--audio-out).
 //

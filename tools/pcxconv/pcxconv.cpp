@@ -1,19 +1,20 @@
+// SPDX-License-Identifier: MIT
 // A PNG to and from the PCX the game shows as its title picture: 320 x 200,
 // 256 colours in one 8-bit plane, version 5, run-length encoded, the palette
 // at the end. Indices and palette go across exactly as they are.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "files.h"
 #include "pcx_file.h"
+#include "pcxconv_app.h"
 #include "png_file.h"
 #include "quantise.h"
 
 namespace {
 
-constexpr const char* Program = "zelkaroo_pcxconv";
+constexpr const char* Program = PcxconvProgram;
 constexpr int GameWidth = 320;
 constexpr int GameHeight = 200;
 
@@ -79,30 +80,9 @@ int ToPng(const std::string& pcxPath, const std::string& pngPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{
-        "Converts between PNG and the PCX picture Zelkaroo shows at start (zelkaroo.002):\n"
-        "320 x 200 pixels, 256 colours with a palette, PCX version 5, run-length encoded.\n"
-        "The PNG must be paletted (indexed, at most 256 colours) unless --quantise is given.",
-        Program};
-    app.require_subcommand(1);
-
-    std::string in, out;
-    bool quantise = false, anySize = false;
-
-    CLI::App* toPcx = app.add_subcommand("to-pcx", "Make a PCX from a paletted PNG");
-    toPcx->add_option("png", in, "The PNG (paletted, 320 x 200)")
-        ->required()
-        ->check(CLI::ExistingFile);
-    toPcx->add_option("pcx", out, "The PCX to write, e.g. zelkaroo.002")->required();
-    toPcx->add_flag("--quantise,--quantize", quantise,
-                    "Accept a true-colour or grey PNG and reduce it to 256 colours");
-    toPcx->add_flag("--any-size", anySize, "Accept sizes other than 320 x 200");
-
-    CLI::App* toPng = app.add_subcommand("to-png", "Make a paletted PNG from a 256-colour PCX");
-    toPng->add_option("pcx", in, "The PCX")->required()->check(CLI::ExistingFile);
-    toPng->add_option("png", out, "The PNG to write")->required();
-
-    CLI11_PARSE(app, argc, argv);
-    if (toPcx->parsed()) return ToPcx(in, out, quantise, anySize);
-    return ToPng(in, out);
+    PcxconvArguments a;
+    std::unique_ptr<CLI::App> app = MakePcxconvApp(a);
+    CLI11_PARSE(*app, argc, argv);
+    if (app->get_subcommand("to-pcx")->parsed()) return ToPcx(a.in, a.out, a.quantise, a.anySize);
+    return ToPng(a.in, a.out);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the video BIOS character shapes of the emulated PC (pc/video/rom_font.cpp)
 // from console fonts in the PC Screen Font format (PSF1 or PSF2, plain or gzipped),
 // such as the public-domain VGA fonts that Debian's console-setup-linux installs

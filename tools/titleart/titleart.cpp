@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws Zelkaroo's title picture, zelkaroo.002: a neon sunset over a grid
 // floor, the name in bold rounded chrome letters, a worm of the game's red
 // and yellow crawling towards a pill, and a line of text in the game's own
