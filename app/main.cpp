@@ -2,8 +2,9 @@
 // The program's entry point: the PC is set up on the window backend (or
 // headless, when asked; a build without the window runs only with
 // --headless) and runs the game's main sequence.
+#include "app/run.h"
+#include "app/zelkaroo.h"
 #include "game/game.h"
-#include "pc/machine.h"
 
 #ifdef ZELKAROO_HAVE_WINDOW
 #include "host/sdl/window.h"
@@ -13,5 +14,6 @@ constexpr WindowHostFactory Window = nullptr;
 #endif
 
 int main(int argc, char** argv) {
+    SetProgramFacts(ZelkarooFacts());
     return RunMachine(argc, argv, ZelkarooMain, Window);
 }

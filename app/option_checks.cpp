@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
 
 namespace {
 

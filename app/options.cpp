@@ -13,13 +13,11 @@
 #include "app/config_keys.h"
 #include "app/folders.h"
 #include "app/option_checks.h"
-#include "pc/machine_internal.h"
+#include "pc/exit_codes.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
-
-constexpr int ExitUsage = 64;
-
-MachineOptions Current;
 
 std::string DescribeVersion() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION + "\nZelkaroo " + ZELKAROO_GAME_VERSION +
@@ -183,8 +181,9 @@ const char* const Footer =
     "\n"
     "Exit codes: 0 after the farewell (also after Ctrl+C or the window's close\n"
     "button, which leave through it), 1 too little memory, a DOS error number\n"
-    "after a run-time error (2, 3, 4, 5, 100, 101), 64 bad command line or script,\n"
-    "65 a demo that cannot be replayed, 69 no window could be opened, 73 the demo\n"
+    "after a run-time error (2-6, 100, 101; 203-205 the run time's own), 64 bad\n"
+    "command line or script, 65 a demo that cannot be replayed, 69 no window\n"
+    "could be opened, 73 the demo\n"
     "or the final state could not be written, 74 a snapshot or captured frame could\n"
     "not be written, 124 headless timeout, 128+N the game did not leave after\n"
     "signal N (130 Ctrl+C, 143 SIGTERM).";
@@ -204,7 +203,7 @@ std::string Describe(const CLI::ParseError& e) {
 
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "zelkaroo: %s\nsee zelkaroo --help\n", problem.c_str());
-    return ExitUsage;
+    return ExitBadUsage;
 }
 
 std::unique_ptr<CLI::App> MakeApp(MachineOptions& o, Scratch& s) {
@@ -357,12 +356,4 @@ std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options) {
     static Scratch pending;
     pending = Scratch{};
     return MakeApp(options, pending);
-}
-
-const MachineOptions& Options() {
-    return Current;
-}
-
-void SetCurrentOptions(const MachineOptions& options) {
-    Current = options;
 }

@@ -37,7 +37,6 @@ void RenderDisc(benchmark::State& state, int format, int rate, const char* file)
     }
     int32_t leadOut = disc->Layout().leadOut;
     CdDriveSettings settings;
-    settings.machineTime = false;
     CdDrive drive(std::move(disc), settings);
     std::vector<int16_t> out(2 * SecondFrames);
     drive.Play(150, leadOut);

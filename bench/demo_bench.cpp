@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "app/zelkaroo.h"
 #include "demo/demo.h"
 #include "demo/demo_run.h"
 #include "game/game.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ std::string LongestDemo() {
 
 // One run of the game as the command line would start it; the exit code.
 int RunGame(MachineOptions options, std::string& error) {
+    SetProgramFacts(ZelkarooFacts());
     int code = 0;
     if (!PrepareDemoRun(options, error, code)) return code;
     std::unique_ptr<Host> host = CreateHeadlessHost(options, error);

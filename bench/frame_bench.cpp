@@ -19,7 +19,6 @@
 #include "game/game.h"
 #include "game/pills.h"
 #include "game/playfield.h"
-#include "game/random.h"
 #include "game/startup.h"
 #include "game/worm.h"
 #include "host/headless/headless.h"

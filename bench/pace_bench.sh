@@ -20,8 +20,10 @@ game="${1:?usage: pace_bench.sh <path-to-zelkaroo> [play-seconds]}"
 play="${2:-12}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-# One run on its own X server: <screen> <speed> <report-file>.
+# One run on its own X server: <game> <speed> <report-file>, the seconds of
+# play in ZELKAROO_PACE_RUN.
 if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
+    play="$ZELKAROO_PACE_RUN"
     speed="$2"
     report="$3"
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
@@ -37,8 +39,11 @@ if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
     sleep 6
     key() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; }
     [[ "$speed" == 1 ]] && key 0
-    key Up
+    # Left held from the game's first frame on: the worm circles from the
+    # start, the same game every time (seed 11 lives longer than a minute).
     xdotool keydown Left
+    sleep 0.2
+    key Up
     end=$((SECONDS + play))
     while ((SECONDS < end)); do
         sleep 0.35
@@ -76,7 +81,7 @@ echo "load: $(uptime | sed 's/.*load average/load average/')"
 for screen in 1920x1080 400x320; do
     for speed in 3 1; do
         report="$out/report-$screen-$speed.txt"
-        ZELKAROO_PACE_RUN=1 timeout $((play + 60)) \
+        ZELKAROO_PACE_RUN="$play" timeout $((play + 60)) \
             xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" bash "$0" "$game" "$speed" "$report" ||
             true
         [[ -s "$report" ]] || { echo "pace_bench: no report for $screen at speed $speed" >&2; exit 1; }
@@ -98,6 +103,10 @@ for screen in 1920x1080 400x320; do
         echo "  presents in play: $(field "$report" play presents), every $present ms" \
             "(p1 $(field "$report" play present_p1_ms), p99 $(field "$report" play present_p99_ms));" \
             "refresh period $period ms: $(within "$present" "$period" 1)"
+        echo "  a frame's finish to its present: median $(field "$report" play frame_to_present_median_ms) ms," \
+            "p99 $(field "$report" play frame_to_present_p99_ms), max $(field "$report" play frame_to_present_max_ms) ms" \
+            "($(awk -v m="$(field "$report" play frame_to_present_max_ms)" -v p="$period" \
+                'BEGIN { print (m != "" && m <= p) ? "within a refresh" : "MISSED: over a refresh" }'))"
         echo "  frames never shown in play: $(field "$report" play never_shown); re-anchors: $(field "$report" all reanchors)"
         echo "  CPU in play: $(field "$report" play cpu_percent) % of a core"
         echo "  key to picture: $(field "$report" play keys) keys, median $(field "$report" play key_median_ms) ms," \

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/random.h"
 #include "pc/pc.h"
 
 CdAudioRecord CdAudio;
@@ -59,16 +58,6 @@ uint8_t* CdRequestHeader() {
 
 void ClearControlBlock() {
     std::memset(CdControlBlock(), 0, CdControlBlockBytes);
-}
-
-void StoreWord(uint8_t* p, uint16_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void StoreLong(uint8_t* p, int32_t value) {
-    auto bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 bool Bit(uint8_t value, int k) {
@@ -121,11 +110,12 @@ void CdGetVersion() {
 void CdSendRequest(uint8_t command) {
     uint8_t* header = CdRequestHeader();
     std::memset(header, 0, CdRequestHeaderBytes);
-    // Byte 0, the header's length, stays 0, as the game always sent it.
-    header[2] = command;
-    StoreWord(header + 14, Area().controlBlock.offset);
-    StoreWord(header + 16, Area().controlBlock.segment);
-    StoreWord(header + 18, CdTransferLength);
+    // The header's length stays 0, as the game always sent it.
+    header[offsetof(CdDeviceRequest, command)] = command;
+    uint8_t* transfer = header + offsetof(CdDeviceRequest, transfer);
+    StoreLe16(transfer, Area().controlBlock.offset);
+    StoreLe16(transfer + 2, Area().controlBlock.segment);
+    StoreLe16(header + offsetof(CdDeviceRequest, count), CdTransferLength);
     SendDeviceRequest(Area().header);
 }
 
@@ -205,14 +195,14 @@ void CdPlay(CdPosition from, CdPosition to) {
     ClearControlBlock();
     uint8_t* block = CdControlBlock();
     // The block is the whole play request: header length 32, subunit 0,
-    // command 132; byte 13, the addressing mode, stays 0 (HSG).
-    block[0] = 32;
-    block[1] = 0;
-    block[2] = PlayAudio;
+    // command 132; the addressing mode stays 0 (HSG).
+    block[offsetof(CdDeviceRequest, length)] = 32;
+    block[offsetof(CdDeviceRequest, subunit)] = 0;
+    block[offsetof(CdDeviceRequest, command)] = PlayAudio;
     int32_t start = HsgSector(from);
     int32_t count = HsgSector(to) - start;
-    StoreLong(block + 14, start);
-    StoreLong(block + 18, count);
+    StoreLe32(block + offsetof(CdDeviceRequest, transfer), static_cast<uint32_t>(start));
+    StoreLe32(block + offsetof(CdDeviceRequest, count), static_cast<uint32_t>(count));
     if (count <= 0) return;
     SendDeviceRequest(Area().controlBlock);
 }

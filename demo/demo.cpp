@@ -8,6 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
+
+#include "pc/host_file.h"
+
+#include "pc/pc.h"
 
 namespace {
 
@@ -59,9 +64,7 @@ class Writer {
         U8(static_cast<uint8_t>(n));
         Bytes(s.data(), n);
     }
-    void PutU32At(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    void PutU32At(size_t at, uint32_t v) { StoreLe32(out.data() + at, v); }
 };
 
 void EncodeBody(Writer& w, const Demo& d) {
@@ -264,8 +267,7 @@ void DecodeBody(Reader& r, Demo& d) {
 }
 
 uint32_t GetU32(std::span<const uint8_t> b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
+    return LoadLe32(b.data() + at);
 }
 
 }  // namespace
@@ -303,7 +305,7 @@ std::optional<Demo> DecodeDemo(std::span<const uint8_t> bytes, std::string& erro
         error = "truncated: " + std::to_string(bytes.size()) + " bytes, too short for a demo";
         return std::nullopt;
     }
-    uint16_t version = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
+    uint16_t version = LoadLe16(bytes.data() + 8);
     if (version != DemoFormatVersion) {
         error = "demo format version " + std::to_string(version) + "; this build plays version " +
                 std::to_string(DemoFormatVersion);
@@ -340,54 +342,13 @@ std::optional<Demo> DecodeDemo(std::span<const uint8_t> bytes, std::string& erro
 }
 
 bool WriteDemoFile(const std::string& path, const Demo& demo, std::string& error) {
-    std::vector<uint8_t> bytes = EncodeDemo(demo);
-    std::string temporary = path + ".part";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int savedErrno = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        std::remove(temporary.c_str());
-        error = path + ": " + std::strerror(savedErrno);
-    }
-    return ok;
+    return WriteHostFile(path, EncodeDemo(demo), error);
 }
 
 std::optional<Demo> ReadDemoFile(const std::string& path, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > MaxDemoFileBytes) break;
-    }
-    bool failed = std::ferror(f) != 0;
-    int savedErrno = errno;
-    std::fclose(f);
-    if (failed) {
-        error = path + ": " + std::strerror(savedErrno);
-        return std::nullopt;
-    }
-    if (bytes.size() > MaxDemoFileBytes) {
-        error = path + ": too large for a demo";
-        return std::nullopt;
-    }
+    std::string text;
+    if (!ReadHostFile(path, MaxDemoFileBytes, text, error)) return std::nullopt;
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::optional<Demo> demo = DecodeDemo(bytes, error);
     if (!demo) error = path + ": " + error;
     return demo;

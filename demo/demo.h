@@ -21,9 +21,6 @@
 inline constexpr char DemoMagic[8] = {'Z', 'E', 'L', 'K', 'D', 'E', 'M', 'O'};
 inline constexpr uint16_t DemoFormatVersion = 1;
 
-// The game's data files, as a recording takes them from the data folder.
-inline constexpr const char* DemoDataFileNames[] = {"zelkaroo.001", "zelkaroo.002", "zelkaroo.003"};
-
 // A file of the data folder as the game found it at start. The two error
 // numbers are what DOS answered to opening it for reading and for writing
 // (0: it opened; 2: not there; 5: a folder of that name, or no permission).

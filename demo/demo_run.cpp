@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -18,38 +19,51 @@
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
-#include "pc/machine_internal.h"
+#include "pc/host_file.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 
 enum class Mode : uint8_t { Off, Record, Replay };
 
-Mode CurrentMode = Mode::Off;
-bool TimeDemo = false;
-std::string DemoPath;
+void PlugDemoTap();
 
-// The recording under way, or the demo being replayed.
+// The recording under way, or the demo being replayed (PrepareDemoRun loads it).
 Demo Current;
-bool Prepared = false;  // Current holds the replay's demo, from PrepareDemoRun
-bool MachineStopped = false;
-bool Failed = false;  // the replay has already been refused (its message is out)
-size_t NextKey = 0;
-uint64_t Frames = 0;
-// The time of play: the wall time from each frame of play to the next one
-// of the same game. A demo spends most of its polls spinning at prompts (a
-// headless recording's prompts pass a poll a microsecond); those stretches
-// are the recording's idling, not the game's speed, so they do not count.
-uint64_t PlayNs = 0;
-uint64_t PlayFrames = 0;
-uint64_t LastFramePoll = 0;
-uint64_t LastFrameWallNs = 0;
-uint64_t EndWallNs = 0;
+// A recording is a few kilobytes of keys after the data files it keeps; room
+// for this much is asked for at the start.
+constexpr uint64_t RecordProbeBytes = 256 * 1024;
+bool Prepared = false;        // Current holds the replay's demo, from PrepareDemoRun
+std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
+
 // A frame of play passes a handful of poll points (the arrows, Alt+X, the
 // delay, Esc); more between two frames means a prompt or the death flash.
 constexpr uint64_t MaxPollsPerFrame = 64;
-uint64_t WallStartNs = 0;
-std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
-bool PlayerAlt = false, PlayerX = false;
+
+// One run, from the machine's start to its end (its figures stay for
+// LastTimeDemo until the next).
+struct RunState {
+    Mode mode = Mode::Off;
+    bool timeDemo = false;
+    std::string path;
+    bool machineStopped = false;
+    bool failed = false;  // the replay has already been refused (its message is out)
+    size_t nextKey = 0;
+    uint64_t frames = 0;
+    // The time of play: the wall time from each frame of play to the next one
+    // of the same game. A demo spends most of its polls spinning at prompts (a
+    // headless recording's prompts pass a poll a microsecond); those stretches
+    // are the recording's idling, not the game's speed, so they do not count.
+    uint64_t playNs = 0;
+    uint64_t playFrames = 0;
+    uint64_t lastFramePoll = 0;
+    uint64_t lastFrameWallNs = 0;
+    uint64_t wallStartNs = 0;
+    uint64_t endWallNs = 0;
+    std::array<bool, 4> playerChord{};  // the player holds these keys of the quit chord
+};
+RunState Run;
 
 std::string ProgramName() {
     return std::string("zelkaroo ") + ZELKAROO_VERSION;
@@ -58,7 +72,7 @@ std::string ProgramName() {
 // ---------------------------------------------------------------------------
 // What a recording takes at the start.
 
-DemoFile TakeFile(const char* name) {
+DemoFile TakeFile(const std::string& name) {
     DemoFile f;
     f.name = name;
     DosHandle handle = 0;
@@ -104,12 +118,13 @@ DemoCd TakeCd(const MachineOptions& options) {
 void StartRecording(const MachineOptions& options) {
     Current = Demo{};
     Current.recordedBy = ProgramName();
-    Current.seed = options.seed.value_or(DosTimeOfDaySeed());
+    Current.seed = options.seed.value_or(TimeOfDaySeed());
     Current.memKiB = options.memKiB;
     Current.frameCostUs = static_cast<uint32_t>(options.frameCostMs * 1000 + 0.5);
     Current.arguments = options.gameArguments;
     Current.createError = access(options.dataDir.c_str(), W_OK | X_OK) == 0 ? 0 : 5;
-    for (const char* name : DemoDataFileNames) Current.files.push_back(TakeFile(name));
+    for (const std::string& name : CurrentProgramFacts().dataFiles)
+        Current.files.push_back(TakeFile(name));
     Current.cd = TakeCd(options);
     Current.keys.reserve(4096);
 }
@@ -138,7 +153,7 @@ void InstallReplayCd(const DemoCd& cd, const MachineOptions& options) {
 }
 
 std::string DemoName() {
-    return DemoPath;
+    return Run.path;
 }
 
 std::string PollText(uint64_t poll) {
@@ -156,7 +171,7 @@ bool CheckReplayEnd(int code) {
     if (Current.end == DemoEnd::Stopped) {
         problem = "the recording was cut off at poll " + PollText(Current.finalPoll) +
                   " and cannot be replayed to its end";
-    } else if (polls < Current.finalPoll || NextKey < Current.keys.size()) {
+    } else if (polls < Current.finalPoll || Run.nextKey < Current.keys.size()) {
         problem = "the game ended at poll " + PollText(polls) + ", before the demo's end at poll " +
                   PollText(Current.finalPoll);
     } else if (code != Current.exitCode) {
@@ -191,12 +206,14 @@ bool WriteFinalState(const std::string& path, int code) {
     text += HashLine("display-memory", MemoryAt(VgaSegment, 0), 64000);
     text += HashLine("text-screen", MemoryAt(TextScreenSegment, 0), 4000);
     text += HashLine("dac", DacTable(), 768);
-    DemoFile table = TakeFile(DemoDataFileNames[0]);
-    if (table.readError == 0) {
-        text += HashLine(DemoDataFileNames[0], table.bytes.data(), table.bytes.size());
-    } else {
-        text +=
-            std::string(DemoDataFileNames[0]) + " error " + std::to_string(table.readError) + "\n";
+    const std::vector<std::string>& files = CurrentProgramFacts().dataFiles;
+    if (!files.empty()) {
+        DemoFile table = TakeFile(files[0]);
+        if (table.readError == 0) {
+            text += HashLine(files[0].c_str(), table.bytes.data(), table.bytes.size());
+        } else {
+            text += files[0] + " error " + std::to_string(table.readError) + "\n";
+        }
     }
     text += "exit " + std::to_string(code) + "\n";
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -223,20 +240,24 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     Prepared = false;
     bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
     if (!options.recordPath.empty()) {
-        std::filesystem::path folder = std::filesystem::path(options.recordPath).parent_path();
-        if (folder.empty()) folder = ".";
-        if (access(folder.c_str(), W_OK | X_OK) != 0) {
-            error = "zelkaroo: " + options.recordPath + ": the demo cannot be written there";
-            code = DemoCannotWriteExitCode;
+        // Written only at the end: whether it can be (a folder that is
+        // there and writable, room on the disk, no device or folder in the
+        // way) is found out now, before the game is played.
+        std::string why;
+        if (!CheckHostFileWritable(options.recordPath, RecordProbeBytes, why)) {
+            error = "zelkaroo: the demo cannot be written: " + why;
+            code = ExitDemoNotWritten;
             return false;
         }
         // The seed is fixed now, so the game and the demo have the same one.
-        if (!options.seed) {
-            ResetProcess(MachineOptions{});
-            options.seed = DosTimeOfDaySeed();
-        }
+        if (!options.seed) options.seed = TimeOfDaySeed();
+        PlugDemoTap();
     }
-    if (!replay) return true;
+    if (!replay) {
+        // --final-state alone: the end of the run is written all the same.
+        if (options.recordPath.empty() && !options.finalStatePath.empty()) PlugDemoTap();
+        return true;
+    }
     bool timeDemo = !options.timeDemoPath.empty();
     const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
     std::optional<Demo> demo = ReadDemoFile(path, error);
@@ -246,7 +267,7 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     }
     if (!demo) {
         error = "zelkaroo: " + error;
-        code = DemoExitCode;
+        code = ExitBadDemo;
         return false;
     }
     Current = std::move(*demo);
@@ -264,66 +285,65 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
         // Only the timedemo's own line reaches the terminal.
         ConsoleMirrorTo(&TimeDemoConsole, false);
     }
+    PlugDemoTap();
     return true;
 }
 
+namespace {
+
 void StartDemoRun(const MachineOptions& options) {
-    CurrentMode = Mode::Off;
-    TimeDemo = false;
-    MachineStopped = false;
-    Failed = false;
-    NextKey = 0;
-    Frames = 0;
-    PlayNs = PlayFrames = 0;
-    LastFramePoll = LastFrameWallNs = 0;
-    PlayerAlt = PlayerX = false;
-    WallStartNs = WallClockNs();
+    Run = RunState{};
+    Run.wallStartNs = WallClockNs();
     if (!options.recordPath.empty()) {
-        CurrentMode = Mode::Record;
-        DemoPath = options.recordPath;
+        Run.mode = Mode::Record;
+        Run.path = options.recordPath;
         StartRecording(options);
         return;
     }
     if (options.playDemoPath.empty() && options.timeDemoPath.empty()) return;
-    TimeDemo = !options.timeDemoPath.empty();
-    DemoPath = TimeDemo ? options.timeDemoPath : options.playDemoPath;
+    Run.timeDemo = !options.timeDemoPath.empty();
+    Run.path = Run.timeDemo ? options.timeDemoPath : options.playDemoPath;
     if (!Prepared) {
         std::fprintf(stderr, "zelkaroo: %s: the demo was not loaded; playing without it\n",
-                     DemoPath.c_str());
+                     Run.path.c_str());
         return;
     }
     Prepared = false;
-    CurrentMode = Mode::Replay;
+    Run.mode = Mode::Replay;
     // The game reads and writes the demo's files; the data folder is not touched.
     MountFolder(MakeDemoFolder(Current));
     InstallReplayCd(Current.cd, options);
     TimeDemoConsole.clear();
 }
 
-void DemoNoteMachineStop() {
-    MachineStopped = true;
-}
+}  // namespace
 
 namespace {
+
+void DemoNoteMachineStop() {
+    Run.machineStopped = true;
+}
+
 int FinishModes(Mode mode, bool refused, int code);
 }  // namespace
 
 int FinishDemoRun(int code) {
-    Mode mode = CurrentMode;
-    CurrentMode = Mode::Off;
+    PlugMachineTap(nullptr);
+    Mode mode = Run.mode;
+    Run.mode = Mode::Off;
     // A replay is refused when it left its demo; the player leaving it early
     // (Alt+X, the window closed, Ctrl+C) is no fault of the demo.
     bool refused = false;
     if (mode == Mode::Replay) {
-        EndWallNs = WallClockNs();
-        refused = Failed || (!QuitRequested() && !CheckReplayEnd(code));
+        Run.endWallNs = WallClockNs();
+        refused = Run.failed || (!QuitRequested() && !CheckReplayEnd(code));
     }
     // A run whose end could not be written down did not do what it was
     // asked to: it does not end with 0 (the demo still keeps the game's code).
     bool stateLost = !refused && !Options().finalStatePath.empty() &&
                      !WriteFinalState(Options().finalStatePath, code);
     int ended = FinishModes(mode, refused, code);
-    return stateLost && ended == 0 ? DemoCannotWriteExitCode : ended;
+    return stateLost && ended == 0 ? ExitDemoNotWritten : ended;
 }
 
 namespace {
@@ -332,92 +352,138 @@ int FinishModes(Mode mode, bool refused, int code) {
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;
-        Current.end = MachineStopped ? DemoEnd::Stopped : DemoEnd::Exit;
+        Current.end = Run.machineStopped ? DemoEnd::Stopped : DemoEnd::Exit;
         Current.exitCode = static_cast<uint8_t>(code);
         std::string error;
-        if (!WriteDemoFile(DemoPath, Current, error)) {
+        if (!WriteDemoFile(Run.path, Current, error)) {
             std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n", error.c_str());
-            if (code == 0) code = DemoCannotWriteExitCode;
+            if (code == 0) code = ExitDemoNotWritten;
         }
         Current = Demo{};
         return code;
     }
     if (mode != Mode::Replay) return code;
-    if (TimeDemo) ConsoleMirrorTo(nullptr, false);
-    if (refused) return DemoExitCode;
-    if (TimeDemo && !QuitRequested()) PrintTimeDemo();
+    if (Run.timeDemo) ConsoleMirrorTo(nullptr, false);
+    if (refused) return ExitBadDemo;
+    if (Run.timeDemo && !QuitRequested()) PrintTimeDemo();
     return code;
 }
 
-}  // namespace
-
 void DemoPollPoint() {
-    if (CurrentMode != Mode::Replay) return;
+    if (Run.mode != Mode::Replay) return;
     uint64_t poll = PollPointCount();
-    if (poll > Current.finalPoll && !QuitRequested() && !Failed) {
-        Failed = true;
+    if (poll > Current.finalPoll && !QuitRequested() && !Run.failed) {
+        Run.failed = true;
         std::string problem =
             Current.end == DemoEnd::Stopped
                 ? "the recording was cut off at poll " + PollText(Current.finalPoll) +
                       " while the game went on"
                 : "the demo ends at poll " + PollText(Current.finalPoll) + " but the game goes on";
-        MachineAbort(DemoExitCode, "zelkaroo: " + DemoName() + ": " + problem + RecordedByNote());
+        MachineAbort(ExitBadDemo, "zelkaroo: " + DemoName() + ": " + problem + RecordedByNote());
     }
     // In the window the replay keeps the recording's pace: a key that comes
     // sooner than it did waits for its moment (time changes nothing else).
-    if (MachineRealTime() && NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll) {
-        uint64_t dueNs = Current.keys[NextKey].timeUs * 1000;
+    if (MachineRealTime() && Run.nextKey < Current.keys.size() &&
+        Current.keys[Run.nextKey].poll <= poll) {
+        uint64_t dueNs = Current.keys[Run.nextKey].timeUs * 1000;
         if (dueNs > MachineTimeNs()) WaitMachineUntil(dueNs);
     }
-    while (NextKey < Current.keys.size() && Current.keys[NextKey].poll <= poll)
-        QueueKeyByte(Current.keys[NextKey++].byte);
+    while (Run.nextKey < Current.keys.size() && Current.keys[Run.nextKey].poll <= poll)
+        QueueKeyByte(Current.keys[Run.nextKey++].byte);
 }
 
+}  // namespace
+
+namespace {
+
 bool DemoReplayBehind() {
-    if (CurrentMode != Mode::Replay) return false;
+    if (Run.mode != Mode::Replay) return false;
     uint64_t dueUs =
-        NextKey < Current.keys.size() ? Current.keys[NextKey].timeUs : Current.finalTimeUs;
+        Run.nextKey < Current.keys.size() ? Current.keys[Run.nextKey].timeUs : Current.finalTimeUs;
     return MachineTimeNs() / 1000 > dueUs;
 }
 
+}  // namespace
+
+namespace {
+
 void DemoKeyDelivered(uint8_t byte) {
-    if (CurrentMode == Mode::Record)
+    if (Run.mode == Mode::Record)
         Current.keys.push_back(DemoKey{PollPointCount(), byte, MachineTimeNs() / 1000});
 }
 
+}  // namespace
+
+namespace {
+
 bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
-    if (CurrentMode != Mode::Replay) return true;
-    // The player's own keys do not play; Alt (left or right) with X still
-    // leaves, as closing the window does.
-    if ((make & 0x7F) == 0x38) PlayerAlt = down;
-    if ((make & 0x7F) == 0x2D && !extended) PlayerX = down;
-    if (PlayerAlt && PlayerX) RequestQuit();
+    if (Run.mode != Mode::Replay) return true;
+    // The player's own keys do not play; the quit chord (Alt+X, left or
+    // right Alt) still leaves, as closing the window does.
+    (void)extended;
+    const std::vector<uint8_t>& chord = CurrentProgramFacts().quitChord;
+    bool all = !chord.empty();
+    for (size_t i = 0; i < chord.size() && i < Run.playerChord.size(); ++i) {
+        if ((make & 0x7F) == chord[i]) Run.playerChord[i] = down;
+        all = all && Run.playerChord[i];
+    }
+    if (all) RequestQuit();
     return false;
 }
 
+}  // namespace
+
 uint64_t FramesOfPlay() {
-    return Frames;
+    return Run.frames;
 }
 
 TimeDemoResult LastTimeDemo() {
     TimeDemoResult r;
-    r.frames = Frames;
-    r.timedFrames = PlayFrames;
-    r.playSeconds = static_cast<double>(PlayNs) / 1e9;
-    r.totalSeconds = static_cast<double>(EndWallNs - WallStartNs) / 1e9;
+    r.frames = Run.frames;
+    r.timedFrames = Run.playFrames;
+    r.playSeconds = static_cast<double>(Run.playNs) / 1e9;
+    r.totalSeconds = static_cast<double>(Run.endWallNs - Run.wallStartNs) / 1e9;
     return r;
 }
 
-void FrameOfPlayShown() {
-    ++Frames;
+namespace {
+
+void CountFrameOfPlay() {
+    ++Run.frames;
     // Only a timedemo reads the clock for its figure.
-    if (!TimeDemo) return;
+    if (!Run.timeDemo) return;
     uint64_t now = WallClockNs();
     uint64_t poll = PollPointCount();
-    if (Frames > 1 && poll - LastFramePoll <= MaxPollsPerFrame) {
-        PlayNs += now - LastFrameWallNs;
-        ++PlayFrames;
+    if (Run.frames > 1 && poll - Run.lastFramePoll <= MaxPollsPerFrame) {
+        Run.playNs += now - Run.lastFrameWallNs;
+        ++Run.playFrames;
     }
-    LastFramePoll = poll;
-    LastFrameWallNs = now;
+    Run.lastFramePoll = poll;
+    Run.lastFrameWallNs = now;
 }
+
+}  // namespace
+
+namespace {
+
+// The demo on the machine's tap, plugged for the run it records or replays.
+class DemoTap final : public MachineTap {
+  public:
+    void MachineStarted(const MachineOptions& options) override { StartDemoRun(options); }
+    void PollPointReached() override { DemoPollPoint(); }
+    bool MayRest() override { return !DemoReplayBehind(); }
+    void KeyByteDelivered(uint8_t byte) override { DemoKeyDelivered(byte); }
+    bool HostKeyOffered(uint8_t make, bool extended, bool down) override {
+        return DemoTakesHostKey(make, extended, down);
+    }
+    void FrameOfPlayShown() override { CountFrameOfPlay(); }
+    void MachineAborted() override { DemoNoteMachineStop(); }
+    int RunFinished(int code) override { return FinishDemoRun(code); }
+};
+DemoTap Plug;
+
+void PlugDemoTap() {
+    PlugMachineTap(&Plug);
+}
+
+}  // namespace

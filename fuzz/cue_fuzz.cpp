@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Arbitrary bytes as a CUE sheet: read through the line check and libcue,
+// Arbitrary bytes as a CUE sheet: read line by line,
 // then laid out against file sizes of several scales. Nothing may crash, and
 // every layout must hold together: tracks in order inside the disc, pieces of
 // sound in order, not overlapping, inside the files they come from.

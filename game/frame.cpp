@@ -143,7 +143,7 @@ void DrawBody() {
     const uint8_t* trail = reinterpret_cast<const uint8_t*>(Trail);
     auto plus = [frame, trail](int k, uint32_t colour) {
         const uint8_t* point = trail + sizeof(TrailPoint) * k;
-        const int x = point[0] | (point[1] << 8);
+        const int x = LoadLe16(point);
         uint8_t* p = frame + PixelOffset(x, point[2]);
         const uint32_t row = (colour * 0x010101u) | (uint32_t{p[2]} << 24);
         p[-Width] = static_cast<uint8_t>(colour);

@@ -15,7 +15,6 @@
 #include "game/nameentry.h"
 #include "game/pills.h"
 #include "game/playfield.h"
-#include "game/random.h"
 #include "game/real48.h"
 #include "game/startup.h"
 #include "game/trace.h"
@@ -26,15 +25,8 @@
 #include "text/text.h"
 #include "vga/vga.h"
 
-uint8_t GameSpeed = 2;
-bool WaveMode = false;
-int16_t WaveTable[64];
-BufferSegment BackdropBuffer = 0;
-BufferSegment WaveBuffer = 0;
-
 namespace {
 
-constexpr char TitlePictureFileName[] = "zelkaroo.002";
 constexpr uint16_t TitleTicks = 3000;  // about three seconds, 1 ms each
 constexpr int16_t StartLength = 20;
 
@@ -214,7 +206,7 @@ void StartUp() {
     WaveMode = false;
     BuildWaveTable();
     RandomSeed(DosTimeOfDaySeed());
-    GameSpeed = 2;
+    GameSpeed = StartGameSpeed;
     StartupChecks();
     if (WaveMode) {
         WaveBuffer = HeapAllocate(PictureBytes);
@@ -236,10 +228,6 @@ void StartUp() {
 }
 
 }  // namespace
-
-bool AltXHeld() {
-    return KeyHeld(Scan::Alt) && KeyHeld(Scan::X);
-}
 
 void ReadSpeedKeys() {
     const uint8_t old = GameSpeed;

@@ -4,7 +4,6 @@
 #include "game/pills.h"
 
 #include "game/game.h"
-#include "game/random.h"
 #include "game/real48.h"
 #include "game/worm.h"
 #include "pc/pc.h"

@@ -4,8 +4,8 @@
 // walls and bands 32..63), so picture and palette are made together.
 #include "game/playfield.h"
 
-#include "game/random.h"
 #include "game/startup.h"
+#include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
 

@@ -6,13 +6,9 @@
 #include "cdaudio/cdaudio.h"
 #include "game/game.h"
 #include "game/highscores.h"
-#include "game/random.h"
 #include "keyboard/keyboard.h"
 #include "pc/pc.h"
 #include "vga/vga.h"
-
-bool UseFontFile = false;
-bool SkipTitleImage = false;
 
 namespace {
 
@@ -23,8 +19,6 @@ constexpr uint8_t Black = 0, Blue = 1, LightGrey = 7, Yellow = 14, White = 15;
 // for 300 KB while the test is 200 KiB; both are kept as players saw them.
 constexpr uint32_t MinimumFreeKiB = 200;
 
-constexpr char TitlePictureFileName[] = "zelkaroo.002";
-constexpr char FontFileName[] = "zelkaroo.003";
 constexpr char WaveWord[] = "ZWIRL!";
 
 // Code page 437: 84h is a-umlaut.
@@ -55,12 +49,25 @@ void CheckMemory() {
     ConsoleWriteLine("enough");
 }
 
+// Whether the table's file is there although it cannot be read (no read
+// permission, or something that is not a file). FileExists says "missing"
+// then, as it always did, but creating a new table over it would wipe the
+// player's scores: that is stopped as any failed operation on the table is,
+// with access denied, and the file is left alone.
+void StopIfTableUnreadable() {
+    DosHandle handle = 0;
+    const uint16_t error = DosOpen(HighScoreFileName, DosAccess::Read, handle);
+    if (error == 0) DosClose(handle);
+    if (error == FileAccessDenied) RunError(FileAccessDenied);
+}
+
 void CheckHighScoreFile() {
     ConsoleWrite("Top 10 data...");
     if (FileExists(HighScoreFileName)) {
         ConsoleWriteLine("found.");
         return;
     }
+    StopIfTableUnreadable();
     CreateHighScoreFile();
     ConsoleWriteLine("not found. New created.");
     Delay(1000);
@@ -156,4 +163,8 @@ void Farewell() {
     if (WaveMode) FreeBlock(WaveBuffer);
     if (UseFontFile) FreeFont();
     DosExit(0);
+}
+
+bool AltXHeld() {
+    return KeyHeld(QuitChord[0]) && KeyHeld(QuitChord[1]);
 }

@@ -9,7 +9,6 @@
 #include "game/pills.h"
 #include "game/worm.h"
 #include "pc/pc.h"
-#include "pc/trace.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "game/random.h"
 #include "keyboard/keyboard.h"
+#include "pc/pc.h"
 
 Real48 WormX, WormY;
 float Heading = 0.0f;

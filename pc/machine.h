@@ -72,14 +72,31 @@ struct MachineOptions {
     int captureRate = 60;                         // --capture-rate FPS
 };
 
-// Parses the command line and the config file under it. Returns nullopt to
-// go on, or the exit code to end with: 0 after --help, --version or
-// --print-config, 64 for bad input (after one line naming the problem and
-// "see zelkaroo --help" on standard error). A bad line of the config file is
-// reported and skipped; the run goes on with the rest.
-std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options);
-
+// The options of the running machine (MachineStart keeps a copy).
 const MachineOptions& Options();
+
+// The most free conventional memory --mem can give: all of it between the
+// program and the display memory at A000h.
+inline constexpr uint32_t MaxFreeMemoryKiB = (0xA000 - 0x0F00) * 16 / 1024;
+
+// ---------------------------------------------------------------------------
+// What the machine is told of the program it runs: the program's own
+// knowledge, handed in by the app, so that the machine knows no game.
+struct ProgramFacts {
+    // The keys the machine holds to make the program leave (the window was
+    // closed, a signal came), as set-1 make codes.
+    std::vector<uint8_t> quitChord;
+    // The files the program keeps in its data folder, the one it writes
+    // first: a demo records them all, --final-state hashes the first.
+    std::vector<std::string> dataFiles;
+    // Those of them an installed game ships in its own folder, read from
+    // there when the player's folder has none.
+    std::vector<std::string> shippedFiles;
+    // The speed level every run starts at (a gamepad counts from it).
+    uint8_t startSpeed = 0;
+};
+void SetProgramFacts(ProgramFacts facts);
+const ProgramFacts& CurrentProgramFacts();
 
 // ---------------------------------------------------------------------------
 // Host backends.
@@ -117,12 +134,37 @@ class Host {
     virtual void Shutdown() = 0;
 };
 
-using ProgramEntry = void (*)();
-using WindowHostFactory = std::unique_ptr<Host> (*)(const MachineOptions&);
+// ---------------------------------------------------------------------------
+// The tap: what a demo recorder or replayer observes and injects. The
+// machine calls the plugged tap at these points; with none plugged it calls
+// a tap that does nothing, so a run that is not a demo passes through no
+// demo code.
+class MachineTap {
+  public:
+    virtual ~MachineTap() = default;
+    // MachineStart, once the DOS files and the CD extension are set up (a
+    // replay mounts its own folder and drive here).
+    virtual void MachineStarted(const MachineOptions& /*options*/) {}
+    // Every poll point, just before the waiting key bytes go to the handler.
+    virtual void PollPointReached() {}
+    // Real time: whether a poll point that spins may rest; a replay behind
+    // its recording says no until it has caught up.
+    virtual bool MayRest() { return true; }
+    // Each key byte as the keyboard handler receives it.
+    virtual void KeyByteDelivered(uint8_t /*byte*/) {}
+    // A key of the host: false keeps it from the machine.
+    virtual bool HostKeyOffered(uint8_t /*make*/, bool /*extended*/, bool /*down*/) { return true; }
+    // The game showed a frame of play (FrameOfPlayShown).
+    virtual void FrameOfPlayShown() {}
+    // MachineAbort: the machine, not the program, ends the run.
+    virtual void MachineAborted() {}
+    // RunProgram, after MachineStop: answers the run's exit code.
+    virtual int RunFinished(int code) { return code; }
+};
+// nullptr unplugs. The tap must outlive the run it is plugged into.
+void PlugMachineTap(MachineTap* tap);
 
-// The whole run: parse the options, start the machine on the chosen backend,
-// run the program, give everything back; returns the exit code.
-int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window);
+using ProgramEntry = void (*)();
 
 // Runs a program on an already chosen host and returns its exit code; the
 // program ends through DosExit, which unwinds to here. Tests run the game's
@@ -137,14 +179,44 @@ bool MachineRunning();
 // The installed host, or nullptr.
 Host* MachineHost();
 
+// SIGINT, SIGTERM and SIGHUP while the machine runs: the machine holds
+// Alt+X, so the game leaves the way it always does, through its farewell; if
+// it has not ended 3 s later (or a second signal comes) the machine stops it
+// at its next poll point (exit code 128 + the signal). SIGQUIT ends at once
+// as it does, with the terminal's colours given back; SIGPIPE is ignored.
+void CatchSignals();
+void ReleaseSignals();
+// A program started with standard input, output or error closed would get
+// that number for the first file it opens (in the window, the X connection),
+// and the console's copy would land there. They are opened on the null
+// device first; call before anything opens a file.
+void OpenStandardStreams();
+
+// The machine itself ends the run (timeout, signal, a capture it cannot
+// write): the exit procedures do not run; the message goes to standard error
+// after the host is shut down.
+[[noreturn]] void MachineAbort(int code, const std::string& message);
+
 // ---------------------------------------------------------------------------
 // The machine as the host sees it.
 
 uint64_t MachineTimeNs();
 uint64_t PollPointCount();
+// True when the machine clock follows the wall clock.
+bool MachineRealTime();
+// Waits until machine time untilNs (on virtual time the clock jumps there;
+// in real time until the wall clock reaches its deadline, also when untilNs
+// has passed and the machine is still ahead of the wall clock).
+void WaitMachineUntil(uint64_t untilNs);
 // The steady wall clock in nanoseconds since an arbitrary start: the clock
 // that real-time machine time is laid on, and that hosts wait on.
 uint64_t WallClockNs();
+// The seed the time of day gives now (what DosTimeOfDaySeed answers
+// without --seed).
+uint32_t TimeOfDaySeed();
+// The console's copy on the host goes into *capture instead of standard
+// output (nullptr: standard output again).
+void ConsoleMirrorTo(std::string* capture, bool ansiColours);
 
 enum class VideoMode : uint8_t { Text = 0x03, Graphics = 0x13 };
 VideoMode CurrentVideoMode();
@@ -181,6 +253,3 @@ void ReleaseAllKeys();
 // so that the game leaves the way it always does, through its farewell.
 void RequestQuit();
 bool QuitRequested();
-
-// Files of the host (options, tests): writes a PNG of 0xFFRRGGBB pixels.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);

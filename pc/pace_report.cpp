@@ -74,6 +74,9 @@ void PaceRecorder::Stage(GameStage stage, uint64_t wallNs, uint64_t machineNs, u
     ++Current().runs;
     haveFrame_ = false;  // intervals are measured within one stage
     havePresent_ = false;
+    // A key that changed nothing before the stage ended (Left held at the
+    // start prompt) has no picture to wait for.
+    delivered_.clear();
 }
 
 void PaceRecorder::Finish(uint64_t wallNs, uint64_t machineNs, uint64_t cpuNs) {
@@ -101,6 +104,7 @@ void PaceRecorder::Poll(uint64_t generation, uint64_t wallNs, uint64_t machineNs
     if (hostPresents_ && framePending_) ++stages_[static_cast<size_t>(pendingStage_)].neverShown;
     framePending_ = true;
     pendingStage_ = stage_;
+    pendingWallNs_ = wallNs;
     Append(inPicture_, delivered_);
     delivered_.clear();
 }
@@ -125,6 +129,7 @@ void PaceRecorder::Presented(uint64_t wallNs) {
     if (havePresent_) f.presentIntervals.push_back(wallNs - presentWallNs_);
     havePresent_ = true;
     presentWallNs_ = wallNs;
+    if (framePending_) f.frameToPresent.push_back(wallNs - pendingWallNs_);
     framePending_ = false;
     for (uint64_t pressed : inPicture_) f.keyLatencies.push_back(wallNs - pressed);
     inPicture_.clear();
@@ -142,6 +147,7 @@ PaceRecorder::Figures PaceRecorder::Total() const {
         Append(t.machineIntervals, f.machineIntervals);
         Append(t.presentIntervals, f.presentIntervals);
         Append(t.keyLatencies, f.keyLatencies);
+        Append(t.frameToPresent, f.frameToPresent);
         t.frames += f.frames;
         t.presents += f.presents;
         t.neverShown += f.neverShown;
@@ -172,6 +178,7 @@ std::string PaceRecorder::StageLine(const char* name, const Figures& f, bool hos
         AppendCount(line, "presents", f.presents);
         AppendSeries(line, "present", f.presentIntervals);
         AppendCount(line, "never_shown", f.neverShown);
+        AppendSeries(line, "frame_to_present", f.frameToPresent);
         AppendCount(line, "keys", f.keyLatencies.size());
         AppendSeries(line, "key", f.keyLatencies);
     }

@@ -8,7 +8,9 @@
 // next looks away from drawing (a poll point after the display changed). A
 // present is the host putting a picture on the screen. A key's latency runs
 // from the host taking the key press to the present of the first picture
-// finished after the key reached the program's keyboard handler.
+// finished after the key reached the program's keyboard handler (in the same
+// stage of the game). A frame's time to the screen runs from its finish to the
+// present that showed it.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,7 @@ class PaceRecorder {
   private:
     struct Figures {
         std::vector<uint64_t> wallIntervals, machineIntervals, presentIntervals, keyLatencies;
+        std::vector<uint64_t> frameToPresent;  // from a frame's finish to its present
         uint64_t frames = 0, presents = 0, neverShown = 0, reanchors = 0, runs = 0;
         uint64_t wallNs = 0, machineNs = 0, cpuNs = 0;
     };
@@ -70,7 +73,7 @@ class PaceRecorder {
     uint64_t stageWallNs_ = 0, stageMachineNs_ = 0, stageCpuNs_ = 0;
     uint64_t generation_ = 0;
     bool haveFrame_ = false;  // a frame of this stage run to measure the next from
-    uint64_t frameWallNs_ = 0, frameMachineNs_ = 0;
+    uint64_t frameWallNs_ = 0, frameMachineNs_ = 0, pendingWallNs_ = 0;
     bool framePending_ = false;  // the newest frame has not been presented
     GameStage pendingStage_ = GameStage::Other;
     bool havePresent_ = false;

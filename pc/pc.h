@@ -10,6 +10,7 @@
 // memory is announced so that the machine can charge it and show it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,23 @@ struct FarPointer {
     uint16_t segment = 0;
     friend bool operator==(FarPointer, FarPointer) = default;
 };
+
+// Numbers in byte memory are little-endian, as the x86 keeps them: the one
+// set of helpers for memory, request blocks and file formats.
+inline uint16_t LoadLe16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline uint32_t LoadLe32(const uint8_t* p) {
+    return LoadLe16(p) | uint32_t{LoadLe16(p + 2)} << 16;
+}
+inline void StoreLe16(uint8_t* p, uint16_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void StoreLe32(uint8_t* p, uint32_t value) {
+    StoreLe16(p, static_cast<uint16_t>(value));
+    StoreLe16(p + 2, static_cast<uint16_t>(value >> 16));
+}
 
 inline constexpr uint32_t MemorySize = 0x100000;
 inline constexpr uint16_t VgaSegment = 0xA000;
@@ -102,10 +120,39 @@ struct Registers {
 };
 void Interrupt(uint8_t number, Registers& r);
 
+// A device request of the CD-ROM extension's drivers (INT 2Fh AX=1510h, at
+// ES:BX), as the published device driver interface lays it out. The header
+// is the same for every command; I/O control points at its control block by
+// far address and byte count, Play Audio carries its start and its sector
+// count in place. Every field is bytes (multi-byte ones little-endian), so
+// the struct has no padding and its offsets are the request's.
+struct CdDeviceRequest {
+    uint8_t length;  // the header's length (the drivers of the time did not look)
+    uint8_t subunit;
+    uint8_t command;
+    uint8_t status[2];  // bit 15 error (its code in the low byte), bit 9 busy, bit 8 done
+    uint8_t reserved[8];
+    uint8_t addressing;   // Play Audio: 0 HSG, 1 Red Book
+    uint8_t transfer[4];  // I/O control: the block's offset, segment; Play Audio: the start
+    uint8_t count[4];     // I/O control: the block's byte count (a word); Play Audio: sectors
+};
+static_assert(offsetof(CdDeviceRequest, command) == 2);
+static_assert(offsetof(CdDeviceRequest, status) == 3);
+static_assert(offsetof(CdDeviceRequest, addressing) == 13);
+static_assert(offsetof(CdDeviceRequest, transfer) == 14);
+static_assert(offsetof(CdDeviceRequest, count) == 18);
+static_assert(sizeof(CdDeviceRequest) == 22);
+
 // An interrupt service routine of the program, at a far address of the
 // program's code segment so that it can be put on an interrupt vector.
 using InterruptRoutine = void (*)();
 FarPointer RoutineAddress(InterruptRoutine routine);
+
+// ---------------------------------------------------------------------------
+// The run time's random generator: one for the whole program, seeded once.
+void RandomSeed(uint32_t seed);
+// A uniform integer in 0..n-1 without bias; 0 when n is 0.
+uint32_t Random(uint32_t n);
 
 // ---------------------------------------------------------------------------
 // Machine time.
@@ -199,3 +246,17 @@ void AddExitProcedure(void (*procedure)());
 void ConsoleSetColors(uint8_t foreground, uint8_t background);
 void ConsoleWrite(std::string_view text);
 void ConsoleWriteLine(std::string_view text = {});
+
+// ---------------------------------------------------------------------------
+// The host file behind --trace, outside the emulated PC and its DOS: the
+// program hands it finished lines.
+
+// Opens the --trace file of the running machine's options. False when no
+// trace was asked for, or when the file cannot be written (said once on
+// standard error; the game then plays on without a trace). The file is
+// closed by the program's exit procedures.
+bool TraceOpen();
+// Writes one line (the line end is added) and hands it to the host at once,
+// so a game that ends badly still leaves its record.
+void TraceLine(std::string_view text);
+void TraceClose();

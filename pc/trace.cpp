@@ -7,10 +7,21 @@
 #include <cstring>
 
 #include "pc/machine.h"
+#include "pc/output_failure.h"
 
 namespace {
 
 std::FILE* TraceFile = nullptr;
+std::string TracePath;
+
+// Said once; the rest of the game is played without a trace.
+void TraceFailed() {
+    int error = errno;
+    std::fclose(TraceFile);
+    TraceFile = nullptr;
+    NoteOutputFailed("zelkaroo: cannot write the trace file " + TracePath + ": " +
+                     std::strerror(error) + "; the trace ends here");
+}
 
 }  // namespace
 
@@ -26,6 +37,7 @@ bool TraceOpen() {
 bool TraceOpen(const std::string& path) {
     TraceClose();
     TraceFile = std::fopen(path.c_str(), "w");
+    TracePath = path;
     return TraceFile != nullptr;
 }
 
@@ -37,11 +49,16 @@ void TraceLine(std::string_view text) {
     if (!TraceFile) return;
     std::fwrite(text.data(), 1, text.size(), TraceFile);
     std::fputc('\n', TraceFile);
-    std::fflush(TraceFile);
+    if (std::fflush(TraceFile) != 0 || std::ferror(TraceFile)) TraceFailed();
 }
 
 void TraceClose() {
     if (!TraceFile) return;
-    std::fclose(TraceFile);
+    if (std::ferror(TraceFile) || std::fflush(TraceFile) != 0) return TraceFailed();
+    std::FILE* file = TraceFile;
     TraceFile = nullptr;
+    if (std::fclose(file) != 0) {
+        NoteOutputFailed("zelkaroo: cannot write the trace file " + TracePath + ": " +
+                         std::strerror(errno));
+    }
 }

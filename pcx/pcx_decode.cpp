@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/pc.h"
 #include "pcx/pcx.h"
 
 namespace {
@@ -23,7 +24,7 @@ static_assert(BytesPerLineOffset + 2 <= PcxHeaderBytes);
 static_assert(PcxTrailerBytes == 769, "the marker byte, then 256 entries of red, green, blue");
 
 uint16_t Word(std::span<const uint8_t> bytes, uint32_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    return LoadLe16(bytes.data() + offset);
 }
 
 }  // namespace

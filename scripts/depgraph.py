@@ -17,7 +17,8 @@ include graph on a broken layering rule:
   - the game's modules include nothing of the machine but pc/pc.h;
   - nothing in pc/ includes demo/, host/ or app/;
   - nothing but app/ includes host/sdl/ or host/headless/, and the two
-    backends do not include each other.
+    backends do not include each other;
+  - demo/ and host/ include nothing of each other or of app/.
 """
 import os
 import re
@@ -126,6 +127,8 @@ def layering_problems(path, included):
             yield f"{path}: {inc}: a game module includes only pc/pc.h of the machine"
         if top == "pc" and itop in ("demo", "host", "app"):
             yield f"{path}: {inc}: the machine includes nothing of demo/, host/ or app/"
+        if top in ("demo", "host") and itop in ("app", "demo", "host") and itop != top:
+            yield f"{path}: {inc}: demos and backends know nothing of each other or of app/"
         for backend in ("host/sdl/", "host/headless/"):
             if inc.startswith(backend) and top != "app" and not path.startswith(backend):
                 yield f"{path}: {inc}: only app/ chooses a backend"
@@ -143,7 +146,7 @@ def includes():
         print("error:", problem)
     if not problems:
         print("layering rules kept: game -> pc/pc.h only; pc/ -> no demo/, host/, app/; "
-              "backends chosen by app/ only")
+              "demo/ and host/ -> no app/ and not each other; backends chosen by app/ only")
     return report_folders(file_edges) and not problems
 
 
@@ -175,12 +178,17 @@ def program_objects(build):
                 if name.endswith(".o"):
                     full = os.path.join(base, name)
                     source = os.path.relpath(full, tdir)[: -len(".o")]
-                    if source.split("/")[0] in PROGRAM:
+                    # (an object whose source is gone is an old build's leftover)
+                    if source.split("/")[0] in PROGRAM and os.path.exists(os.path.join(ROOT, source)):
                         yield source, full
 
 
 def links(build):
-    objects = dict(program_objects(build))
+    # A source built by two targets is an old target's leftover: the newest object counts.
+    objects = {}
+    for source, obj in program_objects(build):
+        if source not in objects or os.path.getmtime(obj) > os.path.getmtime(objects[source]):
+            objects[source] = obj
     if not objects:
         print(f"error: no object files of the program under {build}/CMakeFiles")
         return False

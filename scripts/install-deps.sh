@@ -11,14 +11,14 @@ set -euo pipefail
 # build, so their libraries are here too).
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libcue-dev libsamplerate0-dev libinih-dev
+  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then
   # The tests also build with clang and its sanitizers and fuzzer, run the
   # window under a virtual X server, make pictures with ImageMagick and
-  # audio with flac.
-  packages+=(clang xvfb xauth xdotool imagemagick flac)
+  # audio with flac, and check the layering with a Python script.
+  packages+=(clang xvfb xauth xdotool imagemagick flac python3)
 fi
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
   # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what

@@ -19,10 +19,15 @@ if grep -rlE '#\s*include\s*[<"]SDL' "$root" --include='*.cpp' --include='*.h' \
   exit 1
 fi
 
+echo "== layering: game -> pc/pc.h only, pc/ -> no demo/host/app, no cycle between folders"
+python3 "$root/scripts/depgraph.py" includes
+
 echo "== g++ build and tests"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZELKAROO_WERROR=ON
 cmake --build "$root/build-test" -j "$jobs"
+echo "== link graph of the program's object files: no cycle between folders, no circle of 6+ files"
+python3 "$root/scripts/depgraph.py" links "$root/build-test"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
 echo "== Release build (-O3, warnings as errors), the Debian package and its checks"
@@ -34,6 +39,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZELKAROO_WERROR=ON \
   -DZELKAROO_SANITIZE=ON -DZELKAROO_FUZZ=ON -DZELKAROO_BENCH=OFF
 cmake --build "$root/build-asan" -j "$jobs"
+# Leaks that system libraries keep to the end are listed, one reason each,
+# in tests/lsan.supp; the game's own code has none there.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 

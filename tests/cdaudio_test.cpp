@@ -12,11 +12,11 @@
 #include <functional>
 #include <vector>
 
-#include "game/random.h"
 #include "host/headless/headless.h"
 #include "pc/cd/cd_drive.h"
 #include "pc/cd/cdrom.h"
 #include "pc/machine.h"
+#include "pc/pc.h"
 #include "support/test_disc.h"
 
 namespace {

@@ -10,10 +10,14 @@
 #include <filesystem>
 
 #include "host/headless/headless.h"
+#include "pc/bus/clock.h"
+#include "pc/bus/memory.h"
+#include "pc/cd/cd_audiofile.h"
 #include "pc/cd/cd_cue.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "support/test_disc.h"
 
 namespace {
@@ -282,6 +286,33 @@ TEST(CdDisc, TrackFileNames) {
     for (const auto& [name, number] : cases) EXPECT_EQ(FolderTrackNumber(name), number) << name;
 }
 
+TEST(CdDisc, TracksADiscCannotHaveAreLeftOutWithOneLine) {
+    TestFolder folder;
+    struct Case {
+        std::vector<const char*> files;
+        std::string note;  // after "FOLDER: "
+    };
+    const Case cases[] = {
+        {{"track01.wav", "track02.wav"}, ""},
+        {{"track01.wav", "track100.wav"}, "track100.wav left out: a disc holds tracks 1 to 99"},
+        {{"01.wav", "00.wav", "track_250.wav", "100.wav"},
+         "00.wav and 2 more left out: a disc holds tracks 1 to 99"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::filesystem::path dir = folder / ("disc" + std::to_string(++n));
+        SCOPED_TRACE(dir.string());
+        std::filesystem::create_directory(dir);
+        for (const char* name : c.files)
+            WriteSoundFile(dir / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441, 588);
+        std::string error, note = "?";
+        auto disc = LoadCdDisc(dir.string(), error, &note);
+        ASSERT_TRUE(disc) << error;
+        EXPECT_EQ(note, c.note.empty() ? "" : dir.string() + ": " + c.note);
+        EXPECT_EQ(disc->HighestTrack(), c.files.size() == 2 && c.note.empty() ? 2 : 1);
+    }
+}
+
 TEST(CdDisc, BadSourcesGiveOneLineNamingTheFile) {
     TestFolder folder;
     std::filesystem::create_directory(folder / "gap");
@@ -330,6 +361,32 @@ struct FormatCase {
     int channels;
     bool exactLength;
 };
+
+// Cut Ogg files, as an interrupted download leaves them: each is refused with
+// one line, and (under the sanitizers) no decoder leaks what it set up.
+TEST(CdDisc, ACutOggFileIsRefusedWithOneLine) {
+    TestFolder folder;
+    struct Case {
+        const char* name;
+        int codec;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"vorbis.ogg", SF_FORMAT_VORBIS, "a damaged Ogg Vorbis file"},
+        {"opus.opus", SF_FORMAT_OPUS, "Supported file format but file is malformed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder / "whole", cut = folder / c.name;
+        ASSERT_TRUE(WriteSoundFile(whole, SF_FORMAT_OGG | c.codec, 441, 48000 * 2, 48000));
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, 1000);
+        std::filesystem::remove(whole);
+        std::string error;
+        EXPECT_EQ(OpenDecodedCdFile(cut, error), nullptr);
+        EXPECT_EQ(error, cut + ": not an audio file this game can read (" + c.why + ")");
+    }
+}
 
 TEST(CdDisc, EveryFormatPlaysAtItsPitchAndLength) {
     const FormatCase cases[] = {
@@ -422,7 +479,6 @@ std::vector<int16_t> Take(CdDrive& drive, uint32_t frames) {
 
 TEST(CdDrivePlay, StopPausesThenEndsAndResumeGoesOn) {
     CdDriveSettings settings;
-    settings.machineTime = false;
     CdDrive drive(CountingDisc(), settings);
     EXPECT_EQ(Take(drive, 100), std::vector<int16_t>(200, 0));
     drive.Play(155, 170);
@@ -444,7 +500,6 @@ TEST(CdDrivePlay, StopPausesThenEndsAndResumeGoesOn) {
 
 TEST(CdDrivePlay, PlayEndsAtItsEndAndANewPlayReplacesTheOld) {
     CdDriveSettings settings;
-    settings.machineTime = false;
     CdDrive drive(CountingDisc(), settings);
     drive.Play(150, 151);
     std::vector<int16_t> out = Take(drive, 600);
@@ -649,13 +704,13 @@ TEST(CdExtension, BadDiscLeavesAnEmptyDriveAndSaysWhy) {
     options.cdPath = folder / "bad.cue";
     std::string error;
     MachineStop();
-    EXPECT_FALSE(CdExtensionStart(options, error));
+    EXPECT_FALSE(CdExtensionStart(options, CdClock{MachineTimeNs}, error));
     EXPECT_EQ(error, folder / "bad.cue:2: track 1 has no INDEX 01; the drive stays empty");
     ASSERT_NE(CdActiveDrive(), nullptr);
     EXPECT_EQ(CdActiveDrive()->ReadyDisc(), nullptr);
     CdExtensionStop();
     options.cdPath.clear();
-    EXPECT_TRUE(CdExtensionStart(options, error));
+    EXPECT_TRUE(CdExtensionStart(options, CdClock{MachineTimeNs}, error));
     EXPECT_EQ(CdDriveAudio(), nullptr);
 }
 

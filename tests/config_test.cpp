@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/config_keys.h"
+#include "app/options.h"
 #include "host/common/config_edit.h"
 #include "pc/machine.h"
 

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "demo/demo.h"
 #include "demo/demo_folder.h"
 #include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
+#include "pc/bus/keys.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 
 namespace fs = std::filesystem;
@@ -226,7 +227,7 @@ TEST_F(DemoRun, AReplayThatLeavesItsDemoIsRefusedWith65) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(Replay(Changed(demo, c.change)), DemoExitCode);
+        EXPECT_EQ(Replay(Changed(demo, c.change)), ExitBadDemo);
         EXPECT_NE(error_.find(c.message), std::string::npos) << error_;
         EXPECT_EQ(std::count(error_.begin(), error_.end(), '\n'), 1) << error_;
         EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
@@ -237,14 +238,14 @@ TEST_F(DemoRun, AReplayThatLeavesItsDemoIsRefusedWith65) {
 TEST_F(DemoRun, ADemoThatCannotBeReadStopsBeforeTheMachineStarts) {
     std::string demo = Record();
     fs::resize_file(demo, fs::file_size(demo) - 3);
-    EXPECT_EQ(Replay(demo), DemoExitCode);
+    EXPECT_EQ(Replay(demo), ExitBadDemo);
     EXPECT_EQ(error_, "zelkaroo: " + demo + ": truncated: " + std::to_string(fs::file_size(demo)) +
                           " of its " + std::to_string(fs::file_size(demo) + 3) + " bytes");
     EXPECT_EQ(SeenCounter, -1) << "the program never ran";
 
     MachineOptions o;
     o.recordPath = (dir_ / "no-such-folder" / "x.zdm").string();
-    EXPECT_EQ(Run(o), DemoCannotWriteExitCode);
+    EXPECT_EQ(Run(o), ExitDemoNotWritten);
     EXPECT_NE(error_.find("cannot be written"), std::string::npos);
     EXPECT_EQ(SeenCounter, -1);
 }

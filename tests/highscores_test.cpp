@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@
 #include "game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
+#include "support/size_limit.h"
 #include "text/text.h"
 #include "vga/vga.h"
 
@@ -321,12 +322,12 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
         bool needsNonRoot;
         void (*make)(const fs::path& dir);
         int exitCode;
+        bool fullDisk = false;  // the save runs under a file-size limit
     };
     const Case cases[] = {
         {"a folder where the temporary file goes", false,
          [](const fs::path& d) { fs::create_directory(d / "zelkaroo.tmp"); }, 5},
-        {"a full disk", false,
-         [](const fs::path& d) { fs::create_symlink("/dev/full", d / "zelkaroo.tmp"); }, 101},
+        {"a full disk", false, [](const fs::path&) {}, 101, true},
         {"a read-only folder", true,
          [](const fs::path& d) {
              fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
@@ -346,7 +347,11 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
         c.make(dir_);
         ClearTable();
 
-        EXPECT_EQ(Run(Save), c.exitCode);
+        {
+            std::optional<SizeLimit> limit;
+            if (c.fullDisk) limit.emplace(1000);
+            EXPECT_EQ(Run(Save), c.exitCode);
+        }
         EXPECT_TRUE(Reported(c.exitCode)) << console_;
 
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);

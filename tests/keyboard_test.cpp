@@ -12,8 +12,8 @@
 #include <string>
 
 #include "host/headless/headless.h"
+#include "pc/bus/ports.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 
 namespace {

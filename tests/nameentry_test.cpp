@@ -17,7 +17,6 @@
 #include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 #include "vga/vga.h"
 

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <string>
 
+#include "app/run.h"
 #include "host/headless/headless.h"
 #include "support/platform_machine.h"
 

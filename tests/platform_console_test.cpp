@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The DOS console on the text screen and its mirror on standard output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <string>
 
+#include "pc/video/console.h"
+#include "pc/video/cp437.h"
+#include "pc/video/terminal_colours.h"
 #include "support/platform_machine.h"
 
 namespace {
@@ -99,6 +108,92 @@ TEST_F(Console, TextModeSetClearsTheScreenAndTheMirrorStartsANewLine) {
     EXPECT_EQ(Cursor(), (std::pair<int, int>{0, 0}));
     ConsoleWriteLine("banner");
     EXPECT_EQ(mirror_, "half a line\nbanner\n");
+}
+
+// ---------------------------------------------------------------------------
+// The mirror on the real standard output, put on a pipe or a full disk.
+
+class ConsoleOnStandardOutput : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (MachineRunning()) MachineStop();
+        std::fflush(stdout);
+        std::clearerr(stdout);
+        if (saved_ >= 0) dup2(saved_, STDOUT_FILENO);
+        if (saved_ >= 0) close(saved_);
+        if (pipe_[0] >= 0) close(pipe_[0]);
+    }
+    // Standard output goes to `fd` from now on; the console's colours are on.
+    void Redirect(int fd) {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+        MachineOptions options;
+        options.headless = true;
+        MachineStart(options, nullptr);
+        ResetConsole(true);
+    }
+    void RedirectToPipe() {
+        ASSERT_EQ(pipe(pipe_), 0);
+        fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+        Redirect(pipe_[1]);
+    }
+    std::string Written() {
+        std::fflush(stdout);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = read(pipe_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        return text;
+    }
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+};
+
+TEST_F(ConsoleOnStandardOutput, ASignalEndsTheColoursOnlyWhenALineLeftThemOn) {
+    RedirectToPipe();
+    ConsoleSetColors(14, 0);
+    ConsoleWrite("Top 10 data...");
+    EXPECT_EQ(Written(), "\x1b[0;93mTop 10 data...");
+    RestoreTerminalFromSignal();
+    EXPECT_EQ(Written(), "\x1b[0m\n");
+    ConsoleWriteLine("found.");
+    Written();
+    RestoreTerminalFromSignal();
+    EXPECT_EQ(Written(), "");  // the line end gave the terminal its colours back
+}
+
+TEST_F(ConsoleOnStandardOutput, AFailingOutputStopsTheCopyWithOneLineOnStandardError) {
+    const char* outputs[] = {"pipe", "/dev/full"};
+    for (const char* output : outputs) {
+        SCOPED_TRACE(output);
+        std::signal(SIGPIPE, SIG_IGN);  // as the machine has it
+        if (std::string(output) == "pipe") {
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            close(ends[0]);  // nobody reads: a broken pipe
+            Redirect(ends[1]);
+        } else {
+            int fd = open(output, O_WRONLY);
+            ASSERT_GE(fd, 0);
+            Redirect(fd);
+        }
+        testing::internal::CaptureStderr();
+        ConsoleWriteLine("Memory...enough");
+        ConsoleWriteLine("Top 10 data...found.");
+        FinishConsole();
+        const std::string said = testing::internal::GetCapturedStderr();
+        // The screen itself goes on.
+        const std::string row(reinterpret_cast<const char*>(MemoryAt(TextScreenSegment, 160)), 12);
+        TearDown();  // the test's own report goes to the real output again
+        saved_ = -1;
+        EXPECT_EQ(said.rfind("zelkaroo: standard output: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(row, std::string("T\x07o\x07p\x07 \x07"
+                                   "1\x07"
+                                   "0\x07"));
+        std::signal(SIGPIPE, SIG_DFL);
+    }
 }
 
 }  // namespace

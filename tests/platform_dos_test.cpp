@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "pc/dos/folder.h"
 #include "pc/dos/host_folder.h"
 #include "support/platform_machine.h"
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -168,13 +171,103 @@ TEST(DosErrors, HostErrorsMapToDosNumbersInOnePlace) {
 }
 
 TEST_F(DosFiles, AFullDiskIsAWriteError) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", dir_ / "full");
     DosHandle h = 0;
-    ASSERT_EQ(DosOpen("full", DosAccess::Write, h), 0);
+    ASSERT_EQ(DosCreate("full", h), 0);
     uint32_t n = 0;
-    EXPECT_EQ(DosWrite(h, "abc", 3, n), 101);
-    EXPECT_EQ(n, 0u);
+    {
+        SizeLimit limit(2);
+        EXPECT_EQ(DosWrite(h, "abc", 3, n), 101);
+    }
+    EXPECT_EQ(n, 2u);
+    DosClose(h);
+}
+
+// What is not a regular file in the data folder: a named pipe (which would
+// block an open until a writer came), a device, a link to one. The game is
+// told it cannot open them, at once, and nothing replaces them.
+TEST_F(DosFiles, WhatIsNotAFileCannotBeOpenedOrCreatedOver) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero");
+    fs::create_symlink("pipe", dir_ / "to-pipe");
+    testing::internal::CaptureStderr();
+    for (const char* name : {"pipe", "zero", "to-pipe"}) {
+        SCOPED_TRACE(name);
+        DosHandle h = 0;
+        EXPECT_EQ(DosOpen(name, DosAccess::Read, h), 5);
+        EXPECT_EQ(DosOpen(name, DosAccess::Write, h), 5);
+        EXPECT_EQ(DosOpen(name, DosAccess::ReadWrite, h), 5);
+    }
+    DosHandle h = 0;
+    EXPECT_EQ(DosCreate("pipe", h), 5);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+    EXPECT_NE(said.find("zelkaroo: pipe is not a regular file; the game cannot open it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << "one line a name: " << said;
+}
+
+// A link where the game creates its temporary file is never written
+// through: the link goes, a new file takes its place, its target stays.
+TEST_F(DosFiles, CreateReplacesALinkInsteadOfWritingThroughIt) {
+    Put("victim", "keep");
+    fs::create_symlink(dir_ / "victim", dir_ / "zelkaroo.tmp");
+    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling.tmp");
+    for (const char* name : {"zelkaroo.tmp", "dangling.tmp"}) {
+        SCOPED_TRACE(name);
+        DosHandle h = 0;
+        ASSERT_EQ(DosCreate(name, h), 0);
+        uint32_t n = 0;
+        EXPECT_EQ(DosWrite(h, "table", 5, n), 0);
+        DosClose(h);
+        EXPECT_FALSE(fs::is_symlink(dir_ / name));
+        EXPECT_EQ(Get(name), "table");
+    }
+    EXPECT_EQ(Get("victim"), "keep");
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    // An existing file is emptied, as DOS does.
+    Put("old.dat", "old content");
+    DosHandle h = 0;
+    ASSERT_EQ(DosCreate("old.dat", h), 0);
+    DosClose(h);
+    EXPECT_EQ(Get("old.dat"), "");
+}
+
+// A table kept elsewhere through a link (a shared drive): the save replaces
+// the file the link points to, in its own folder, and the link stays.
+TEST_F(DosFiles, ReplaceOverALinkReplacesItsTarget) {
+    fs::create_directory(dir_ / "shared");
+    Put("shared/scores", "old");
+    fs::create_symlink("shared/scores", dir_ / "zelkaroo.001");
+    Put("zelkaroo.tmp", "new");
+    EXPECT_EQ(DosReplace("zelkaroo.tmp", "zelkaroo.001"), 0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "zelkaroo.001"));
+    EXPECT_EQ(Get("shared/scores"), "new");
+    EXPECT_FALSE(fs::exists(dir_ / "zelkaroo.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "shared/scores.part"));
+    // A link to what is not a file is refused; the link and the new file stay.
+    fs::remove(dir_ / "zelkaroo.001");
+    fs::create_symlink("/dev/null", dir_ / "zelkaroo.001");
+    Put("zelkaroo.tmp", "newer");
+    EXPECT_EQ(DosReplace("zelkaroo.tmp", "zelkaroo.001"), 5);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "zelkaroo.001"));
+    EXPECT_EQ(Get("zelkaroo.tmp"), "newer");
+}
+
+TEST_F(DosFiles, AShortReadIsNamedForTheReportOfADiskReadError) {
+    Put("zelkaroo.001", std::string(40, 'x'));
+    DosHandle h = 0;
+    ASSERT_EQ(DosOpen("zelkaroo.001", DosAccess::Read, h), 0);
+    char buffer[1500];
+    uint32_t got = 0;
+    ASSERT_EQ(DosRead(h, buffer, 30, got), 0);
+    EXPECT_EQ(LastShortRead().name, "");
+    ASSERT_EQ(DosRead(h, buffer, 1500, got), 0);
+    EXPECT_EQ(got, 10u);
+    const ShortRead read = LastShortRead();
+    EXPECT_EQ(read.name, "zelkaroo.001");
+    EXPECT_EQ(read.size, 40u);
+    EXPECT_EQ(read.asked, 1500u);
     DosClose(h);
 }
 

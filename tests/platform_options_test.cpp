@@ -5,12 +5,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/options.h"
+#include "pc/exit_codes.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -268,6 +273,20 @@ TEST_F(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
     // The port's version first, then the game's own, as its banner shows it.
     EXPECT_EQ(version.out.rfind(std::string("zelkaroo ") + ZELKAROO_VERSION + "\n", 0), 0u);
     EXPECT_NE(version.out.find("Zelkaroo v.1.30"), std::string::npos) << version.out;
+}
+
+// A player who meets an exit code finds it in --help and in the README.
+TEST_F(MachineOptionsParse, EveryExitCodeOfThePortIsInTheHelpAndTheReadme) {
+    Parsed help = Parse({"--help"});
+    std::ifstream file(std::string(ZELKAROO_SOURCE_DIR) + "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    for (int code : {ExitBadUsage, ExitBadDemo, ExitNoWindow, ExitDemoNotWritten, ExitCannotWrite,
+                     ExitTimedOut, ExitSignalBase + 2, ExitSignalBase + 15}) {
+        std::regex number("(^|[^0-9])" + std::to_string(code) + "([^0-9]|$)");
+        EXPECT_TRUE(std::regex_search(help.out, number)) << code << " in --help";
+        EXPECT_TRUE(std::regex_search(readme.str(), number)) << code << " in the README";
+    }
 }
 
 }  // namespace

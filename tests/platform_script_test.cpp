@@ -35,6 +35,10 @@ TEST(ScriptCheck, EveryMistakeIsReportedWithFileAndLine) {
         {"type AB!", "s.txt:1: 'type': no key for '!' (A-Z, 0-9, space, - / , . only)"},
         {"snap", "s.txt:1: 'snap' needs a file name"},
         {"dump   # no name", "s.txt:1: 'dump' needs a file name"},
+        {"\x7F\x01\xFF 5", "s.txt:1: unknown command '\\x7F\\x01\\xFF'"},
+        {"press Alt \xC3\xA4", "s.txt:1: unknown key '\\xC3\\xA4'"},
+        {"type \xC3", "s.txt:1: 'type': no key for '\\xC3' (A-Z, 0-9, space, - / , . only)"},
+        {"wait 1\n\xEF\xBB\xBFwait 1", "s.txt:2: unknown command '\\xEF\\xBB\\xBFwait'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -43,6 +47,27 @@ TEST(ScriptCheck, EveryMistakeIsReportedWithFileAndLine) {
         EXPECT_FALSE(ParseScript(c.text, "s.txt", script, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(ScriptCheck, AByteOrderMarkAtTheStartIsNoCommand) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript("\xEF\xBB\xBFwait 5\npress Up\n", "s.txt", script, error)) << error;
+    ASSERT_EQ(script.actions.size(), 1u);
+    EXPECT_EQ(script.actions[0].delayNs, 5'000'000u);
+}
+
+TEST(ScriptCheck, WaitsInARowAddUpAndNeverWrapRound) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += "wait 86400000\n";
+    Script script;
+    std::string error;
+    ASSERT_TRUE(ParseScript(text + "press A\n", "s.txt", script, error)) << error;
+    EXPECT_EQ(script.actions[0].delayNs, 3 * 86'400'000'000'000ull);
+    // Past 64 bits of nanoseconds (213 504 days) the sum stays at the most.
+    for (int i = 0; i < 213'600; ++i) text += "wait 86400000\n";
+    ASSERT_TRUE(ParseScript(text + "press A\n", "s.txt", script, error)) << error;
+    EXPECT_EQ(script.actions[0].delayNs, UINT64_MAX);
 }
 
 TEST(ScriptCheck, KeyNamesGiveTheirSetOneCodes) {
@@ -70,6 +95,32 @@ TEST(ScriptCheck, KeyNamesGiveTheirSetOneCodes) {
         ASSERT_TRUE(ScriptKeyByName(c.name, key));
         EXPECT_EQ(key.code, c.code);
         EXPECT_EQ(key.extended, c.extended);
+    }
+}
+
+TEST(ScriptCheck, AKeyLetGoAndPressedAgainAtOneMomentStaysUpFirst) {
+    struct Case {
+        const char* text;
+        std::vector<uint64_t> delaysMs;  // of each action, after the one before
+    };
+    const Case cases[] = {
+        {"tap A\ntap A", {0, 40, 40, 40}},
+        {"tap A\ntap B", {0, 40, 0, 40}},
+        {"release A\npress A", {0, 40}},
+        {"release Left\npress KP4", {0, 0}},
+        {"release 0x4B\npress 0x4B", {0, 40}},
+        {"release A\nwait 1\npress A", {0, 1}},
+        {"release A\ndump d\npress A", {0, 0, 40}},
+        {"release A B\npress C B", {0, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Script script;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.text, "s.txt", script, error)) << error;
+        std::vector<uint64_t> delays;
+        for (const ScriptAction& a : script.actions) delays.push_back(a.delayNs / 1'000'000);
+        EXPECT_EQ(delays, c.delaysMs);
     }
 }
 
@@ -145,9 +196,55 @@ TEST_F(ScriptRun, CommandsRunOnMachineTimeEachWaitFromTheCommandBefore) {
         PollEveryMillisecond, 100);
     const std::vector<Event> expected = {
         {10, 0xE0}, {10, 0x48}, {15, 0xE0}, {15, 0xC8},
-        {16, 0x1E}, {36, 0x9E}, {37, 0x7F}, {38, 0xFF},
+        {15, 0x1E}, {35, 0x9E}, {35, 0x7F}, {35, 0xFF},
     };
     EXPECT_EQ(events, expected);
+}
+
+// The moment (exact machine time and poll point) a key byte reached the
+// program.
+struct Arrival {
+    uint64_t ns;
+    uint64_t poll;
+    friend bool operator==(const Arrival&, const Arrival&) = default;
+};
+std::vector<Arrival> arrivals;
+
+void RecordArrival() {
+    arrivals.push_back(Arrival{MachineTimeNs(), PollPointCount()});
+    PortOut(0x20, 0x20);
+}
+
+void PollWithArrivals() {
+    FarPointer p = RoutineAddress(RecordArrival);
+    Registers r;
+    r.ax = 0x2509;
+    r.ds = p.segment;
+    r.dx = p.offset;
+    Interrupt(0x21, r);
+    for (;;) PollPoint();
+}
+
+TEST_F(ScriptRun, CommandsBetweenTwoWaitsActAtOneMachineMoment) {
+    const std::string d = (dir_ / "d").string(), s = (dir_ / "s.png").string();
+    arrivals.clear();
+    Play("wait 5\npress Left\n", PollWithArrivals, 20);
+    ASSERT_EQ(arrivals.size(), 2u);  // E0h, 4Bh
+    const Arrival alone = arrivals[0];
+    const std::string before[] = {
+        "dump " + d + "\n",
+        "dump " + d + "\ndump " + d + "2\n",
+        "snap " + s + "\ndump " + d + "\nsnap " + s + "\n",
+        "press A\nrelease A\npress 0x7F\n",
+    };
+    for (const std::string& commands : before) {
+        SCOPED_TRACE(commands);
+        arrivals.clear();
+        Play("wait 5\n" + commands + "press Left\n", PollWithArrivals, 20);
+        ASSERT_FALSE(arrivals.empty());
+        EXPECT_EQ(arrivals.back(), alone);
+        for (const Arrival& a : arrivals) EXPECT_EQ(a, alone);
+    }
 }
 
 TEST_F(ScriptRun, TypedCharactersAreEachLetGoBeforeTheNextGoesDown) {

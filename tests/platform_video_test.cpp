@@ -3,6 +3,7 @@
 // status on the machine clock, the BIOS mode sets and palettes, and the
 // picture the host is given.
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -216,6 +217,22 @@ TEST_F(Vga, ConvertPictureGoesThroughTheDacAtEightBits) {
     EXPECT_EQ(DacTo8Bit(63), 255);
     EXPECT_EQ(DacTo8Bit(32), 130);
     EXPECT_EQ(DacTo8Bit(0), 0);
+}
+
+// Every 6-bit DAC value is shown at the nearest 8-bit level or one off it,
+// the levels rise with the value, and black and full brightness stay exact.
+TEST(DacTo8Bit, EveryValueLandsWithinOneOfItsExactLevelAndTheyRise) {
+    int previous = -1;
+    for (int v = 0; v < 64; ++v) {
+        SCOPED_TRACE(v);
+        const int shown = DacTo8Bit(static_cast<uint8_t>(v));
+        const int exact = (v * 255 + 31) / 63;
+        EXPECT_LE(std::abs(shown - exact), 1);
+        EXPECT_GT(shown, previous);
+        previous = shown;
+    }
+    EXPECT_EQ(DacTo8Bit(0), 0);
+    EXPECT_EQ(DacTo8Bit(63), 255);
 }
 
 TEST_F(Vga, TextScreenRendersNineDotCellsWhereLineCharactersJoinUp) {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/random.h"
+#include "pc/pc.h"
 
 namespace {
 

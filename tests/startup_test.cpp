@@ -19,8 +19,8 @@
 #include "game/highscores.h"
 #include "host/headless/headless.h"
 #include "keyboard/keyboard.h"
+#include "pc/dos/folder.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
 #include "text/text.h"
 #include "vga/vga.h"
@@ -288,6 +288,48 @@ TEST_F(Startup, FileExistsOnlyForAFileThatOpensForReading) {
     EXPECT_FALSE(results[3]);
     EXPECT_FALSE(results[4]);
     EXPECT_FALSE(fs::exists(dir_ / "missing.dat"));
+}
+
+// A table that is there but cannot be read is the player's scores all the
+// same: the start stops with access denied (5) and never creates a new
+// table over it. Told apart from a missing one by what the open answers.
+class UnreadableTable final : public DosFolder {
+  public:
+    static inline int changes = 0;  // creates, replaces and deletes asked for
+    uint16_t Open(std::string_view name, DosAccess, std::unique_ptr<DosFile>&) override {
+        return name == "zelkaroo.001" ? FileAccessDenied : FileNotFound;
+    }
+    uint16_t Create(std::string_view, std::unique_ptr<DosFile>&) override {
+        ++changes;
+        return FileAccessDenied;
+    }
+    uint16_t Replace(std::string_view, std::string_view) override { return ++changes, 0; }
+    uint16_t Delete(std::string_view) override { return ++changes, 0; }
+};
+
+TEST_F(Startup, ATableThatCannotBeReadStopsTheStartAndIsLeftAlone) {
+    UnreadableTable::changes = 0;
+    const int code = Run([] {
+        MountFolder(std::make_unique<UnreadableTable>());
+        RunStartupChecks();
+    });
+    EXPECT_EQ(code, 5);
+    EXPECT_FALSE(seen.returned);
+    EXPECT_EQ(UnreadableTable::changes, 0);
+    const std::vector<std::string> report = Report();
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[3], "Top 10 data...");
+    EXPECT_NE(console_.find("Top 10 data...Runtime error 5 at "), std::string::npos) << console_;
+}
+
+TEST_F(Startup, ATableWithoutReadPermissionIsNotWiped) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser reads it all the same (the case above)";
+    std::ofstream(dir_ / "zelkaroo.001", std::ios::binary) << std::string(1500, '\x07');
+    fs::permissions(dir_ / "zelkaroo.001", fs::perms::owner_write);
+    EXPECT_EQ(Run(RunStartupChecks), 5);
+    fs::permissions(dir_ / "zelkaroo.001", fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream in(dir_ / "zelkaroo.001", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(1500, '\x07'));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "host/common/set1.h"
 #include "pc/machine.h"
 
 namespace {
@@ -98,9 +99,6 @@ std::vector<std::string_view> SplitWords(std::string_view text) {
 // The arrows of the cursor block, as the game reads them (E0h first).
 constexpr PcKey LeftArrow{0x4B, true}, RightArrow{0x4D, true}, UpArrow{0x48, true};
 
-// The game starts at speed level 2 (shown as 3) every time.
-constexpr int StartSpeed = 2;
-
 struct Pad {
     std::array<bool, PadInputCount> held{};
 };
@@ -108,13 +106,12 @@ struct Pad {
 PadMap Map;
 std::array<Pad, MaxPads> Pads;
 std::array<bool, 256> Sent{};  // by PcKey::Index
-int SpeedLevel = StartSpeed;
-uint8_t SentSpeedMake = 0;  // the digit key held for the speed, 0 for none
+int SpeedLevel = 0;            // the game's start speed from PadsReset on
+uint8_t SentSpeedMake = 0;     // the digit key held for the speed, 0 for none
 
-// Speed level s is chosen with digit key 1..9 for s = 1..9 and 0 for s = 0;
-// their make codes are 02h..0Ah and 0Bh.
+// Speed level 0 is the 0 key, levels 1..9 the keys 1..9.
 uint8_t SpeedMake(int level) {
-    return static_cast<uint8_t>(level == 0 ? 0x0B : level + 1);
+    return level == 0 ? Set1::Digit0.make : static_cast<uint8_t>(Set1::Digit1.make + level - 1);
 }
 
 void SendChanges() {
@@ -299,5 +296,6 @@ void PadsForget() {
 
 void PadsReset() {
     PadsForget();
-    SpeedLevel = StartSpeed;
+    // The game starts at the same speed level every time.
+    SpeedLevel = CurrentProgramFacts().startSpeed;
 }

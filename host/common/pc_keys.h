@@ -1,20 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The keys of the PC keyboard by name: every key of the enhanced 102-key
-// layout (and the three Windows keys) with the set-1 make code the keyboard
-// controller sends for it, E0h first for the enhanced keyboard's copies.
-// One name list for every place a person names a key: the input scripts of
-// headless runs and the [keys] section of the config file.
-//
-//   Esc F1..F12 PrintScreen ScrollLock
-//   Grave 1..0 Minus Equals Backspace   Tab Q..P LeftBracket RightBracket
-//   CapsLock A..L Semicolon Apostrophe Backslash Enter
-//   Shift Key102 Z..M Comma Period Slash RightShift
-//   Ctrl LeftWin Alt Space RightAlt RightWin Menu RightCtrl
-//   Insert Home PageUp Delete End PageDown Up Down Left Right
-//   NumLock KPSlash KPStar KPMinus KPPlus KPEnter KPPeriod KP0..KP9
-//
-// Names are matched in any letter case; "Key102" is the extra key left of Z
-// on 102-key keyboards.
+// A key of the PC keyboard as the key maps hold it: its set-1 code
+// (host/common/set1.h, the one table of the codes and their names) with an
+// index for tables of 256.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// PNG files of what the screen shows (script snapshots, captures).
+// PNG files through libpng's simplified writer.
+#include "host/common/png.h"
+
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/host_file.h"
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0) return false;
@@ -21,7 +23,15 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    // Made in memory first: a file that cannot be written (or a device at
+    // the name) then leaves whatever was there as it was.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) return false;
+    std::vector<uint8_t> encoded(size);
+    int ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
-    return ok != 0;
+    if (!ok) return false;
+    encoded.resize(size);
+    std::string error;
+    return WriteHostFile(path, encoded, error, nullptr, HostFileSync::Written);
 }

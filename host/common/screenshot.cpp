@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/common/png.h"
 #include "pc/machine.h"
 
 namespace {

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/common/png.h"
 #include "host/common/screenshot.h"
 #include "host/headless/audio_out.h"
 #include "host/headless/script.h"
-#include "pc/machine_internal.h"
+#include "pc/exit_codes.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -60,7 +63,7 @@ class HeadlessHost final : public Host {
         // the recording up to the moment first (WaitUntil); here it is enough
         // to keep up a millisecond at a time.
         if (recording_ && now >= recordedNs_ + 1'000'000) WaitUntil(now);
-        RunDueAction(now);
+        RunDueActions(now);
         if (!captureDir_.empty()) Capture(now);
     }
 
@@ -83,10 +86,18 @@ class HeadlessHost final : public Host {
     }
 
   private:
-    void RunDueAction(uint64_t now) {
-        if (next_ >= script_.actions.size() || now < dueNs_) return;
-        const ScriptAction& action = script_.actions[next_++];
-        if (next_ < script_.actions.size()) dueNs_ = now + script_.actions[next_].delayNs;
+    // Every command that is due runs now, before this poll point hands the
+    // keys to the program: the commands between two waits act at one machine
+    // moment, however many there are.
+    void RunDueActions(uint64_t now) {
+        while (next_ < script_.actions.size() && now >= dueNs_) {
+            const ScriptAction& action = script_.actions[next_++];
+            if (next_ < script_.actions.size()) dueNs_ = now + script_.actions[next_].delayNs;
+            RunAction(action);
+        }
+    }
+
+    void RunAction(const ScriptAction& action) {
         switch (action.kind) {
             case ScriptActionKind::Press:
             case ScriptActionKind::Release: {
@@ -110,8 +121,9 @@ class HeadlessHost final : public Host {
     }
 
     [[noreturn]] void Fail(const ScriptAction& action, const char* what) {
-        MachineAbort(74, "zelkaroo: " + script_.fileName + ":" + std::to_string(action.line) +
-                             ": " + what + " '" + action.path + "'");
+        MachineAbort(ExitCannotWrite, "zelkaroo: " + script_.fileName + ":" +
+                                          std::to_string(action.line) + ": " + what + " '" +
+                                          action.path + "'");
     }
 
     // Frame n shows the picture of machine time n / rate (n from 0): a
@@ -125,7 +137,8 @@ class HeadlessHost final : public Host {
             uint64_t generation = DisplayGeneration();
             bool same = generation == capturedGeneration_ && !lastCapture_.empty();
             if (!(same && CopyFrame(lastCapture_, path)) && !WriteFrame(path))
-                MachineAbort(74, "zelkaroo: --capture: " + path + ": cannot be written");
+                MachineAbort(ExitCannotWrite,
+                             "zelkaroo: --capture: " + path + ": cannot be written");
             capturedGeneration_ = generation;
             lastCapture_ = path;
             nextCaptureNs_ = uint64_t{captureCount_} * 1'000'000'000 / captureRate_;

@@ -2,36 +2,23 @@
 // Reading and checking the input script of a headless run.
 #include "host/headless/script.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <strings.h>
 
-#include "host/common/pc_keys.h"
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "host/common/set1.h"
+#include "pc/host_file.h"
 
 namespace {
 
-constexpr char LetterRows[] = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";  // from 10h
-
 bool KeyForCharacter(char c, ScriptKey& key) {
-    key = ScriptKey{};
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c >= '1' && c <= '9') {
-        key.code = static_cast<uint8_t>(0x02 + (c - '1'));
-        return true;
-    }
-    if (c == '0') key.code = 0x0B;
-    if (c == ' ') key.code = 0x39;
-    if (c == '-') key.code = 0x0C;
-    if (c == '/') key.code = 0x35;
-    if (c == ',') key.code = 0x33;
-    if (c == '.') key.code = 0x34;
-    if (c >= 'A' && c <= 'Z') {
-        const void* at = std::memchr(LetterRows, c, sizeof LetterRows - 1);
-        key.code = static_cast<uint8_t>(0x10 + (static_cast<const char*>(at) - LetterRows));
-    }
-    return key.code != 0;
+    Set1Key k;
+    bool found = Set1KeyForCharacter(c, k);
+    key = ScriptKey{k.make, k.extended, false};
+    return found;
 }
 
 std::vector<std::string_view> Words(std::string_view text) {
@@ -62,6 +49,23 @@ bool ParseMs(std::string_view word, uint64_t& ns) {
     return true;
 }
 
+// What a script line quotes back in an error, printable: other bytes (binary
+// junk, a half character) as \xNN.
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out += ch;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 class Parser {
   public:
     Parser(const std::string& fileName, Script& script) : fileName_(fileName), script_(script) {}
@@ -88,11 +92,22 @@ class Parser {
 
   private:
     bool Fail(const std::string& what) {
-        *error_ = fileName_ + ":" + std::to_string(line_) + ": " + what;
+        *error_ = fileName_ + ":" + std::to_string(line_) + ": " + Printable(what);
         return false;
     }
 
     void Add(ScriptActionKind kind, std::vector<ScriptKey> keys, std::string path = {}) {
+        // The commands between two waits act at one moment, so a key let go
+        // and pressed again there would never be seen up (two taps of one key
+        // in a row would be one long press): it stays up as long as between
+        // two typed characters first.
+        if (pendingDelayNs_ != 0) releasedNow_.clear();
+        if (kind == ScriptActionKind::Press && ReleasedNow(keys)) {
+            pendingDelayNs_ = DefaultHoldNs;
+            releasedNow_.clear();
+        }
+        if (kind == ScriptActionKind::Release)
+            releasedNow_.insert(releasedNow_.end(), keys.begin(), keys.end());
         ScriptAction action;
         action.delayNs = pendingDelayNs_;
         action.kind = kind;
@@ -108,7 +123,9 @@ class Parser {
         if (words.size() != 2) return Fail("'wait' takes one time in milliseconds");
         if (!ParseMs(words[1], ns))
             return Fail("'wait': '" + std::string(words[1]) + "' is not a time in milliseconds");
-        pendingDelayNs_ += ns;
+        // Waits in a row add up; a sum past what 64 bits hold (some 584
+        // years) stays at the most, never wraps round to a short wait.
+        pendingDelayNs_ = ns > UINT64_MAX - pendingDelayNs_ ? UINT64_MAX : pendingDelayNs_ + ns;
         return true;
     }
 
@@ -175,21 +192,30 @@ class Parser {
         return true;
     }
 
+    bool ReleasedNow(const std::vector<ScriptKey>& keys) const {
+        for (const ScriptKey& key : keys)
+            for (const ScriptKey& up : releasedNow_)
+                if (key.code == up.code && key.extended == up.extended && key.raw == up.raw)
+                    return true;
+        return false;
+    }
+
     static constexpr uint64_t DefaultHoldNs = 40'000'000;
     const std::string& fileName_;
     Script& script_;
     std::string* error_ = nullptr;
     int line_ = 0;
     uint64_t pendingDelayNs_ = 0;
+    std::vector<ScriptKey> releasedNow_;  // keys let go since the last wait
 };
 
 }  // namespace
 
 bool ScriptKeyByName(std::string_view name, ScriptKey& key) {
     key = ScriptKey{};
-    if (PcKey pc; PcKeyByName(name, pc)) {
-        key.code = pc.make;
-        key.extended = pc.extended;
+    if (Set1Key k; Set1KeyByName(name, k)) {
+        key.code = k.make;
+        key.extended = k.extended;
         return true;
     }
     if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
@@ -208,6 +234,8 @@ bool ParseScript(std::string_view text, const std::string& fileName, Script& scr
     script = Script{};
     script.fileName = fileName;
     Parser parser(fileName, script);
+    // A byte-order mark, as some editors save UTF-8, is no command.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     int line = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -219,12 +247,13 @@ bool ParseScript(std::string_view text, const std::string& fileName, Script& scr
 }
 
 bool LoadScript(const std::string& path, Script& script, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the script: " + std::strerror(errno);
+    // Far more than any script needs; /dev/zero or a runaway generator is
+    // refused rather than read until memory runs out.
+    constexpr uint64_t MaxScriptBytes = 16 << 20;
+    std::string text, why;
+    if (!ReadHostFile(path, MaxScriptBytes, text, why)) {
+        error = path + ": cannot read the script: " + why.substr(path.size() + 2);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseScript(text.str(), path, script, error);
+    return ParseScript(text, path, script, error);
 }

@@ -21,9 +21,11 @@
 // sends NN with bit 7 set.
 //
 // The script is checked whole before the game starts. Its commands run at
-// the game's poll points: each one once machine time has reached it, at most
-// one a poll point, each wait counted from the moment the command before it
-// ran.
+// the game's poll points: each one once machine time has reached it, each
+// wait counted from the moment the command before it ran. The commands
+// between two waits all run at the same poll point, before the program sees
+// the keys of that poll; a key let go and pressed again there is pressed
+// 40 ms later, so that the program sees it up.
 #pragma once
 
 #include <cstdint>

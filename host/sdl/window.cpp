@@ -13,6 +13,9 @@
 #include "host/sdl/window.h"
 
 #include <SDL.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -221,6 +224,11 @@ bool WindowHost::Open() {
         return false;  // the machine says so and exits 69
     }
     sdlRunning_ = true;
+#ifdef __linux__
+    // The machine's waits end at their deadlines: the kernel's default slack
+    // of 50 us on every sleep of this thread would only make them late.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     GamepadsStart();
     SetPadMap(MakePadMap(options_));
     sdlStarted_ = Clock::now();

@@ -1,144 +1,140 @@
 // SPDX-License-Identifier: MIT
 // SDL scancodes name a key by its place on the keyboard, not by what it types,
 // which is exactly what a PC keyboard's scan codes do. So the table is one to
-// one: each key of the 102-key layout gets the make code the keyboard
-// controller sent for it (the break code is the make code with bit 7 set).
-//
-// Keys added by the enhanced keyboard reuse the codes of the keys they copy
-// and are told apart by the prefix byte E0h: the cursor block sends the
-// keypad's codes, right Alt and right Ctrl send left Alt's and left Ctrl's,
-// keypad Enter sends Enter's and keypad / sends /'s. A program that ignores
-// the prefix, as this game's keyboard handler does, sees them as the same key.
+// one: each key of the 102-key layout gets the set-1 code the keyboard
+// controller sent for it (host/common/set1.h). A program that ignores the
+// E0h prefix, as this game's keyboard handler does, sees the enhanced
+// keyboard's added keys as the keys they copy.
 #include "host/sdl/window_keys.h"
 
 #include <algorithm>
 #include <iterator>
 
+#include "host/common/set1.h"
 #include "host/sdl/window.h"
 
 namespace {
 
 struct KeyCode {
     SDL_Scancode scancode;
-    uint8_t make;
-    bool extended;
+    Set1Key key;
 };
 
 constexpr KeyCode KeyTable[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},
-    {SDL_SCANCODE_1, 0x02, false},
-    {SDL_SCANCODE_2, 0x03, false},
-    {SDL_SCANCODE_3, 0x04, false},
-    {SDL_SCANCODE_4, 0x05, false},
-    {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false},
-    {SDL_SCANCODE_7, 0x08, false},
-    {SDL_SCANCODE_8, 0x09, false},
-    {SDL_SCANCODE_9, 0x0A, false},
-    {SDL_SCANCODE_0, 0x0B, false},
-    {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false},
-    {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 0x10, false},
-    {SDL_SCANCODE_W, 0x11, false},
-    {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false},
-    {SDL_SCANCODE_T, 0x14, false},
-    {SDL_SCANCODE_Y, 0x15, false},
-    {SDL_SCANCODE_U, 0x16, false},
-    {SDL_SCANCODE_I, 0x17, false},
-    {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false},
-    {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false},
-    {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false},
-    {SDL_SCANCODE_G, 0x22, false},
-    {SDL_SCANCODE_H, 0x23, false},
-    {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false},
-    {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false},
-    {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false},
-    {SDL_SCANCODE_Z, 0x2C, false},
-    {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false},
-    {SDL_SCANCODE_V, 0x2F, false},
-    {SDL_SCANCODE_B, 0x30, false},
-    {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false},
-    {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false},
-    {SDL_SCANCODE_SLASH, 0x35, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false},
-    {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},
-    {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false},
-    {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false},
-    {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false},
-    {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false},
-    {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false},
-    {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false},
-    {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},  // the 102nd key, left of Z
-    {SDL_SCANCODE_F11, 0x57, false},
-    {SDL_SCANCODE_F12, 0x58, false},
+    {SDL_SCANCODE_ESCAPE, Set1::Esc},
+    {SDL_SCANCODE_1, Set1::Digit1},
+    {SDL_SCANCODE_2, Set1::Digit2},
+    {SDL_SCANCODE_3, Set1::Digit3},
+    {SDL_SCANCODE_4, Set1::Digit4},
+    {SDL_SCANCODE_5, Set1::Digit5},
+    {SDL_SCANCODE_6, Set1::Digit6},
+    {SDL_SCANCODE_7, Set1::Digit7},
+    {SDL_SCANCODE_8, Set1::Digit8},
+    {SDL_SCANCODE_9, Set1::Digit9},
+    {SDL_SCANCODE_0, Set1::Digit0},
+    {SDL_SCANCODE_MINUS, Set1::Minus},
+    {SDL_SCANCODE_EQUALS, Set1::Equals},
+    {SDL_SCANCODE_BACKSPACE, Set1::Backspace},
+    {SDL_SCANCODE_TAB, Set1::Tab},
+    {SDL_SCANCODE_Q, Set1::Q},
+    {SDL_SCANCODE_W, Set1::W},
+    {SDL_SCANCODE_E, Set1::E},
+    {SDL_SCANCODE_R, Set1::R},
+    {SDL_SCANCODE_T, Set1::T},
+    {SDL_SCANCODE_Y, Set1::Y},
+    {SDL_SCANCODE_U, Set1::U},
+    {SDL_SCANCODE_I, Set1::I},
+    {SDL_SCANCODE_O, Set1::O},
+    {SDL_SCANCODE_P, Set1::P},
+    {SDL_SCANCODE_LEFTBRACKET, Set1::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, Set1::RightBracket},
+    {SDL_SCANCODE_RETURN, Set1::Enter},
+    {SDL_SCANCODE_LCTRL, Set1::Ctrl},
+    {SDL_SCANCODE_A, Set1::A},
+    {SDL_SCANCODE_S, Set1::S},
+    {SDL_SCANCODE_D, Set1::D},
+    {SDL_SCANCODE_F, Set1::F},
+    {SDL_SCANCODE_G, Set1::G},
+    {SDL_SCANCODE_H, Set1::H},
+    {SDL_SCANCODE_J, Set1::J},
+    {SDL_SCANCODE_K, Set1::K},
+    {SDL_SCANCODE_L, Set1::L},
+    {SDL_SCANCODE_SEMICOLON, Set1::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, Set1::Apostrophe},
+    {SDL_SCANCODE_GRAVE, Set1::Grave},
+    {SDL_SCANCODE_LSHIFT, Set1::Shift},
+    {SDL_SCANCODE_BACKSLASH, Set1::Backslash},
+    {SDL_SCANCODE_Z, Set1::Z},
+    {SDL_SCANCODE_X, Set1::X},
+    {SDL_SCANCODE_C, Set1::C},
+    {SDL_SCANCODE_V, Set1::V},
+    {SDL_SCANCODE_B, Set1::B},
+    {SDL_SCANCODE_N, Set1::N},
+    {SDL_SCANCODE_M, Set1::M},
+    {SDL_SCANCODE_COMMA, Set1::Comma},
+    {SDL_SCANCODE_PERIOD, Set1::Period},
+    {SDL_SCANCODE_SLASH, Set1::Slash},
+    {SDL_SCANCODE_RSHIFT, Set1::RightShift},
+    {SDL_SCANCODE_KP_MULTIPLY, Set1::KPMultiply},
+    {SDL_SCANCODE_LALT, Set1::Alt},
+    {SDL_SCANCODE_SPACE, Set1::Space},
+    {SDL_SCANCODE_CAPSLOCK, Set1::CapsLock},
+    {SDL_SCANCODE_F1, Set1::F1},
+    {SDL_SCANCODE_F2, Set1::F2},
+    {SDL_SCANCODE_F3, Set1::F3},
+    {SDL_SCANCODE_F4, Set1::F4},
+    {SDL_SCANCODE_F5, Set1::F5},
+    {SDL_SCANCODE_F6, Set1::F6},
+    {SDL_SCANCODE_F7, Set1::F7},
+    {SDL_SCANCODE_F8, Set1::F8},
+    {SDL_SCANCODE_F9, Set1::F9},
+    {SDL_SCANCODE_F10, Set1::F10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, Set1::NumLock},
+    {SDL_SCANCODE_SCROLLLOCK, Set1::ScrollLock},
+    {SDL_SCANCODE_KP_7, Set1::KP7},
+    {SDL_SCANCODE_KP_8, Set1::KP8},
+    {SDL_SCANCODE_KP_9, Set1::KP9},
+    {SDL_SCANCODE_KP_MINUS, Set1::KPMinus},
+    {SDL_SCANCODE_KP_4, Set1::KP4},
+    {SDL_SCANCODE_KP_5, Set1::KP5},
+    {SDL_SCANCODE_KP_6, Set1::KP6},
+    {SDL_SCANCODE_KP_PLUS, Set1::KPPlus},
+    {SDL_SCANCODE_KP_1, Set1::KP1},
+    {SDL_SCANCODE_KP_2, Set1::KP2},
+    {SDL_SCANCODE_KP_3, Set1::KP3},
+    {SDL_SCANCODE_KP_0, Set1::KP0},
+    {SDL_SCANCODE_KP_PERIOD, Set1::KPPeriod},
+    {SDL_SCANCODE_NONUSBACKSLASH, Set1::Key102},  // the 102nd key, left of Z
+    {SDL_SCANCODE_F11, Set1::F11},
+    {SDL_SCANCODE_F12, Set1::F12},
     // The enhanced keyboard's extra keys, each behind E0h.
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
-    {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 0x37, true},
-    {SDL_SCANCODE_RALT, 0x38, true},
-    {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 0x49, true},
-    {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
-    {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 0x5D, true},
+    {SDL_SCANCODE_KP_ENTER, Set1::KPEnter},
+    {SDL_SCANCODE_RCTRL, Set1::RightCtrl},
+    {SDL_SCANCODE_KP_DIVIDE, Set1::KPSlash},
+    {SDL_SCANCODE_PRINTSCREEN, Set1::PrintScreen},
+    {SDL_SCANCODE_RALT, Set1::RightAlt},
+    {SDL_SCANCODE_HOME, Set1::Home},
+    {SDL_SCANCODE_UP, Set1::Up},
+    {SDL_SCANCODE_PAGEUP, Set1::PageUp},
+    {SDL_SCANCODE_LEFT, Set1::Left},
+    {SDL_SCANCODE_RIGHT, Set1::Right},
+    {SDL_SCANCODE_END, Set1::End},
+    {SDL_SCANCODE_DOWN, Set1::Down},
+    {SDL_SCANCODE_PAGEDOWN, Set1::PageDown},
+    {SDL_SCANCODE_INSERT, Set1::Insert},
+    {SDL_SCANCODE_DELETE, Set1::Delete},
+    {SDL_SCANCODE_LGUI, Set1::LeftWindows},
+    {SDL_SCANCODE_RGUI, Set1::RightWindows},
+    {SDL_SCANCODE_APPLICATION, Set1::Menu},
 };
 
 }  // namespace
 
 bool Set1CodeForScancode(SDL_Scancode scancode, uint8_t& make, bool& extended) {
-    for (const auto& key : KeyTable) {
-        if (key.scancode == scancode) {
-            make = key.make;
-            extended = key.extended;
+    for (const KeyCode& entry : KeyTable) {
+        if (entry.scancode == scancode) {
+            make = entry.key.make;
+            extended = entry.key.extended;
             return true;
         }
     }

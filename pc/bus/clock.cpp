@@ -9,26 +9,36 @@
 // machine waits until the wall clock reaches the deadline of each wait, and
 // pays the small costs (polls, display writes) at the next poll point that
 // finds it a millisecond ahead.
+#include "pc/bus/clock.h"
+
 #include <chrono>
 #include <thread>
 
-#include "demo/demo_run.h"
+#include "pc/bus/clock.h"
+#include "pc/bus/keys.h"
 #include "pc/bus/pacer.h"
-#include "pc/machine_internal.h"
+#include "pc/exit_codes.h"
+#include "pc/machine.h"
 #include "pc/pace_report.h"
+#include "pc/pc.h"
+#include "pc/signals.h"
+#include "pc/tap.h"
+#include "pc/video/video.h"
 
 namespace {
 
-bool RealTime = false;
-uint64_t MachineNs = 0;
-RealTimePacer Pacer;
-uint64_t FrameCostNs = 0;
-uint64_t CostRemainder = 0;
-uint64_t TimeoutNs = UINT64_MAX;
-uint64_t Polls = 0;
-uint64_t LastServiceWallNs = 0;
-uint32_t PollsSinceRest = 0;
-bool InPoll = false;
+struct ClockState {
+    ClockInputs inputs;
+    uint64_t machineNs = 0;
+    RealTimePacer pacer{RealTimePacer::DefaultBoundNs};
+    uint64_t costRemainder = 0;  // of display writes, carried into the next
+    uint64_t polls = 0;
+    uint64_t lastServiceWallNs = 0;
+    uint32_t pollsSinceRest = 0;
+    uint32_t restsInARow = 0;
+    bool inPoll = false;
+};
+ClockState Clock;
 
 // Real time: the host is serviced at most once a millisecond of wall time.
 constexpr uint64_t ServiceIntervalNs = 1'000'000;
@@ -40,29 +50,28 @@ constexpr uint32_t SpinPollsBeforeRest = 64;
 constexpr uint64_t RestNs = 1'000'000;
 constexpr uint64_t LongRestNs = 2'000'000;
 constexpr uint32_t RestsBeforeLongRests = 100;
-uint32_t RestsInARow = 0;
 // Real time: the small costs are paid together, once machine time has run
 // this far ahead of the wall clock.
 constexpr uint64_t PayAheadNs = 1'000'000;
 
 struct PollGuard {
-    PollGuard() { InPoll = true; }
-    ~PollGuard() { InPoll = false; }
+    PollGuard() { Clock.inPoll = true; }
+    ~PollGuard() { Clock.inPoll = false; }
 };
 
 // Real time: sleeps (the host servicing meanwhile) until the wall clock
 // reaches the deadline of machine time as it stands.
 void WaitForWallClock() {
-    uint64_t due = Pacer.DueWallNs(MachineNs);
+    uint64_t due = Clock.pacer.DueWallNs(Clock.machineNs);
     if (WallClockNs() < due) {
-        if (Host* host = MachineHost()) {
+        if (Host* host = Clock.inputs.host) {
             host->WaitUntil(due);
         } else {
             std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
                 std::chrono::nanoseconds(static_cast<int64_t>(due))));
         }
     }
-    if (Pacer.Reached(MachineNs, WallClockNs())) PaceNoteReanchor();
+    if (Clock.pacer.Reached(Clock.machineNs, WallClockNs())) PaceNoteReanchor();
 }
 
 }  // namespace
@@ -73,103 +82,97 @@ uint64_t WallClockNs() {
         duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void ResetClock(bool realTime, uint64_t frameCostNs, uint64_t timeoutNs) {
-    RealTime = realTime;
-    MachineNs = 0;
-    Pacer.Start(WallClockNs());
-    FrameCostNs = frameCostNs;
-    CostRemainder = 0;
-    TimeoutNs = timeoutNs;
-    Polls = 0;
-    LastServiceWallNs = 0;
-    PollsSinceRest = 0;
-    RestsInARow = 0;
-    InPoll = false;
+void ResetClock(const ClockInputs& inputs) {
+    Clock = ClockState{};
+    Clock.inputs = inputs;
+    Clock.pacer.Start(WallClockNs());
 }
 
 bool MachineRealTime() {
-    return RealTime;
+    return Clock.inputs.realTime;
 }
 
 uint64_t MachineTimeNs() {
-    return MachineNs;
+    return Clock.machineNs;
 }
 
 uint64_t PollPointCount() {
-    return Polls;
+    return Clock.polls;
 }
 
 void WaitMachineUntil(uint64_t untilNs) {
-    PollsSinceRest = 0;
-    RestsInARow = 0;
-    if (!RealTime) {
-        if (untilNs <= MachineNs) return;
-        if (Host* host = MachineHost()) host->WaitUntil(untilNs);
-        MachineNs = untilNs;
+    Clock.pollsSinceRest = 0;
+    Clock.restsInARow = 0;
+    if (!Clock.inputs.realTime) {
+        if (untilNs <= Clock.machineNs) return;
+        if (Host* host = Clock.inputs.host) host->WaitUntil(untilNs);
+        Clock.machineNs = untilNs;
         return;
     }
-    if (untilNs > MachineNs) MachineNs = untilNs;
+    if (untilNs > Clock.machineNs) Clock.machineNs = untilNs;
     WaitForWallClock();
 }
 
 void AdvanceMachineTime(uint64_t ns) {
-    if (RealTime) {
-        MachineNs += ns;  // paid at the next poll point that finds the machine ahead
+    if (Clock.inputs.realTime) {
+        Clock.machineNs += ns;  // paid at the next poll point that finds the machine ahead
     } else {
-        WaitMachineUntil(MachineNs + ns);
+        WaitMachineUntil(Clock.machineNs + ns);
     }
 }
 
 void PollPoint() {
-    ++Polls;
-    if (!MachineRunning() || InPoll) return;
+    ++Clock.polls;
+    if (!Clock.inputs.running || !*Clock.inputs.running || Clock.inPoll) return;
     PollGuard guard;
     // What the display shows here is a finished picture: the program looks
     // away from drawing to ask for keys or to wait.
-    PaceNotePoll(MachineNs);
-    Host* host = MachineHost();
+    PaceNotePoll(Clock.machineNs);
+    Host* host = Clock.inputs.host;
     AdvanceMachineTime(PollCostNs);
-    if (!RealTime) {
+    if (!Clock.inputs.realTime) {
         if (host) host->Service();
     } else {
         uint64_t wall = WallClockNs();
-        if (Pacer.AheadNs(MachineNs, wall) >= PayAheadNs) {
-            WaitMachineUntil(MachineNs);
-        } else if (++PollsSinceRest >= SpinPollsBeforeRest && !DemoReplayBehind()) {
-            uint32_t rests = RestsInARow;
-            WaitMachineUntil(MachineNs + (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
-            RestsInARow = rests + 1;
+        if (Clock.pacer.AheadNs(Clock.machineNs, wall) >= PayAheadNs) {
+            WaitMachineUntil(Clock.machineNs);
+        } else if (++Clock.pollsSinceRest >= SpinPollsBeforeRest && Tap().MayRest()) {
+            uint32_t rests = Clock.restsInARow;
+            WaitMachineUntil(Clock.machineNs +
+                             (rests >= RestsBeforeLongRests ? LongRestNs : RestNs));
+            Clock.restsInARow = rests + 1;
         }
         wall = WallClockNs();
-        if (host && wall - LastServiceWallNs >= ServiceIntervalNs) {
-            LastServiceWallNs = wall;
+        if (host && wall - Clock.lastServiceWallNs >= ServiceIntervalNs) {
+            Clock.lastServiceWallNs = wall;
             host->Service();
         }
     }
     CheckSignals();
-    if (MachineNs >= TimeoutNs) {
-        MachineAbort(124, "zelkaroo: timed out after " + std::to_string(TimeoutNs / 1'000'000) +
-                              " ms of machine time");
+    if (Clock.machineNs >= Clock.inputs.timeoutNs) {
+        MachineAbort(ExitTimedOut, "zelkaroo: timed out after " +
+                                       std::to_string(Clock.inputs.timeoutNs / 1'000'000) +
+                                       " ms of machine time");
     }
-    DemoPollPoint();
-    if (QueuedKeyBytes() > 0) RestsInARow = 0;  // the player is there: short rests again
+    Tap().PollPointReached();
+    if (QueuedKeyBytes() > 0) Clock.restsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
 }
 
 void Delay(uint16_t ms) {
     PollPoint();
     if (ms == 0) return;
-    WaitMachineUntil(MachineNs + uint64_t{ms} * 1'000'000);
+    WaitMachineUntil(Clock.machineNs + uint64_t{ms} * 1'000'000);
 }
 
 void DisplayWritten(uint32_t bytes) {
     BumpDisplayGeneration();
-    if (FrameCostNs == 0 || bytes == 0) return;
+    if (Clock.inputs.frameCostNs == 0 || bytes == 0) return;
     // Costs are kept exact over many small writes: the remainder of each
     // division carries into the next.
-    uint64_t total = FrameCostNs * bytes + CostRemainder;
+    uint64_t total = Clock.inputs.frameCostNs * bytes + Clock.costRemainder;
     uint64_t cost = total / 64000;
-    CostRemainder = total % 64000;
+    Clock.costRemainder = total % 64000;
     AdvanceMachineTime(cost);
 }
 

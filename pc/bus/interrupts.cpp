@@ -6,15 +6,33 @@
 // functions too; RoutineAddress gives each a far address of its own in the
 // program's code segment, so that it can sit on a vector of the table at
 // 0000:0000 and be found there again when the interrupt comes.
+#include "pc/bus/interrupts.h"
+
 #include <array>
 
-#include "pc/cd/cdrom.h"
-#include "pc/machine_internal.h"
+#include "pc/bus/memory.h"
+#include "pc/pc.h"
+#include "pc/video/video.h"
 
 namespace {
 
-std::array<InterruptRoutine, CodeRoutineSlots> Routines{};
-uint16_t RoutineCount = 0;
+// Routines of the BIOS ROM that are host code, by their ROM address.
+struct BiosRoutine {
+    FarPointer address;
+    InterruptRoutine routine = nullptr;
+};
+constexpr size_t MaxBiosRoutines = 4;
+
+// The program's routines keep their addresses for the whole process: a
+// routine put on a vector in one run is found at the same place in the next.
+struct InterruptsState {
+    std::array<InterruptRoutine, CodeRoutineSlots> routines{};
+    uint16_t routineCount = 0;
+    // INT 2Fh handlers by function number (AH); none is installed at power-on.
+    std::array<MultiplexHandler, 256> multiplex{};
+    std::array<BiosRoutine, MaxBiosRoutines> biosRoutines{};
+};
+InterruptsState Interrupts;
 
 void DosInterrupt(Registers& r) {
     switch (r.ah()) {
@@ -36,32 +54,41 @@ void DosInterrupt(Registers& r) {
     }
 }
 
+// A function nobody installed leaves the registers as they were.
 void MultiplexInterrupt(Registers& r) {
-    if (r.ah() != 0x15) return;  // no other multiplex service is installed
-    // The drive's sound is rendered on machine time; bring a recording up to
-    // now before the drive changes what it plays.
-    if (!MachineRealTime()) {
-        if (Host* host = MachineHost()) host->WaitUntil(MachineTimeNs());
-    }
-    Registers before = r;
-    if (!CdExtensionInterrupt(r)) r = before;
+    if (MultiplexHandler handler = Interrupts.multiplex[r.ah()]) handler(r);
 }
 
 }  // namespace
 
+void SetBiosRoutine(FarPointer address, InterruptRoutine routine) {
+    for (BiosRoutine& r : Interrupts.biosRoutines) {
+        if (r.routine == nullptr || r.address == address) {
+            r = BiosRoutine{address, routine};
+            return;
+        }
+    }
+}
+
+void SetMultiplexHandler(uint8_t function, MultiplexHandler handler) {
+    Interrupts.multiplex[function] = handler;
+}
+
 FarPointer RoutineAddress(InterruptRoutine routine) {
-    for (uint16_t i = 0; i < RoutineCount; ++i)
-        if (Routines[i] == routine) return FarPointer{static_cast<uint16_t>(i * 16), CodeSegment};
-    if (RoutineCount == CodeRoutineSlots) RunError(HeapOverflowError);
-    Routines[RoutineCount] = routine;
-    return FarPointer{static_cast<uint16_t>(RoutineCount++ * 16), CodeSegment};
+    for (uint16_t i = 0; i < Interrupts.routineCount; ++i)
+        if (Interrupts.routines[i] == routine)
+            return FarPointer{static_cast<uint16_t>(i * 16), CodeSegment};
+    if (Interrupts.routineCount == CodeRoutineSlots) RunError(HeapOverflowError);
+    Interrupts.routines[Interrupts.routineCount] = routine;
+    return FarPointer{static_cast<uint16_t>(Interrupts.routineCount++ * 16), CodeSegment};
 }
 
 InterruptRoutine RoutineAt(FarPointer address) {
-    if (address == BiosKeyboardEntry) return BiosKeyboardRoutine;
+    for (const BiosRoutine& r : Interrupts.biosRoutines)
+        if (r.routine != nullptr && r.address == address) return r.routine;
     if (address.segment == CodeSegment && address.offset % 16 == 0 &&
-        address.offset / 16 < RoutineCount)
-        return Routines[address.offset / 16];
+        address.offset / 16 < Interrupts.routineCount)
+        return Interrupts.routines[address.offset / 16];
     return nullptr;  // anything else behaves as an IRET
 }
 

@@ -2,9 +2,11 @@
 // The 1 MiB real-mode address space and what sits in it at power-on: the
 // interrupt vector table, the BIOS data area, the ROM character shapes, and
 // the program's static data segment.
+#include "pc/bus/memory.h"
+
 #include <cstring>
 
-#include "pc/machine_internal.h"
+#include "pc/pc.h"
 #include "pc/video/rom_font.h"
 
 namespace {
@@ -24,14 +26,11 @@ uint8_t* MemoryAt(uint16_t segment, uint16_t offset) {
 }
 
 uint16_t ReadWord(uint16_t segment, uint16_t offset) {
-    const uint8_t* p = MemoryAt(segment, offset);
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return LoadLe16(MemoryAt(segment, offset));
 }
 
 void WriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
-    uint8_t* p = MemoryAt(segment, offset);
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
+    StoreLe16(MemoryAt(segment, offset), value);
 }
 
 FarPointer GetVector(uint8_t number) {

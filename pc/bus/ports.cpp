@@ -12,22 +12,31 @@
 //         index moves on to the next entry, as the VGA's colour registers do
 //   3DAh  input status 1: bit 3 while the vertical retrace pulse is on, bit 0
 //         during any blanking (taken here as the same pulse)
-#include "pc/machine_internal.h"
+#include "pc/bus/ports.h"
+
+#include "pc/bus/clock.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/video/video.h"
 
 namespace {
 
-uint8_t DacIndex = 0;
-uint8_t DacComponent = 0;  // 0 red, 1 green, 2 blue
-bool DacReading = false;
-uint8_t PixelMask = 0xFF;
-uint8_t SystemControl = 0;
-uint8_t InterruptMask = 0;
-uint32_t EndOfInterrupts = 0;
+struct PortsState {
+    uint8_t dacIndex = 0;
+    uint8_t dacComponent = 0;  // 0 red, 1 green, 2 blue
+    bool dacReading = false;
+    uint8_t pixelMask = 0xFF;
+    uint8_t systemControl = 0;
+    uint8_t interruptMask = 0;
+    uint32_t endOfInterrupts = 0;
+    uint8_t keyboardData = 0;  // port 60h: the last byte the keyboard controller received
+};
+PortsState Ports;
 
 void NextDacComponent() {
-    if (++DacComponent == 3) {
-        DacComponent = 0;
-        ++DacIndex;
+    if (++Ports.dacComponent == 3) {
+        Ports.dacComponent = 0;
+        ++Ports.dacIndex;
     }
 }
 
@@ -43,18 +52,19 @@ uint8_t ReadRetraceStatus() {
 }  // namespace
 
 void ResetPorts() {
-    DacIndex = 0;
-    DacComponent = 0;
-    DacReading = false;
-    PixelMask = 0xFF;
-    SystemControl = 0;
-    InterruptMask = 0;
-    EndOfInterrupts = 0;
-    SetKeyboardDataByte(0);
+    Ports = PortsState{};
+}
+
+uint8_t KeyboardDataByte() {
+    return Ports.keyboardData;
+}
+
+void SetKeyboardDataByte(uint8_t value) {
+    Ports.keyboardData = value;
 }
 
 uint32_t EndOfInterruptCount() {
-    return EndOfInterrupts;
+    return Ports.endOfInterrupts;
 }
 
 uint8_t PortIn(uint16_t port) {
@@ -62,19 +72,19 @@ uint8_t PortIn(uint16_t port) {
         case 0x20:
             return 0;
         case 0x21:
-            return InterruptMask;
+            return Ports.interruptMask;
         case 0x60:
             return KeyboardDataByte();
         case 0x61:
-            return SystemControl;
+            return Ports.systemControl;
         case 0x3C6:
-            return PixelMask;
+            return Ports.pixelMask;
         case 0x3C7:
-            return DacReading ? 3 : 0;
+            return Ports.dacReading ? 3 : 0;
         case 0x3C8:
-            return DacIndex;
+            return Ports.dacIndex;
         case 0x3C9: {
-            uint8_t value = DacEntries()[DacIndex * 3 + DacComponent];
+            uint8_t value = DacEntries()[Ports.dacIndex * 3 + Ports.dacComponent];
             NextDacComponent();
             return value;
         }
@@ -88,29 +98,29 @@ uint8_t PortIn(uint16_t port) {
 void PortOut(uint16_t port, uint8_t value) {
     switch (port) {
         case 0x20:
-            if (value == 0x20) ++EndOfInterrupts;
+            if (value == 0x20) ++Ports.endOfInterrupts;
             break;
         case 0x21:
-            InterruptMask = value;
+            Ports.interruptMask = value;
             break;
         case 0x61:
-            SystemControl = value;
+            Ports.systemControl = value;
             break;
         case 0x3C6:
-            PixelMask = value;
+            Ports.pixelMask = value;
             break;
         case 0x3C7:
-            DacIndex = value;
-            DacComponent = 0;
-            DacReading = true;
+            Ports.dacIndex = value;
+            Ports.dacComponent = 0;
+            Ports.dacReading = true;
             break;
         case 0x3C8:
-            DacIndex = value;
-            DacComponent = 0;
-            DacReading = false;
+            Ports.dacIndex = value;
+            Ports.dacComponent = 0;
+            Ports.dacReading = false;
             break;
         case 0x3C9:
-            DacEntries()[DacIndex * 3 + DacComponent] = value & 0x3F;
+            DacEntries()[Ports.dacIndex * 3 + Ports.dacComponent] = value & 0x3F;
             NextDacComponent();
             BumpDisplayGeneration();
             break;

@@ -315,12 +315,22 @@ std::unique_ptr<CdAudioFile> OpenDecodedCdFile(const std::string& path, std::str
         error = SystemError(path);
         return nullptr;
     }
-    char head[4] = {};
+    // The first Ogg page (27 bytes and a one-byte segment table) starts the
+    // stream's first packet, which names its codec.
+    char head[36] = {};
     size_t got = std::fread(head, 1, sizeof head, probe);
     std::fclose(probe);
     std::unique_ptr<Decoder> decoder;
-    // Ogg may hold Vorbis (libvorbisfile) or Opus (libsndfile).
-    if (StartsWith(head, got, "OggS")) decoder = VorbisDecoder::Open(path);
+    // Ogg may hold Vorbis (libvorbisfile) or Opus (libsndfile). A damaged
+    // Vorbis file is not handed on: libsndfile reads Vorbis with the same
+    // library and would only fail again, leaking what it had set up.
+    bool ogg = StartsWith(head, got, "OggS");
+    bool vorbis = ogg && got >= 35 && std::memcmp(head + 28, "\x01vorbis", 7) == 0;
+    if (ogg) decoder = VorbisDecoder::Open(path);
+    if (decoder == nullptr && vorbis) {
+        error = path + ": not an audio file this game can read (a damaged Ogg Vorbis file)";
+        return nullptr;
+    }
     if (decoder == nullptr) decoder = SndfileDecoder::Open(path, error);
     if (decoder == nullptr) return nullptr;
     auto file = std::make_unique<DecodedCdFile>(std::move(decoder));

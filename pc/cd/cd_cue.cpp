@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: MIT
-// CUE sheets: the line check, the hand-over to libcue, and the layout.
+// CUE sheets: reading them line by line, and the layout.
 #include "pc/cd/cd_cue.h"
-
-#include <libcue.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -70,13 +66,6 @@ std::optional<int64_t> Time(std::string_view s) {
     auto frames = Number(s.substr(b + 1), 74);
     if (!minutes || !seconds || !frames) return std::nullopt;
     return (*minutes * 60 + *seconds) * 75 + *frames;
-}
-
-std::string TimeText(int64_t sectors) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(sectors / 4500),
-                  static_cast<long long>(sectors / 75 % 60), static_cast<long long>(sectors % 75));
-    return text;
 }
 
 struct TrackType {
@@ -268,60 +257,6 @@ bool SheetReader::Finish() {
     return true;
 }
 
-// The sheet again, in the plain form that libcue reads correctly. libcue
-// gives a track that follows a FILE change in mid-track the previous file,
-// and folds INDEX 00 into PREGAP, so every track gets its own FILE line and
-// the gaps stay with the line check.
-std::string PlainSheet(const CueSheet& sheet) {
-    std::string text;
-    for (const CueTrack& t : sheet.tracks) {
-        const CueFile& file = sheet.files[static_cast<size_t>(t.file)];
-        text += "FILE \"" + file.name + "\" " + (file.raw ? "BINARY" : "WAVE") + "\n";
-        char line[64];
-        std::snprintf(line, sizeof line, "TRACK %02d %s\n", t.number,
-                      t.audio ? "AUDIO" : "MODE1/2352");
-        text += line;
-        std::string flags;
-        if (t.control & 0x10) flags += " PRE";
-        if (t.control & 0x20) flags += " DCP";
-        if (t.control & 0x80) flags += " 4CH";
-        if (!flags.empty()) text += "FLAGS" + flags + "\n";
-        if (t.index0 >= 0 && !t.index0InPreviousFile)
-            text += "INDEX 00 " + TimeText(t.index0) + "\n";
-        text += "INDEX 01 " + TimeText(t.index1) + "\n";
-    }
-    return text;
-}
-
-// What libcue reads from the plain sheet: the files, types, flags and index
-// positions of the tracks.
-bool ReadWithLibcue(CueSheet& sheet, std::string& error) {
-    std::string text = PlainSheet(sheet);
-    std::unique_ptr<Cd, void (*)(Cd*)> cd(cue_parse_string(text.c_str()), cd_delete);
-    if (cd == nullptr || cd_get_ntrack(cd.get()) != static_cast<int>(sheet.tracks.size())) {
-        error = "line 1: libcue cannot read the sheet";
-        return false;
-    }
-    for (size_t i = 0; i < sheet.tracks.size(); ++i) {
-        CueTrack& t = sheet.tracks[i];
-        const Track* track = cd_get_track(cd.get(), static_cast<int>(i) + 1);
-        const char* name = track != nullptr ? track_get_filename(track) : nullptr;
-        if (name == nullptr || sheet.files[static_cast<size_t>(t.file)].name != name) {
-            error = "line " + std::to_string(t.line) + ": libcue reads this track differently";
-            return false;
-        }
-        t.audio = track_get_mode(track) == MODE_AUDIO;
-        t.index1 = track_get_index(track, 1);
-        if (!t.index0InPreviousFile) t.index0 = track_get_index(track, 0);
-        uint8_t control = t.audio ? 0 : 0x4;
-        if (track_is_set_flag(track, FLAG_PRE_EMPHASIS)) control |= 0x1;
-        if (track_is_set_flag(track, FLAG_COPY_PERMITTED)) control |= 0x2;
-        if (track_is_set_flag(track, FLAG_FOUR_CHANNEL)) control |= 0x8;
-        t.control = static_cast<uint8_t>(control << 4 | 0x1);
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Layout: the files one after another, cut into tracks at their first
 // index, with the silent gaps put in between.
@@ -464,7 +399,6 @@ std::optional<CueSheet> ParseCueSheet(std::string_view text, std::string& error)
         error = reader.error;
         return std::nullopt;
     }
-    if (!ReadWithLibcue(reader.sheet, error)) return std::nullopt;
     return std::move(reader.sheet);
 }
 

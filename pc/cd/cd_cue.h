@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
 // CUE sheets: the text that describes a ripped disc as files and tracks.
 //
-// The sheet is read by libcue. Before libcue sees it, each line is checked
-// here, so that a bad sheet is reported with its line (libcue only prints
-// its complaints), and written again in the plain form libcue reads
-// correctly: keywords in capitals, one FILE line before every TRACK, the
-// TRACK, FLAGS and INDEX lines. libcue gives back each track's file, type,
-// flags and index positions. Two things it gets wrong stay with the check
-// here: PREGAP and POSTGAP (libcue folds INDEX 00 into PREGAP) and an
-// INDEX 00 in the file before the track's own (libcue then hands the next
-// track the wrong file). Titles, performers, REM comments and keywords
-// nobody knows are left out; they do not change the layout.
+// The sheet is read once, here, line by line, so that a bad sheet is
+// reported with its line: keywords in any letter case, FILE, TRACK, INDEX,
+// FLAGS, PREGAP and POSTGAP, and the forms ripping programs write, such as
+// an INDEX 00 in the file before the track's own (the pause kept at the end
+// of the previous track's file). Titles, performers,
+// REM comments, CATALOG, ISRC, CDTEXTFILE and keywords nobody knows are
+// passed over; they do not change the layout.
 //
 // Layout rules, as disc burning programs read sheets:
 // - the files follow one another on the disc; track 1's INDEX 01 at file

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "pc/cd/cd_cue.h"
+#include "pc/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -101,22 +102,7 @@ constexpr uint64_t CueSheetMaxBytes = 1 << 20;
 std::unique_ptr<CdDisc> LoadCueDisc(const fs::path& sheetPath, std::string& error) {
     std::string sheetName = sheetPath.string();
     std::string text;
-    std::FILE* file = std::fopen(sheetName.c_str(), "rb");
-    if (file == nullptr) {
-        error = sheetName + ": cannot be opened";
-        return nullptr;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 &&
-           text.size() <= CueSheetMaxBytes)
-        text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || text.size() > CueSheetMaxBytes) {
-        error = sheetName + (failed ? ": cannot be read" : ": too large to be a CUE sheet");
-        return nullptr;
-    }
+    if (!ReadHostFile(sheetName, CueSheetMaxBytes, text, error)) return nullptr;
     std::optional<CueSheet> sheet = ParseCueSheet(text, error);
     if (!sheet) {
         error = SheetError(sheetName, error);
@@ -167,12 +153,26 @@ bool AudioExtension(const std::string& extension) {
     return RawTrackExtension(extension);
 }
 
-std::unique_ptr<CdDisc> LoadFolderDisc(const fs::path& folder, std::string& error) {
+// One line on the files that look like tracks a disc cannot have.
+std::string LeftOutNote(const fs::path& folder, const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    std::string note = folder.string() + ": " + names.front();
+    if (names.size() > 1) note += " and " + std::to_string(names.size() - 1) + " more";
+    return note + " left out: a disc holds tracks 1 to 99";
+}
+
+std::unique_ptr<CdDisc> LoadFolderDisc(const fs::path& folder, std::string& error,
+                                       std::string& note) {
     std::error_code ec;
     std::map<int, fs::path> found;
+    std::vector<std::string> leftOut;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        int number = FolderTrackNumber(entry.path().filename().string());
-        if (number == 0 || !entry.is_regular_file(ec)) continue;
+        int number = FolderTrackDigits(entry.path().filename().string());
+        if (number < 0 || !entry.is_regular_file(ec)) continue;
+        if (number == 0 || number > 99) {
+            leftOut.push_back(entry.path().filename().string());
+            continue;
+        }
         auto [it, added] = found.emplace(number, entry.path());
         if (!added) {
             error = folder.string() + ": two files for track " + std::to_string(number) + ": " +
@@ -184,6 +184,8 @@ std::unique_ptr<CdDisc> LoadFolderDisc(const fs::path& folder, std::string& erro
         error = folder.string() + ": cannot be read (" + ec.message() + ")";
         return nullptr;
     }
+    std::sort(leftOut.begin(), leftOut.end());
+    note = LeftOutNote(folder, leftOut);
     if (found.empty()) {
         error =
             folder.string() + ": holds no track files (trackNN, track_NN or NN, e.g. track01.flac)";
@@ -231,9 +233,14 @@ std::unique_ptr<CdDisc> LoadFolderDisc(const fs::path& folder, std::string& erro
 }  // namespace
 
 int FolderTrackNumber(const std::string& fileName) {
+    int number = FolderTrackDigits(fileName);
+    return number >= 1 && number <= 99 ? number : 0;
+}
+
+int FolderTrackDigits(const std::string& fileName) {
     std::string name = Lower(fileName);
     size_t dot = name.rfind('.');
-    if (dot == std::string::npos || !AudioExtension(name.substr(dot))) return 0;
+    if (dot == std::string::npos || !AudioExtension(name.substr(dot))) return -1;
     std::string stem = name.substr(0, dot);
     for (const char* prefix : {"track_", "track"}) {
         if (stem.rfind(prefix, 0) == 0) {
@@ -241,18 +248,24 @@ int FolderTrackNumber(const std::string& fileName) {
             break;
         }
     }
-    if (stem.empty() || stem.size() > 3) return 0;
+    if (stem.empty() || stem.size() > 3) return -1;
     int number = 0;
     for (char c : stem) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9') return -1;
         number = number * 10 + (c - '0');
     }
-    return number >= 1 && number <= 99 ? number : 0;
+    return number;
 }
 
-std::unique_ptr<CdDisc> LoadCdDisc(const std::string& path, std::string& error) {
+std::unique_ptr<CdDisc> LoadCdDisc(const std::string& path, std::string& error, std::string* note) {
+    std::string folderNote;
+    if (note) note->clear();
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return LoadFolderDisc(path, error);
+    if (fs::is_directory(path, ec)) {
+        std::unique_ptr<CdDisc> disc = LoadFolderDisc(path, error, folderNote);
+        if (note) *note = folderNote;
+        return disc;
+    }
     if (!fs::exists(path, ec)) {
         error = path + ": no such CUE sheet or folder";
         return nullptr;

@@ -71,8 +71,14 @@ class CdDisc {
 
 // Reads the disc described by PATH: a CUE sheet, or a folder of track files.
 // On failure `error` is one line naming the file (and the line of a sheet).
-std::unique_ptr<CdDisc> LoadCdDisc(const std::string& path, std::string& error);
+// `note` (when given) gets one line about files of a folder that were left
+// out although they look like tracks (numbered 0 or above 99), else "".
+std::unique_ptr<CdDisc> LoadCdDisc(const std::string& path, std::string& error,
+                                   std::string* note = nullptr);
 
 // A folder of track files: the file name's track number, or 0 when the name
 // is not trackNN, track_NN or NN with an audio file's extension (any case).
 int FolderTrackNumber(const std::string& fileName);
+// The same, but any number of up to three digits (0 and 100..999 too); -1
+// when the name is not of that form.
+int FolderTrackDigits(const std::string& fileName);

@@ -41,7 +41,7 @@ void CdDrive::CloseTray() {
 
 uint64_t CdDrive::Now() const {
     // 44100 frames a second: ns * 44100 / 10^9.
-    return settings_.machineTime ? MachineTimeNs() * 441 / 10'000'000 : rendered_;
+    return settings_.machineNs ? settings_.machineNs() * 441 / 10'000'000 : rendered_;
 }
 
 CdDrive::Change CdDrive::StateAt(uint64_t at) const {

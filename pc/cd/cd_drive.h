@@ -21,8 +21,9 @@ struct CdDriveSettings {
     bool doorOpen = false;
     // The drive takes Red Book as well as HSG addresses (device status bit 9).
     bool redBookAddressing = true;
-    // The clock: machine time (headless), or the frames rendered (window).
-    bool machineTime = true;
+    // The clock: machine time (headless), or with none the frames rendered
+    // (the window, whose sound device pulls them at its own pace).
+    uint64_t (*machineNs)() = nullptr;
 };
 
 class CdDrive final : public AudioSource {

@@ -11,18 +11,26 @@
 // an I/O-control request the fields of the control block it points at.
 #include "pc/cd/cdrom.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "pc/bus/interrupts.h"
 #include "pc/cd/cd_disc.h"
 #include "pc/cd/cd_drive.h"
-#include "pc/machine_internal.h"
+#include "pc/machine.h"
+#include "pc/output_failure.h"
+#include "pc/pc.h"
 
 namespace {
 
-// Device request header: length 0, subunit 1, command 2, status 3..4.
-// I/O control: transfer address 14..17 (offset, segment), byte count 18..19.
-// Play audio: addressing mode 13, start 14..17, sector count 18..21.
+// The fields of a device request (CdDeviceRequest in pc.h).
+constexpr uint16_t RequestCommand = offsetof(CdDeviceRequest, command);
+constexpr uint16_t RequestStatus = offsetof(CdDeviceRequest, status);
+constexpr uint16_t RequestAddressing = offsetof(CdDeviceRequest, addressing);
+constexpr uint16_t RequestTransfer = offsetof(CdDeviceRequest, transfer);
+constexpr uint16_t RequestCount = offsetof(CdDeviceRequest, count);
 constexpr uint8_t CommandIoctlInput = 3;
 constexpr uint8_t CommandIoctlOutput = 12;
 constexpr uint8_t CommandPlayAudio = 132;
@@ -62,15 +70,25 @@ void PokeRedBook(FarPointer p, uint16_t i, int32_t address) {
     Poke(p, static_cast<uint16_t>(i + 3), 0);
 }
 
+CdClock Clock;
+
 // --cd-log: one line for every call of the extension, on machine time.
 std::FILE* Log = nullptr;
+std::string LogPath;
 
 void LogLine(const std::string& text) {
     if (Log == nullptr) return;
-    uint64_t us = MachineTimeNs() / 1000;
+    uint64_t us = Clock.machineNs ? Clock.machineNs() / 1000 : 0;
     std::fprintf(Log, "%llu.%03llu %s\n", static_cast<unsigned long long>(us / 1000),
                  static_cast<unsigned long long>(us % 1000), text.c_str());
-    std::fflush(Log);
+    if (std::fflush(Log) != 0 || std::ferror(Log)) {
+        // Said once; the drive goes on without its log.
+        int error = errno;
+        std::fclose(Log);
+        Log = nullptr;
+        NoteOutputFailed("zelkaroo: cannot write the CD log " + LogPath + ": " +
+                         std::strerror(error) + "; the log ends here");
+    }
 }
 
 std::string Hex(uint32_t value, int digits) {
@@ -95,9 +113,9 @@ class DriveDriver final : public CdDevice {
 };
 
 void DriveDriver::Request(FarPointer request) {
-    uint8_t command = Peek(request, 2);
-    FarPointer block{PeekWord(request, 14), PeekWord(request, 16)};
-    uint16_t length = PeekWord(request, 18);
+    uint8_t command = Peek(request, RequestCommand);
+    FarPointer block{PeekWord(request, RequestTransfer), PeekWord(request, RequestTransfer + 2)};
+    uint16_t length = PeekWord(request, RequestCount);
     // The length byte at offset 0 is not looked at: drivers of the time did
     // not, and the game leaves it 0 in its I/O-control requests.
     std::string what;
@@ -129,7 +147,7 @@ void DriveDriver::Request(FarPointer request) {
     }
     status |= StatusDone;
     if (drive_.Playing()) status |= StatusBusy;
-    PokeWord(request, 3, status);
+    PokeWord(request, RequestStatus, status);
     LogLine("1510h " + what + " -> " + Hex(status, 4));
 }
 
@@ -200,14 +218,17 @@ uint16_t DriveDriver::IoctlOutput(FarPointer block, uint16_t length, std::string
 }
 
 uint16_t DriveDriver::PlayAudio(FarPointer request, std::string& what) {
-    uint8_t mode = Peek(request, 13);
-    uint32_t count = PeekLong(request, 18);
+    uint8_t mode = Peek(request, RequestAddressing);
+    uint32_t count = PeekLong(request, RequestCount);
     int64_t start = 0;
     if (mode == 0) {
-        start = static_cast<int32_t>(PeekLong(request, 14)) + int64_t{CdHsgOffset};
+        start = static_cast<int32_t>(PeekLong(request, RequestTransfer)) + int64_t{CdHsgOffset};
         what = "Play Audio HSG start " + std::to_string(start - CdHsgOffset);
     } else if (mode == 1 && drive_.RedBookAddressing()) {
-        start = (Peek(request, 16) * 60 + Peek(request, 15)) * 75 + Peek(request, 14);
+        // Red Book: frame, second, minute.
+        start =
+            (Peek(request, RequestTransfer + 2) * 60 + Peek(request, RequestTransfer + 1)) * 75 +
+            Peek(request, RequestTransfer);
         what = "Play Audio Red Book start " + std::to_string(start);
     } else {
         what = "Play Audio addressing mode " + std::to_string(mode);
@@ -231,19 +252,35 @@ std::unique_ptr<CdDrive> Drive;
 std::unique_ptr<DriveDriver> Driver;
 CdDevice* Device = nullptr;
 
+bool ExtensionCall(Registers& r);
+
+// INT 2Fh, function 15h: the extension is there while it has a device (and
+// looks on without one under --cd-log, to log the calls nobody answers).
+void MultiplexCall(Registers& r) {
+    if (Clock.beforeCall) Clock.beforeCall();
+    Registers before = r;
+    if (!ExtensionCall(r)) r = before;
+}
+
+void SetDevice(CdDevice* device) {
+    Device = device;
+    SetMultiplexHandler(0x15, device ? MultiplexCall : nullptr);
+}
+
 void InstallDrive(std::unique_ptr<CdDisc> disc, const MachineOptions& options) {
     CdDriveSettings settings;
     settings.doorOpen = options.cdDoorOpen;
     settings.redBookAddressing = options.cdRedBookAddressing;
-    settings.machineTime = !MachineRealTime();
+    settings.machineNs = Clock.driveOnMachineTime ? Clock.machineNs : nullptr;
     Drive = std::make_unique<CdDrive>(std::move(disc), settings);
     Driver = std::make_unique<DriveDriver>(*Drive);
-    Device = Driver.get();
+    SetDevice(Driver.get());
 }
 
 void OpenLog(const MachineOptions& options) {
     if (!options.cdLogPath.empty()) {
         Log = std::fopen(options.cdLogPath.c_str(), "w");
+        LogPath = options.cdLogPath;
         if (Log == nullptr)
             std::fprintf(stderr, "zelkaroo: %s: cannot be written; no CD log\n",
                          options.cdLogPath.c_str());
@@ -252,16 +289,22 @@ void OpenLog(const MachineOptions& options) {
 
 }  // namespace
 
-bool CdExtensionStart(const MachineOptions& options, std::string& error) {
+bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::string& error) {
     CdExtensionStop();
+    Clock = clock;
     Drive.reset();
     // Without a CD source the log shows the game's calls going unanswered.
     OpenLog(options);
-    if (options.cdPath.empty()) return true;
+    if (options.cdPath.empty()) {
+        if (Log != nullptr) SetMultiplexHandler(0x15, MultiplexCall);
+        return true;
+    }
     std::unique_ptr<CdDisc> disc;
     bool ok = true;
     if (options.cdPath != "empty") {
-        disc = LoadCdDisc(options.cdPath, error);
+        std::string note;
+        disc = LoadCdDisc(options.cdPath, error, &note);
+        if (!note.empty()) std::fprintf(stderr, "zelkaroo: %s\n", note.c_str());
         ok = disc != nullptr;
         if (!ok) error += "; the drive stays empty";
     }
@@ -283,21 +326,26 @@ void CdExtensionStop() {
         Drive->Stop();
         Drive->Stop();
     }
-    Device = nullptr;
-    if (Log != nullptr) std::fclose(Log);
+    SetDevice(nullptr);
+    if (Log != nullptr && std::fclose(Log) != 0)
+        NoteOutputFailed("zelkaroo: cannot write the CD log " + LogPath + ": " +
+                         std::strerror(errno));
     Log = nullptr;
 }
 
 void CdInstallDevice(CdDevice* device) {
-    Device = device;
+    SetDevice(device);
 }
 
 CdDrive* CdActiveDrive() {
     return Device != nullptr && Device == Driver.get() ? Drive.get() : nullptr;
 }
 
-bool CdExtensionInterrupt(Registers& r) {
+namespace {
+
+bool ExtensionCall(Registers& r) {
     if (Device == nullptr) {
+        // --cd-log without a drive: the calls that go unanswered.
         LogLine(Hex(0x1500u | r.al(), 4) + " no CD-ROM extension: no answer");
         return false;
     }
@@ -332,6 +380,8 @@ bool CdExtensionInterrupt(Registers& r) {
             return false;
     }
 }
+
+}  // namespace
 
 AudioSource* CdDriveAudio() {
     return CdActiveDrive();

@@ -11,17 +11,23 @@
 
 class CdDisc;
 
+// Where the extension takes its time from.
+struct CdClock {
+    uint64_t (*machineNs)() = nullptr;  // machine time: the log's, and a drive's on it
+    bool driveOnMachineTime = true;     // false: the drive counts the frames it rendered
+    void (*beforeCall)() = nullptr;     // before each call of the extension is answered
+};
+
 // Sets up the extension and the drive from the options (nothing for an empty
-// --cd). Returns false with a one-line message for a disc that cannot be read;
-// the drive is then installed empty, as with --cd empty.
-bool CdExtensionStart(const MachineOptions& options, std::string& error);
+// --cd) and puts the extension on INT 2Fh. Returns false with a one-line
+// message for a disc that cannot be read; the drive is then installed empty,
+// as with --cd empty.
+bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::string& error);
 void CdExtensionStop();
 // Sets up the extension with a drive holding `disc` (nullptr: no disc), with
 // the drive settings of the options; for a replay whose disc is the recorded
-// table of contents of a silent disc.
+// table of contents of a silent disc. The clock is the last start's.
 void CdExtensionStartWith(std::unique_ptr<CdDisc> disc, const MachineOptions& options);
-// INT 2Fh with AH=15h: true when the extension answered the call.
-bool CdExtensionInterrupt(Registers& r);
 // The drive's sound, on machine time; nullptr when there is no drive.
 AudioSource* CdDriveAudio();
 

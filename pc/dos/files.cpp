@@ -5,6 +5,7 @@
 // devices), and with FILES=20 a program can have 15 files open.
 #include <array>
 #include <memory>
+#include <string>
 
 #include "pc/dos/folder.h"
 
@@ -16,6 +17,8 @@ constexpr size_t MaxOpenFiles = 15;
 struct FilesState {
     std::unique_ptr<DosFolder> folder;
     std::array<std::unique_ptr<DosFile>, MaxOpenFiles> open;
+    std::array<std::string, MaxOpenFiles> names;
+    ShortRead shortRead;  // what the last read came up short on, if it did
 };
 FilesState Files;
 
@@ -46,6 +49,7 @@ uint16_t OpenInSlot(std::string_view name, DosHandle& handle, OpenFunction open)
     std::unique_ptr<DosFile> file;
     if (uint16_t error = open(file)) return error;
     Files.open[slot] = std::move(file);
+    Files.names[slot] = name;
     handle = static_cast<DosHandle>(FirstHandle + slot);
     return 0;
 }
@@ -86,7 +90,16 @@ uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& got) 
     got = 0;
     DosFile* file = FileOf(handle);
     if (!file) return InvalidFileHandle;
-    return file->Read(buffer, count, got);
+    uint16_t error = file->Read(buffer, count, got);
+    Files.shortRead = ShortRead{};
+    uint32_t size = 0;
+    if (error == 0 && got < count && file->Size(size) == 0)
+        Files.shortRead = ShortRead{Files.names[handle - FirstHandle], size, count};
+    return error;
+}
+
+ShortRead LastShortRead() {
+    return Files.shortRead;
 }
 
 uint16_t DosWrite(DosHandle handle, const void* buffer, uint32_t count, uint32_t& written) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "pc/pc.h"
@@ -47,3 +48,11 @@ bool IsBareDosName(std::string_view name);
 void MountFolder(std::unique_ptr<DosFolder> folder);
 // Closes every handle (the machine's stop; a new mount).
 void CloseAllFiles();
+// The last read, when it came up short at the end of its file (for the note
+// beside a disk read error); an empty name otherwise.
+struct ShortRead {
+    std::string name;
+    uint32_t size = 0;   // of the file
+    uint32_t asked = 0;  // bytes the read asked for
+};
+ShortRead LastShortRead();

@@ -10,6 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <set>
+#include <span>
+
+#include "pc/host_file.h"
 
 namespace {
 
@@ -99,24 +104,95 @@ class HostFile final : public DosFile {
     int fd_;
 };
 
+// Says once per name that a data file is not a regular file (a named pipe,
+// a device): the game is told it cannot be opened, as it is told of a folder.
+void NoteNotRegular(const std::string& name) {
+    static std::set<std::string> noted;
+    if (noted.insert(name).second)
+        std::fprintf(stderr, "zelkaroo: %s is not a regular file; the game cannot open it\n",
+                     name.c_str());
+}
+
 uint16_t OpenAt(int dirFd, std::string_view name, int flags, std::unique_ptr<DosFile>& file) {
     if (dirFd < 0) return PathNotFound;
-    int fd = openat(dirFd, FindName(dirFd, name).c_str(), flags | O_CLOEXEC, 0666);
+    std::string found = FindName(dirFd, name);
+    // Not blocking: a named pipe would otherwise wait for a writer forever.
+    int fd = openat(dirFd, found.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0 && errno == ENXIO) {  // a named pipe opened for writing with no reader
+        NoteNotRegular(found);
+        return FileAccessDenied;
+    }
     if (fd < 0) return DosErrorFromErrno(errno, DosOperation::Open);
     struct stat st;
-    // A folder cannot be opened as a file on DOS.
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    // A folder cannot be opened as a file on DOS, nor can anything else that
+    // is not a file.
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        if (!S_ISDIR(st.st_mode)) NoteNotRegular(found);
         close(fd);
         return FileAccessDenied;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file = std::make_unique<HostFile>(fd);
+    return 0;
+}
+
+// Creates `name` for reading and writing, emptying a file that is there as
+// DOS does, but never through a symbolic link: a link of that name (planted,
+// or left over) is removed and a new file made in its place, so whatever it
+// points to stays as it was. Anything else that is not a file is refused.
+uint16_t CreateAt(int dirFd, const std::string& name, std::unique_ptr<DosFile>& file) {
+    constexpr int NewFile = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(dirFd, name.c_str(), NewFile, 0666);
+    struct stat st;
+    if (fd < 0 && errno == EEXIST && fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            if (unlinkat(dirFd, name.c_str(), 0) != 0)
+                return DosErrorFromErrno(errno, DosOperation::Open);
+            fd = openat(dirFd, name.c_str(), NewFile, 0666);
+        } else if (S_ISREG(st.st_mode)) {
+            fd = openat(dirFd, name.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            if (!S_ISDIR(st.st_mode)) NoteNotRegular(name);
+            return FileAccessDenied;
+        }
+    }
+    if (fd < 0) return DosErrorFromErrno(errno, DosOperation::Open);
+    file = std::make_unique<HostFile>(fd);
+    return 0;
+}
+
+// `target` is a symbolic link (a player who keeps the scores on a shared
+// drive): the file it points to is replaced, in one step in its own folder,
+// and the link stays. The new content is copied beside that file first,
+// since the two folders may lie on different disks.
+uint16_t ReplaceLinked(int dirFd, const std::string& folder, const std::string& source,
+                       const std::string& target) {
+    int in = openat(dirFd, source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return DosErrorFromErrno(errno, DosOperation::Open);
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(in, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    int readErrno = errno;
+    close(in);
+    if (n < 0) return DosErrorFromErrno(readErrno, DosOperation::Read);
+    std::string error;
+    int writeErrno = 0;
+    auto content = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!WriteHostFile(folder + "/" + target, content, error, &writeErrno))
+        return DosErrorFromErrno(writeErrno, DosOperation::Write);
+    unlinkat(dirFd, source.c_str(), 0);
     return 0;
 }
 
 class HostFolder final : public DosFolder {
   public:
-    HostFolder(int dataFd, int shippedFd, std::vector<std::string> shipped)
-        : dataFd_(dataFd), shippedFd_(shippedFd), shipped_(std::move(shipped)) {}
+    HostFolder(std::string dataDir, int dataFd, int shippedFd, std::vector<std::string> shipped)
+        : dataDir_(std::move(dataDir)),
+          dataFd_(dataFd),
+          shippedFd_(shippedFd),
+          shipped_(std::move(shipped)) {}
     ~HostFolder() override {
         close(dataFd_);
         if (shippedFd_ >= 0) close(shippedFd_);
@@ -134,11 +210,14 @@ class HostFolder final : public DosFolder {
     }
 
     uint16_t Create(std::string_view name, std::unique_ptr<DosFile>& file) override {
-        return OpenAt(dataFd_, name, O_RDWR | O_CREAT | O_TRUNC, file);
+        return CreateAt(dataFd_, FindName(dataFd_, name), file);
     }
 
     uint16_t Replace(std::string_view from, std::string_view to) override {
         std::string source = FindName(dataFd_, from), target = FindName(dataFd_, to);
+        struct stat st;
+        if (fstatat(dataFd_, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return ReplaceLinked(dataFd_, dataDir_, source, target);
         if (renameat(dataFd_, source.c_str(), dataFd_, target.c_str()) != 0)
             return DosErrorFromErrno(errno, DosOperation::Other);
         // The new name is on the disk only once the folder itself is.
@@ -160,6 +239,7 @@ class HostFolder final : public DosFolder {
         return false;
     }
 
+    std::string dataDir_;
     int dataFd_;
     int shippedFd_;
     std::vector<std::string> shipped_;
@@ -173,7 +253,7 @@ std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir, const std:
     if (dataFd < 0) return nullptr;
     int shippedFd =
         shippedDir.empty() ? -1 : open(shippedDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return std::make_unique<HostFolder>(dataFd, shippedFd, std::move(shipped));
+    return std::make_unique<HostFolder>(dataDir, dataFd, shippedFd, std::move(shipped));
 }
 
 uint16_t DosErrorFromErrno(int error, DosOperation operation) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The program's life as DOS and the run time see it: its command line, the
 // time of day, the exit procedures, the exit code and the run-time error.
+#include "pc/dos/process.h"
+
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -8,21 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "demo/demo_run.h"
-#include "pc/machine_internal.h"
+#include "pc/dos/folder.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/tap.h"
 
 namespace {
 
-std::vector<std::string> Arguments;
-std::optional<uint32_t> Seed;
-
 constexpr size_t MaxExitProcedures = 32;
-std::array<void (*)(), MaxExitProcedures> ExitProcedures{};
-size_t ExitProcedureCount = 0;
-int ExitCode = 0;
 
-std::string ConsoleReport;  // "Runtime error ..."
-std::string ErrorReport;    // the machine's own stop, for standard error
+struct ProcessState {
+    std::vector<std::string> arguments;
+    std::optional<uint32_t> seed;
+    std::array<void (*)(), MaxExitProcedures> exitProcedures{};
+    size_t exitProcedureCount = 0;
+    int exitCode = 0;
+    std::string consoleReport;  // "Runtime error ..."
+    std::string errorReport;    // the machine's own stop, for standard error
+    std::string readNote;       // beside a disk read error: the file that was short
+    std::string dataDir;        // where the data files are, for that note
+    bool replay = false;        // ... or whether a demo serves them
+};
+ProcessState Process;
 
 // A stable 16-bit name for a source file: FNV-1a of its base name.
 uint16_t SourceSegment(const char* path) {
@@ -37,25 +46,27 @@ uint16_t SourceSegment(const char* path) {
 }  // namespace
 
 void ResetProcess(const MachineOptions& options) {
-    Arguments = options.gameArguments;
-    Seed = options.seed;
-    ExitProcedureCount = 0;
-    ExitCode = 0;
-    ConsoleReport.clear();
-    ErrorReport.clear();
+    Process = ProcessState{};
+    Process.arguments = options.gameArguments;
+    Process.seed = options.seed;
+    Process.dataDir = options.dataDir;
+    Process.replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
 }
 
 int DosArgumentCount() {
-    return static_cast<int>(Arguments.size());
+    return static_cast<int>(Process.arguments.size());
 }
 
 std::string DosArgument(int n) {
     if (n < 1 || n > DosArgumentCount()) return {};
-    return Arguments[n - 1];
+    return Process.arguments[n - 1];
 }
 
 uint32_t DosTimeOfDaySeed() {
-    if (Seed) return *Seed;
+    return Process.seed ? *Process.seed : TimeOfDaySeed();
+}
+
+uint32_t TimeOfDaySeed() {
     // As DOS reports the time (INT 21h function 2Ch): hours and minutes in
     // CX, seconds and hundredths in DX; the run time seeds with CX:DX.
     timespec now{};
@@ -68,22 +79,22 @@ uint32_t DosTimeOfDaySeed() {
 }
 
 void AddExitProcedure(void (*procedure)()) {
-    for (size_t i = 0; i < ExitProcedureCount; ++i)
-        if (ExitProcedures[i] == procedure) return;  // each runs once
-    if (ExitProcedureCount == MaxExitProcedures) RunError(HeapOverflowError);
-    ExitProcedures[ExitProcedureCount++] = procedure;
+    for (size_t i = 0; i < Process.exitProcedureCount; ++i)
+        if (Process.exitProcedures[i] == procedure) return;  // each runs once
+    if (Process.exitProcedureCount == MaxExitProcedures) RunError(HeapOverflowError);
+    Process.exitProcedures[Process.exitProcedureCount++] = procedure;
 }
 
 [[noreturn]] void DosExit(uint8_t code) {
-    ExitCode = code;
+    Process.exitCode = code;
     // Last added first. A procedure is taken off the list before it runs, so
     // one that ends the program itself (DosExit again) does not run twice;
     // the others still run and the later code stands.
-    while (ExitProcedureCount > 0) {
-        void (*procedure)() = ExitProcedures[--ExitProcedureCount];
+    while (Process.exitProcedureCount > 0) {
+        void (*procedure)() = Process.exitProcedures[--Process.exitProcedureCount];
         procedure();
     }
-    throw MachineExit{ExitCode};
+    throw MachineExit{Process.exitCode};
 }
 
 std::string RunErrorText(uint16_t code, const CodeLocation& where) {
@@ -96,22 +107,30 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
 [[noreturn]] void RunError(uint16_t code, CodeLocation where) {
     // The report waits until the keyboard (exit procedures) and the window
     // (the host's shutdown) are given back, and then goes to the console.
-    ConsoleReport = RunErrorText(code, where);
+    Process.consoleReport = RunErrorText(code, where);
+    // A data file cut short (an empty high-score file, say) is "found" at
+    // start-up and only fails here, with a number alone: the player is told
+    // which file to look at.
+    if (ShortRead read = LastShortRead(); code == DiskReadError && !read.name.empty()) {
+        std::string file =
+            Process.replay ? read.name + " of the demo" : Process.dataDir + "/" + read.name;
+        Process.readNote = "zelkaroo: " + file + " is " + std::to_string(read.size) +
+                           " bytes long, where the game reads " + std::to_string(read.asked);
+    }
     DosExit(static_cast<uint8_t>(code));
 }
 
 [[noreturn]] void MachineAbort(int code, const std::string& message) {
-    DemoNoteMachineStop();
-    ErrorReport = message;
+    Tap().MachineAborted();
+    Process.errorReport = message;
     throw MachineExit{code};
 }
 
-void PrintPendingReports() {
-    if (!ConsoleReport.empty()) ConsoleWriteLine(ConsoleReport);
-    if (!ErrorReport.empty()) {
-        FinishConsole();
-        std::fprintf(stderr, "%s\n", ErrorReport.c_str());
-    }
-    ConsoleReport.clear();
-    ErrorReport.clear();
+void TakePendingReports(std::string& console, std::string& error, std::string& note) {
+    console = std::move(Process.consoleReport);
+    error = std::move(Process.errorReport);
+    note = std::move(Process.readNote);
+    Process.consoleReport.clear();
+    Process.errorReport.clear();
+    Process.readNote.clear();
 }

@@ -9,13 +9,22 @@
 #include <emmintrin.h>
 #endif
 
-#include "pc/machine_internal.h"
+#include "pc/bus/memory.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/video/console.h"
+#include "pc/video/video.h"
 
 namespace {
 
-VideoMode Mode = VideoMode::Text;
+struct VideoState {
+    VideoMode mode = VideoMode::Text;
+    std::array<uint8_t, 768> dac{};
+};
+VideoState Video;
+// Counts every change of the display. It only ever grows (a new run does
+// not reset it), so two different pictures never share a number.
 uint64_t Generation = 0;
-std::array<uint8_t, 768> Dac{};
 
 // The attribute controller's power-on mapping of the 16 text colours onto
 // DAC entries: the EGA's colour numbers, brown at 20 and the bright ones at
@@ -78,7 +87,7 @@ bool NinthColumnRepeats(uint8_t c) {
 
 void RenderText(std::vector<uint32_t>& pixels, bool showCursor) {
     uint32_t colours[16];
-    for (int k = 0; k < 16; ++k) colours[k] = HostColour(Dac.data() + TextColourToDac[k] * 3);
+    for (int k = 0; k < 16; ++k) colours[k] = HostColour(Video.dac.data() + TextColourToDac[k] * 3);
     const uint8_t* font = MemoryAt(VideoRomSegment, RomFont8x16Offset);
     const uint8_t* screen = MemoryAt(TextScreenSegment, 0);
     int cursorColumn = 0, cursorRow = 0;
@@ -111,13 +120,13 @@ uint8_t TextColourDacIndex(uint8_t colour) {
 }
 
 uint8_t* DacEntries() {
-    return Dac.data();
+    return Video.dac.data();
 }
 const uint8_t* DacTable() {
-    return Dac.data();
+    return Video.dac.data();
 }
 VideoMode CurrentVideoMode() {
-    return Mode;
+    return Video.mode;
 }
 uint64_t DisplayGeneration() {
     return Generation;
@@ -128,9 +137,9 @@ void BumpDisplayGeneration() {
 
 void LoadDefaultPalette(VideoMode mode) {
     if (mode == VideoMode::Graphics) {
-        LoadGraphicsPalette(Dac.data());
+        LoadGraphicsPalette(Video.dac.data());
     } else {
-        LoadTextPalette(Dac.data());
+        LoadTextPalette(Video.dac.data());
     }
     BumpDisplayGeneration();
 }
@@ -150,11 +159,11 @@ void TextCursorPosition(int& column, int& row) {
 
 void SetVideoMode(uint8_t mode, bool clear) {
     if (mode == 0x13) {
-        Mode = VideoMode::Graphics;
+        Video.mode = VideoMode::Graphics;
         if (clear) std::memset(MemoryAt(VgaSegment, 0), 0, 0x10000);
         *MemoryAt(BiosDataSegment, BdaCharHeight) = 8;
     } else if (mode == 0x03) {
-        Mode = VideoMode::Text;
+        Video.mode = VideoMode::Text;
         if (clear) {
             uint8_t* text = MemoryAt(TextScreenSegment, 0);
             for (int i = 0; i < 0x8000; i += 2) {
@@ -171,11 +180,11 @@ void SetVideoMode(uint8_t mode, bool clear) {
     WriteWord(BiosDataSegment, BdaColumns, mode == 0x03 ? 80 : 40);
     *MemoryAt(BiosDataSegment, BdaRowsMinusOne) = 24;
     SetTextCursor(0, 0);
-    LoadDefaultPalette(Mode);
+    LoadDefaultPalette(Video.mode);
 }
 
 void ResetVideo() {
-    Mode = VideoMode::Text;
+    Video = VideoState{};
     SetVideoMode(0x03, true);
 }
 
@@ -185,7 +194,7 @@ void SetDacBlock(const Registers& r) {
     const uint8_t* source = MemoryAt(r.es, r.dx);
     for (uint32_t k = 0; k < r.cx; ++k) {
         uint32_t entry = (uint32_t{r.bx} + k) & 0xFF;
-        for (int c = 0; c < 3; ++c) Dac[entry * 3 + c] = source[k * 3 + c] & 0x3F;
+        for (int c = 0; c < 3; ++c) Video.dac[entry * 3 + c] = source[k * 3 + c] & 0x3F;
     }
     BumpDisplayGeneration();
 }
@@ -194,7 +203,7 @@ void ReadDacBlock(const Registers& r) {
     uint8_t* target = MemoryAt(r.es, r.dx);
     for (uint32_t k = 0; k < r.cx; ++k) {
         uint32_t entry = (uint32_t{r.bx} + k) & 0xFF;
-        for (int c = 0; c < 3; ++c) target[k * 3 + c] = Dac[entry * 3 + c];
+        for (int c = 0; c < 3; ++c) target[k * 3 + c] = Video.dac[entry * 3 + c];
     }
 }
 
@@ -249,7 +258,7 @@ void VideoInterrupt(Registers& r) {
             break;
         case 0x10:
             if (r.al() == 0x10) {
-                uint8_t* e = Dac.data() + (r.bx & 0xFF) * 3;
+                uint8_t* e = Video.dac.data() + (r.bx & 0xFF) * 3;
                 e[0] = (r.dx >> 8) & 0x3F;
                 e[1] = (r.cx >> 8) & 0x3F;
                 e[2] = r.cx & 0x3F;
@@ -257,7 +266,7 @@ void VideoInterrupt(Registers& r) {
             } else if (r.al() == 0x12) {
                 SetDacBlock(r);
             } else if (r.al() == 0x15) {
-                const uint8_t* e = Dac.data() + (r.bx & 0xFF) * 3;
+                const uint8_t* e = Video.dac.data() + (r.bx & 0xFF) * 3;
                 r.dx = static_cast<uint16_t>((r.dx & 0x00FF) | e[0] << 8);
                 r.cx = static_cast<uint16_t>(e[1] << 8 | e[2]);
             } else if (r.al() == 0x17) {
@@ -301,11 +310,11 @@ void ConvertPicture(const uint8_t* picture, const uint8_t* dac, uint32_t* out) {
 }
 
 void RenderScreen(std::vector<uint32_t>& pixels, int& width, int& height, bool showCursor) {
-    if (Mode == VideoMode::Graphics) {
+    if (Video.mode == VideoMode::Graphics) {
         width = 320;
         height = 200;
         pixels.resize(64000);
-        ConvertPicture(MemoryAt(VgaSegment, 0), Dac.data(), pixels.data());
+        ConvertPicture(MemoryAt(VgaSegment, 0), Video.dac.data(), pixels.data());
         return;
     }
     width = 720;

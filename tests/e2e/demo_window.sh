@@ -32,16 +32,13 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # SDL's software renderer (the window's way of presenting where there is a
 # GPU, on the CPU here); tests/e2e/window_xvfb.sh covers the window surface.
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-suppressions="$(mktemp)"
-printf 'leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n' \
-    >"$suppressions"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-demo-window-XXXXXX")"
 pid=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work" "$suppressions"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 

@@ -61,6 +61,9 @@ expect_rc 100
 grep -q "^Runtime error 100 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" "$run/out" ||
     fail "short-table: no run-time error report: $(tail -n 2 "$run/out")"
 [[ "$(wc -c <"$run/data/zelkaroo.001")" == 1499 ]] || fail "short-table: the file was changed"
+# One line on standard error names the file and its size.
+[[ "$(cat "$run/err")" == "zelkaroo: $run/data/zelkaroo.001 is 1499 bytes long, where the game reads 1500" ]] ||
+    fail "short-table: standard error says '$(cat "$run/err")'"
 
 # --- A folder where the table's file should be cannot be created over.
 new_run table-folder
@@ -71,5 +74,33 @@ press Alt X"
 expect_rc 5
 grep -q "Runtime error 5 at " "$run/out" || fail "table-folder: no run-time error report"
 [[ -d "$run/data/zelkaroo.001" && ! -e "$run/data/zelkaroo.tmp" ]] || fail "table-folder: files left behind"
+
+# --- The start-up time depends on the folder (one second for each missing
+# data file, three for a title picture): the first moment the start prompt
+# takes Up, as host/headless/script.md gives it. 100 ms earlier is too soon.
+starts_at() {
+    local files="$1" at="$2" f
+    new_run "prompt-${files// /-}-$at"
+    rm "$run/data/zelkaroo.001"
+    for f in $files; do
+        case "$f" in
+            001) head -c 1500 /dev/zero >"$run/data/zelkaroo.001" ;;
+            *) cp "$source_dir/data/zelkaroo.$f" "$run/data/" ;;
+        esac
+    done
+    play 7 "wait $at
+tap Up
+wait 1000
+press Alt X"
+    expect_rc 0
+    [[ $(trace_count 1) -gt 1 ]]
+}
+prompt_times=("001 002 003|4005" "001 003|1309" "001|2307" "|3306" "001 002|5004" "002 003|5004")
+for c in "${prompt_times[@]}"; do
+    files="${c%|*}"
+    at="${c#*|}"
+    starts_at "$files" "$at" || fail "files [$files]: Up at $at ms did not start the game"
+    ! starts_at "$files" $((at - 100)) || fail "files [$files]: Up at $((at - 100)) ms started the game already"
+done
 
 finish

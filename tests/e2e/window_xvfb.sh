@@ -3,7 +3,8 @@
 # The real game in a real window, on a virtual X server: the window opens at
 # its default size, shows the start prompt, takes keys as a player types them
 # (Esc at the start prompt, N at the new-game prompt; Alt+X in a second run;
-# SIGTERM in a third; a first start with no --dir in a fourth) and the
+# SIGTERM in a third; a first start with no --dir in a fourth; SIGTERM with
+# standard output closed in a fifth) and the
 # program ends with exit code 0 each time.
 #
 #   bash window_xvfb.sh <path-to-zelkaroo> <source-dir> <build-dir>
@@ -13,6 +14,7 @@
 set -euo pipefail
 
 game="${1:?usage: window_xvfb.sh <zelkaroo> <source-dir> <build-dir>}"
+source_dir="${2:-.}"
 build="${3:-.}"
 
 fail() {
@@ -38,10 +40,7 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export SDL_FRAMEBUFFER_ACCELERATION=0
 # The X and OpenGL libraries keep some of their allocations until the process
 # ends; under the sanitizers only the program's own leaks count.
-suppressions="$(mktemp)"
-printf 'leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n' \
-    >"$suppressions"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
 
 shots="$build/e2e-window"
 mkdir -p "$shots"
@@ -51,7 +50,7 @@ export XDG_CONFIG_HOME="$data/config"
 pid=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-    rm -rf "$data" "$suppressions"
+    rm -rf "$data"
 }
 trap cleanup EXIT
 
@@ -96,8 +95,15 @@ wait_for_exit() {
     [[ $code -eq 0 ]] || fail "exit code $code after $1 (want 0); stderr: $(cat "$data/stderr")"
 }
 
+# start_game [closed] [options...]: "closed" starts the game with standard
+# output closed.
 start_game() {
-    "$game" --dir "$data" "$@" >"$data/stdout" 2>"$data/stderr" &
+    if [[ "${1:-}" == closed ]]; then
+        shift
+        "$game" --dir "$data" "$@" >&- 2>"$data/stderr" &
+    else
+        "$game" --dir "$data" "$@" >"$data/stdout" 2>"$data/stderr" &
+    fi
     pid=$!
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
         fail "no window appeared"
@@ -166,5 +172,13 @@ wait_for_exit "Alt+X at the first start"
 [[ -f "$home/Pictures/zelkaroo/zelkaroo-0001.png" ]] || fail "no screenshot in the pictures folder"
 grep -qF "screenshot $home/Pictures/zelkaroo/zelkaroo-0001.png" "$data/stderr" ||
     fail "the screenshot's message does not name its path: $(cat "$data/stderr")"
+
+# --- Run 5: standard output closed. The first file the window opens (its
+# X connection) must not become the console's standard output, or the
+# console's text lands in the X protocol.
+start_game closed
+wait_for_picture 0.08 "$shots/start_prompt_5.png" "start prompt"
+kill -TERM "$pid"
+wait_for_exit "SIGTERM with standard output closed"
 
 echo "window_xvfb: OK (screenshots in $shots)"

@@ -9,9 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "pc/bus/clock.h"
+#include "pc/bus/interrupts.h"
+#include "pc/bus/keys.h"
+#include "pc/bus/memory.h"
+#include "pc/bus/ports.h"
+#include "pc/dos/process.h"
 #include "pc/machine.h"
-#include "pc/machine_internal.h"
 #include "pc/pc.h"
+#include "pc/video/console.h"
+#include "pc/video/video.h"
 
 class PlatformMachine : public ::testing::Test {
   protected:

@@ -15,7 +15,6 @@
 #include "game/frame.h"
 #include "game/game.h"
 #include "game/pills.h"
-#include "game/random.h"
 #include "game/startup.h"
 #include "game/worm.h"
 #include "host/headless/headless.h"

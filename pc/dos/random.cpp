@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The program's one random generator: the 32-bit Mersenne Twister, seeded
-// once at start from the time of day (or --seed). Everything random in the
-// game draws from here, in the orders the game's rules give, so a seed and
-// the keys replay a whole run exactly.
-#include "game/random.h"
+// The run time's random generator, the program's one: the 32-bit Mersenne
+// Twister, seeded once at start from the time of day (or --seed).
+// Everything random in the game draws from here, in the orders the game's
+// rules give, so a seed and the keys replay a whole run exactly.
+#include "pc/pc.h"
 
 #include <random>
 

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The keyboard controller: the bytes waiting for the keyboard interrupt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void ResetKeys();
+// Hands every waiting byte to the routine on vector 9 (the poll point does).
+void DeliverKeyBytes();
+uint64_t KeyInterruptCount();
+size_t QueuedKeyBytes();
