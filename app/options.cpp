@@ -183,10 +183,10 @@ const char* const Footer =
     "button, which leave through it), 1 too little memory, a DOS error number\n"
     "after a run-time error (2-6, 100, 101; 203-205 the run time's own), 64 bad\n"
     "command line or script, 65 a demo that cannot be replayed, 69 no window\n"
-    "could be opened, 73 the demo\n"
-    "or the final state could not be written, 74 a snapshot or captured frame could\n"
-    "not be written, 124 headless timeout, 128+N the game did not leave after\n"
-    "signal N (130 Ctrl+C, 143 SIGTERM).";
+    "could be opened, 73 the demo could not be written, 74 a snapshot, captured\n"
+    "frame, the final state, the trace or the CD log could not be written,\n"
+    "124 headless timeout, 128+N the game did not leave after signal N (130\n"
+    "Ctrl+C, 143 SIGTERM).";
 
 // One ParseError in the port's one form: "WHAT: why".
 std::string Describe(const CLI::ParseError& e) {

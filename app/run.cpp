@@ -37,10 +37,9 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
     int code = 0;
-    // Only a run that records, replays or writes its final state goes
-    // through demo code at all.
+    // Only a run that records or replays goes through demo code at all.
     bool demo = !options.recordPath.empty() || !options.playDemoPath.empty() ||
-                !options.timeDemoPath.empty() || !options.finalStatePath.empty();
+                !options.timeDemoPath.empty();
     std::string demoError;
     if (demo && !PrepareDemoRun(options, demoError, code)) {
         std::fprintf(stderr, "%s\n", demoError.c_str());

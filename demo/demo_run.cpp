@@ -7,11 +7,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -184,47 +181,6 @@ bool CheckReplayEnd(int code) {
     return false;
 }
 
-// FNV-1a, 64 bits.
-uint64_t Hash(const uint8_t* bytes, size_t n) {
-    uint64_t h = 14695981039346656037ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h;
-}
-
-std::string HashLine(const char* what, const uint8_t* bytes, size_t n) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%s %016" PRIx64 "\n", what, Hash(bytes, n));
-    return line;
-}
-
-// --final-state: what the run left behind, as hashes that tests compare: the
-// display memory, the text screen, the DAC and the high-score file (a
-// replay's in memory, a recording's in the data folder).
-bool WriteFinalState(const std::string& path, int code) {
-    std::string text;
-    text += CurrentVideoMode() == VideoMode::Text ? "mode text\n" : "mode graphics\n";
-    text += HashLine("display-memory", MemoryAt(VgaSegment, 0), 64000);
-    text += HashLine("text-screen", MemoryAt(TextScreenSegment, 0), 4000);
-    text += HashLine("dac", DacTable(), 768);
-    const std::vector<std::string>& files = CurrentProgramFacts().dataFiles;
-    if (!files.empty()) {
-        DemoFile table = TakeFile(files[0]);
-        if (table.readError == 0) {
-            text += HashLine(files[0].c_str(), table.bytes.data(), table.bytes.size());
-        } else {
-            text += files[0] + " error " + std::to_string(table.readError) + "\n";
-        }
-    }
-    text += "exit " + std::to_string(code) + "\n";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok)
-        std::fprintf(stderr, "zelkaroo: --final-state: %s: cannot be written: %s\n", path.c_str(),
-                     std::strerror(errno));
-    return ok;
-}
-
 void PrintTimeDemo() {
     TimeDemoResult r = LastTimeDemo();
     std::printf("timedemo: %" PRIu64
@@ -253,11 +209,7 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
         if (!options.seed) options.seed = TimeOfDaySeed();
         PlugDemoTap();
     }
-    if (!replay) {
-        // --final-state alone: the end of the run is written all the same.
-        if (options.recordPath.empty() && !options.finalStatePath.empty()) PlugDemoTap();
-        return true;
-    }
+    if (!replay) return true;
     bool timeDemo = !options.timeDemoPath.empty();
     const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
     std::optional<Demo> demo = ReadDemoFile(path, error);
@@ -324,7 +276,6 @@ void DemoNoteMachineStop() {
     Run.machineStopped = true;
 }
 
-int FinishModes(Mode mode, bool refused, int code);
 }  // namespace
 
 int FinishDemoRun(int code) {
@@ -338,17 +289,8 @@ int FinishDemoRun(int code) {
         Run.endWallNs = WallClockNs();
         refused = Run.failed || (!QuitRequested() && !CheckReplayEnd(code));
     }
-    // A run whose end could not be written down did not do what it was
-    // asked to: it does not end with 0 (the demo still keeps the game's code).
-    bool stateLost = !refused && !Options().finalStatePath.empty() &&
-                     !WriteFinalState(Options().finalStatePath, code);
-    int ended = FinishModes(mode, refused, code);
-    return stateLost && ended == 0 ? ExitDemoNotWritten : ended;
-}
-
-namespace {
-
-int FinishModes(Mode mode, bool refused, int code) {
+    if (!refused && !Options().finalStatePath.empty())
+        WriteFinalState(Options().finalStatePath, code);
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;
@@ -368,6 +310,8 @@ int FinishModes(Mode mode, bool refused, int code) {
     if (Run.timeDemo && !QuitRequested()) PrintTimeDemo();
     return code;
 }
+
+namespace {
 
 void DemoPollPoint() {
     if (Run.mode != Mode::Replay) return;

@@ -278,9 +278,9 @@ uint64_t ToBinary(Extended x, int fraction, int maxExponent) {
 }  // namespace
 
 float ToFloat(Extended x) {
-    return std::bit_cast<float>(static_cast<uint32_t>(ToBinary(x, 23, 127)));
+    return BitCast<float>(static_cast<uint32_t>(ToBinary(x, 23, 127)));
 }
 
 double ToDouble(Extended x) {
-    return std::bit_cast<double>(ToBinary(x, 52, 1023));
+    return BitCast<double>(ToBinary(x, 52, 1023));
 }

@@ -18,6 +18,17 @@
 
 #include "game/extended_decimal.h"
 
+// std::bit_cast where the C++ library has it, the compiler's own where it
+// does not (the browser build's library predates it); both are constexpr.
+template <typename To, typename From>
+constexpr To BitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(from);
+#else
+    return __builtin_bit_cast(To, from);
+#endif
+}
+
 class Extended {
   public:
     static constexpr int Bias = 16383;
@@ -37,7 +48,7 @@ class Extended {
     }
     // A 32-bit float is exact too (its denormals included).
     constexpr Extended(float value) {  // NOLINT: widening, as the language does
-        const auto bits = std::bit_cast<uint32_t>(value);
+        const auto bits = BitCast<uint32_t>(value);
         const uint16_t sign = (bits >> 31) ? SignBit : 0;
         const int exponent = (bits >> 23) & 0xFF;
         const uint64_t fraction = bits & 0x7FFFFF;

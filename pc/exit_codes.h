@@ -8,7 +8,7 @@
 inline constexpr int ExitBadUsage = 64;        // a bad command line or input script
 inline constexpr int ExitBadDemo = 65;         // a demo that cannot be replayed, or leaves its demo
 inline constexpr int ExitNoWindow = 69;        // no window could be opened
-inline constexpr int ExitDemoNotWritten = 73;  // the recording or the final state cannot be written
+inline constexpr int ExitDemoNotWritten = 73;  // the recording cannot be written
 inline constexpr int ExitCannotWrite = 74;     // a snapshot, dump or captured frame
 inline constexpr int ExitTimedOut = 124;       // a headless run reached --timeout
 inline constexpr int ExitSignalBase = 128;     // + the number of the signal that stopped it

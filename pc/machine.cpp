@@ -134,6 +134,8 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
         code = exit.code;
     }
     MachineStop();
+    if (!TapPlugged() && !Machine.options.finalStatePath.empty())
+        WriteFinalState(Machine.options.finalStatePath, code);
     code = Tap().RunFinished(code);
     return code == 0 && OutputFailed() ? ExitCannotWrite : code;
 }

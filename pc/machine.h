@@ -158,11 +158,17 @@ class MachineTap {
     virtual void FrameOfPlayShown() {}
     // MachineAbort: the machine, not the program, ends the run.
     virtual void MachineAborted() {}
-    // RunProgram, after MachineStop: answers the run's exit code.
+    // RunProgram, after MachineStop: answers the run's exit code. With no
+    // tap plugged the machine writes --final-state itself; a demo's tap does
+    // it (not for a replay it refuses).
     virtual int RunFinished(int code) { return code; }
 };
 // nullptr unplugs. The tap must outlive the run it is plugged into.
 void PlugMachineTap(MachineTap* tap);
+
+// --final-state: writes hashes of the display memory, the text screen, the
+// DAC and the program's first data file, and the exit code, to `path`.
+void WriteFinalState(const std::string& path, int code);
 
 using ProgramEntry = void (*)();
 

@@ -16,6 +16,10 @@ void PlugMachineTap(MachineTap* tap) {
     PluggedTap = tap ? tap : &NullTap;
 }
 
+bool TapPlugged() {
+    return PluggedTap != &NullTap;
+}
+
 MachineTap& Tap() {
     return *PluggedTap;
 }

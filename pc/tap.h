@@ -6,3 +6,4 @@
 
 // The plugged tap, or the one that does nothing.
 MachineTap& Tap();
+bool TapPlugged();

@@ -55,4 +55,7 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
   "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=2048 "$work"
   rm -rf "$work"
 done
+echo "== the browser build, played in headless Chromium"
+"$root/scripts/web-test.sh" "$root/build-test/zelkaroo"
+
 echo "== all tests passed"

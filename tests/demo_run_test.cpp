@@ -341,3 +341,32 @@ TEST(DemoFolder, AnswersTheDosServicesLikeTheDataFolder) {
     EXPECT_EQ(DosDelete("zelkaroo.003"), 2);
     MountFolder(nullptr);
 }
+
+namespace {
+
+void ExitWith3() {
+    DosExit(3);
+}
+
+// --final-state belongs to every run, not only to demos.
+TEST(FinalState, ARunThatIsNoDemoWritesItToo) {
+    fs::path dir = fs::temp_directory_path() / "zelkaroo-final-state";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    MachineOptions o;
+    o.headless = true;
+    o.dataDir = dir.string();
+    o.finalStatePath = (dir / "state").string();
+    std::string console;
+    ConsoleMirrorTo(&console, false);
+    EXPECT_EQ(RunProgram(o, nullptr, ExitWith3), 3);
+    ConsoleMirrorTo(nullptr, false);
+    std::ifstream in(o.finalStatePath);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.rfind("mode text\n", 0), 0u) << text;
+    EXPECT_NE(text.find("zelkaroo.001 error 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("exit 3\n"), std::string::npos) << text;
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -119,14 +119,16 @@ class RendererPresenter final : public Presenter {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) return false;
-        // Where the renderer can, presents wait for the display's refresh; the
-        // window starts them just ahead of it.
-        vsync_ = SDL_RenderSetVSync(renderer_, 1) == 0;
+        // Where a GPU draws, presents wait for the display's refresh; the
+        // window starts them just ahead of it. SDL's software renderer only
+        // imitates vsync by sleeping after its own drawing, which would put
+        // every present late: it keeps the window's own beat instead.
         SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-            name_ = info.name ? info.name : "?";
-            vsync_ = vsync_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        }
+        if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name ? info.name : "?";
+        bool gpu = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+        vsync_ = gpu && SDL_RenderSetVSync(renderer_, 1) == 0;
+        if (vsync_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+            vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);

@@ -54,10 +54,15 @@ constexpr uint32_t RestsBeforeLongRests = 100;
 // this far ahead of the wall clock.
 constexpr uint64_t PayAheadNs = 1'000'000;
 
-struct PollGuard {
-    PollGuard() { Clock.inPoll = true; }
-    ~PollGuard() { Clock.inPoll = false; }
-};
+// The timeout's report, out of line: PollPoint itself keeps no object with
+// a destructor, so that a poll calls what it calls directly (in the browser
+// build every call that could unwind through a destructor goes through
+// JavaScript, and polls are millions).
+[[noreturn]] void TimedOut() {
+    MachineAbort(ExitTimedOut, "zelkaroo: timed out after " +
+                                   std::to_string(Clock.inputs.timeoutNs / 1'000'000) +
+                                   " ms of machine time");
+}
 
 // Real time: sleeps (the host servicing meanwhile) until the wall clock
 // reaches the deadline of machine time as it stands.
@@ -124,7 +129,9 @@ void AdvanceMachineTime(uint64_t ns) {
 void PollPoint() {
     ++Clock.polls;
     if (!Clock.inputs.running || !*Clock.inputs.running || Clock.inPoll) return;
-    PollGuard guard;
+    // A run that ends inside a poll (a timeout, a signal, a replay leaving
+    // its demo) leaves inPoll set; the next start clears it.
+    Clock.inPoll = true;
     // What the display shows here is a finished picture: the program looks
     // away from drawing to ask for keys or to wait.
     PaceNotePoll(Clock.machineNs);
@@ -149,14 +156,11 @@ void PollPoint() {
         }
     }
     CheckSignals();
-    if (Clock.machineNs >= Clock.inputs.timeoutNs) {
-        MachineAbort(ExitTimedOut, "zelkaroo: timed out after " +
-                                       std::to_string(Clock.inputs.timeoutNs / 1'000'000) +
-                                       " ms of machine time");
-    }
+    if (Clock.machineNs >= Clock.inputs.timeoutNs) TimedOut();
     Tap().PollPointReached();
     if (QueuedKeyBytes() > 0) Clock.restsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
+    Clock.inPoll = false;
 }
 
 void Delay(uint16_t ms) {

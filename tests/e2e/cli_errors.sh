@@ -83,7 +83,7 @@ run --headless --audio-out /nonexistent-folder/sound.wav --timeout 100
     fail "unwritable --audio-out: $rc '$err'"
 printf 'wait 5000\npress Alt X\n' >"$work/quit.txt"
 run --script "$work/quit.txt" --dir . --final-state /nonexistent-folder/final
-[[ $rc == 73 ]] || fail "unwritable --final-state: exit code $rc, not 73"
+[[ $rc == 74 ]] || fail "unwritable --final-state: exit code $rc, not 74"
 grep -q "^zelkaroo: --final-state: /nonexistent-folder/final: cannot be written: " <<<"$err" ||
     fail "unwritable --final-state: '$err'"
 # --cd-log without --cd: the log shows the game's calls going unanswered.

@@ -142,6 +142,7 @@ fi
 
 if ((failures > 0)); then
     trap - EXIT
+    [[ -n "$mounted" ]] && umount "$mounted" 2>/dev/null  # the files stay, the mount goes
     echo "cli_odd_files: $failures check(s) failed (files in $work)" >&2
     exit 1
 fi

@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// The page's pace and cost, in Debian's headless Chromium: the pacing report
+// (--pace-report) of a game at speed 3 and one at speed 1, against the model
+// of 14 ms and 10 ms a frame; and the timedemo of the longest stored demo in
+// the page beside the native headless build's (median of 11 runs each).
+//
+//   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
+//        [--seconds 20]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launchBrowser, servePage } from '../tests/web/page_support.mjs';
+
+const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all) => {
+  if (arg.startsWith('--')) pairs.push([arg.slice(2), all[i + 1]]);
+  return pairs;
+}, []));
+const playSeconds = Number(args.seconds || 20);
+const sleep = ms => new Promise(done => setTimeout(done, ms));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-pace-'));
+const server = await servePage(args.page, { '/demos/': args.demos });
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await launchBrowser(path.join(work, 'profile'));
+const page = await browser.newPage();
+await page.setViewport({ width: 1280, height: 1000 });
+
+function quantile(sorted, q) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+async function tap(key, ms = 100) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+}
+
+// Plays one game holding Left (the worm circles) at the speed the digit key
+// chooses, leaves through the farewell and answers the pacing report.
+async function paceReport(speedKey) {
+  await page.goto(`${base}?args=${encodeURIComponent('--pace-report /pace.txt')}`);
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await page.click('#screen');
+  await sleep(5000);  // the whole title, as a player sees it, and its fade
+  await tap('Space');
+  await sleep(1000);
+  if (speedKey) await tap(speedKey);
+  await sleep(300);
+  await page.keyboard.down('ArrowLeft');
+  await tap('ArrowUp');
+  await sleep(playSeconds * 1000);
+  await page.keyboard.up('ArrowLeft');
+  await tap('Escape');
+  await sleep(1500);
+  await tap('KeyN');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 20000 });
+  return page.evaluate(() => new TextDecoder().decode(Module.FS.readFile('/pace.txt')));
+}
+
+function field(line, name) {
+  const m = new RegExp(` ${name}=([\\d.]+)`).exec(line);
+  return m ? Number(m[1]) : NaN;
+}
+
+for (const [label, key, model] of [['speed 3', null, 14], ['speed 1', 'Digit0', 10]]) {
+  const report = await paceReport(key);
+  const play = report.split('\n').find(line => line.startsWith('stage=play')) || '';
+  const title = report.split('\n').find(line => line.startsWith('stage=title')) || '';
+  const median = field(play, 'wall_median_ms');
+  console.log(`${label}: play ${field(play, 'frames')} frames, median interval ${median.toFixed(3)} ms ` +
+    `(model ${model} ms, ${((median / model - 1) * 100).toFixed(2)} %), p1 ${field(play, 'wall_p1_ms')}, ` +
+    `p99 ${field(play, 'wall_p99_ms')}, max ${field(play, 'wall_max_ms')}, ` +
+    `presents ${field(play, 'presents')} (median ${field(play, 'present_median_ms')} ms), ` +
+    `never shown ${field(play, 'never_shown')}, key to picture ${field(play, 'key_median_ms')} ms, ` +
+    `re-anchors ${field(play, 'reanchors')}; title ${(field(title, 'time_wall_ms') / 1000).toFixed(3)} s`);
+}
+
+// The longest demo: the most frames of play.
+const demos = fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm'));
+const nativeLines = demos.map(d => [d, execFileSync(args.native, ['--timedemo', path.join(args.demos, d), '--dir', work]).toString().trim()]);
+const frames = line => Number(/timedemo: (\d+)/.exec(line)[1]);
+const [demo, nativeLine] = nativeLines.sort((a, b) => frames(b[1]) - frames(a[1]))[0];
+const runs = [];
+for (let i = 0; i < 11; ++i) {
+  await page.goto(`${base}?timedemo=demos/${demo}`);
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
+  runs.push(await page.$eval('#status', e => e.textContent));
+}
+const nativeRuns = [];
+for (let i = 0; i < 11; ++i)
+  nativeRuns.push(execFileSync(args.native, ['--timedemo', path.join(args.demos, demo), '--dir', work]).toString().trim());
+const seconds = line => Number(/in ([\d.]+) s/.exec(line)[1]);
+const mid = lines => lines.map(seconds).sort((a, b) => a - b)[Math.floor(lines.length / 2)];
+console.log(`timedemo ${demo}, median of 11: page ${mid(runs).toFixed(4)} s, native ${mid(nativeRuns).toFixed(4)} s, ` +
+  `ratio ${(mid(runs) / mid(nativeRuns)).toFixed(2)}`);
+console.log(`  page:   ${runs[0]}\n  native: ${nativeRuns[0]}`);
+await browser.close();
+server.close();
+fs.rmSync(work, { recursive: true, force: true });

@@ -1,0 +1,68 @@
+# SPDX-License-Identifier: MIT
+# The browser build (emcmake cmake ...): the same game and emulated PC as the
+# desktop, on the page's backend in host/web/. The page decodes CD tracks
+# with WebAudio and keeps files in IndexedDB, so the libraries the desktop
+# reads discs, writes WAV recordings and PNG snapshots with are not linked;
+# the pieces that need them are left out, and host/web/web_stubs.cpp and
+# host/headless/audio_out_none.cpp answer for them.
+file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
+  game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
+  pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
+list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
+  "/app/main\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$")
+
+# CLI11 is headers only: Debian's copy, seen alone (the rest of /usr/include
+# belongs to the desktop's C library, not to the browser's).
+set(ZELKAROO_WEB_INCLUDE "${CMAKE_BINARY_DIR}/host-headers")
+file(MAKE_DIRECTORY "${ZELKAROO_WEB_INCLUDE}")
+if(NOT EXISTS "${ZELKAROO_WEB_INCLUDE}/CLI")
+  file(CREATE_LINK /usr/include/CLI "${ZELKAROO_WEB_INCLUDE}/CLI" SYMBOLIC)
+endif()
+
+# zlib (the demo files' checksum), built for the browser from Debian's source
+# by scripts/web-deps.sh.
+set(ZELKAROO_WEB_ZLIB "" CACHE PATH "zlib built for WebAssembly (include/, lib/libz.a)")
+if(NOT EXISTS "${ZELKAROO_WEB_ZLIB}/lib/libz.a")
+  message(FATAL_ERROR "ZELKAROO_WEB_ZLIB must name zlib built for WebAssembly (scripts/web-deps.sh)")
+endif()
+
+# The page goes where a static web host can take it whole; the build's own
+# files stay in the build folder.
+set(ZELKAROO_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is put together")
+
+add_executable(zelkaroo ${ZELKAROO_WEB_SOURCES})
+set_target_properties(zelkaroo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZELKAROO_WEB_OUT}"
+  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js")
+target_link_libraries(zelkaroo PRIVATE "${ZELKAROO_WEB_ZLIB}/lib/libz.a")
+target_include_directories(zelkaroo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(zelkaroo SYSTEM PRIVATE "${ZELKAROO_WEB_INCLUDE}" "${ZELKAROO_WEB_ZLIB}/include")
+target_compile_definitions(zelkaroo PRIVATE
+  ZELKAROO_VERSION="${PROJECT_VERSION}" ZELKAROO_GAME_VERSION="${ZELKAROO_GAME_VERSION}"
+  ZELKAROO_DATA_DIR="/shipped")
+# Program exits unwind as exceptions (DosExit), so exceptions stay on. Whole
+# pictures are copied with the memory.copy instruction, which every browser
+# with WebAssembly of the last years has.
+target_compile_options(zelkaroo PRIVATE -fexceptions -mbulk-memory)
+zelkaroo_warnings(zelkaroo)
+
+# ASYNCIFY lets the machine's waits give the page back its event loop; the
+# game itself stays one straight main sequence.
+set(ZELKAROO_WEB_EXPORTS "_main,_WebAudioRender,_WebAudioBuffer,_malloc,_free")
+target_link_options(zelkaroo PRIVATE
+  -fexceptions -mbulk-memory
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  "--post-js=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
+  -sEXPORTED_FUNCTIONS=${ZELKAROO_WEB_EXPORTS}
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS,UTF8ToString
+  -lidbfs.js)
+
+# The page around it, and the shipped title picture and font beside it.
+foreach(page index.html zelkaroo.css zelkaroo-keys.js zelkaroo-screen.js zelkaroo-files.js
+             zelkaroo-page.js)
+  configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
+endforeach()
+foreach(shipped zelkaroo.002 zelkaroo.003)
+  configure_file(data/${shipped} ${ZELKAROO_WEB_OUT}/${shipped} COPYONLY)
+endforeach()
