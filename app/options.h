@@ -15,7 +15,9 @@
 // App also binds the few values that are checked after parsing.
 std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options);
 
-// Parses the command line into the machine's options. Returns nullopt to go
-// on, or the exit code to end with: 0 after --help or --version, 64 for bad
-// input (after one line naming the problem and the usage on standard error).
+// Parses the command line and the config file under it. Returns nullopt to
+// go on, or the exit code to end with: 0 after --help, --version or
+// --print-config, 64 for bad input (after one line naming the problem and
+// "see zelkaroo --help" on standard error). A bad line of the config file is
+// reported and skipped; the run goes on with the rest.
 std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options);

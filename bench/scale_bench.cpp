@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The window's scaler: the 320x200 picture (and the 720x400 text screen)
-// scaled by nearest neighbour to the default 1280x960 window, whole and in
+// The window's scalers: the 320x200 picture (and the 720x400 text screen)
+// scaled by nearest neighbour and by sharp to the default 1280x960 window, whole and in
 // the changed rows of a frame of play, beside a memcpy of the whole target
 // (the memory-bandwidth floor of writing it). The counter "x_memcpy" is the
 // scaler's time over the memcpy's.
@@ -45,10 +45,10 @@ double MemcpySeconds(Target& t) {
     return std::chrono::duration<double>(Clock::now() - start).count() / Rounds;
 }
 
-void ScaleWhole(benchmark::State& state, int width, int height) {
+void ScaleWhole(benchmark::State& state, int width, int height, Scaler scaler = Scaler::Nearest) {
     std::vector<uint32_t> picture = Picture(width, height);
     Target t;
-    ScaleFunction scale = ScaleFunctionFor(Scaler::Nearest);
+    ScaleFunction scale = ScaleFunctionFor(scaler);
     TargetPixels target{t.pixels.data(), TargetWidth, TargetHeight, size_t{TargetWidth}};
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -72,9 +72,20 @@ void BM_ScaleNearestTextScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleNearestTextScreen)->Unit(benchmark::kMicrosecond);
 
+void BM_ScaleSharpPicture(benchmark::State& state) {
+    ScaleWhole(state, 320, 200, Scaler::Sharp);
+}
+BENCHMARK(BM_ScaleSharpPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleSharpTextScreen(benchmark::State& state) {
+    ScaleWhole(state, 720, 400, Scaler::Sharp);
+}
+BENCHMARK(BM_ScaleSharpTextScreen)->Unit(benchmark::kMicrosecond);
+
 // A frame of play changes a few rows: the head's and the tail's, as the
 // window finds them and scales only those.
-void BM_ScaleChangedRowsOfPlay(benchmark::State& state) {
+void ScaleChangedRows(benchmark::State& state, Scaler scaler) {
+    ScaleFunction scale = ScaleFunctionFor(scaler);
     std::vector<uint32_t> before = Picture(320, 200), now = before;
     for (int y : {40, 41, 42, 120, 121}) now[static_cast<size_t>(y * 320 + 100)] ^= 0xFF;
     Target t;
@@ -82,11 +93,20 @@ void BM_ScaleChangedRowsOfPlay(benchmark::State& state) {
     for (auto _ : state) {
         for (const RowSpan& rows : ChangedRows({now.data(), 320, 200}, before.data(), 8)) {
             RowSpan to = TargetRowsOf(rows.begin, rows.end, 200, TargetHeight);
-            ScaleNearest({now.data(), 320, 200}, target, to.begin, to.end);
+            scale({now.data(), 320, 200}, target, to.begin, to.end);
         }
         benchmark::ClobberMemory();
     }
 }
+
+void BM_ScaleChangedRowsOfPlay(benchmark::State& state) {
+    ScaleChangedRows(state, Scaler::Nearest);
+}
 BENCHMARK(BM_ScaleChangedRowsOfPlay)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleSharpChangedRowsOfPlay(benchmark::State& state) {
+    ScaleChangedRows(state, Scaler::Sharp);
+}
+BENCHMARK(BM_ScaleSharpChangedRowsOfPlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

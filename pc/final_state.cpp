@@ -3,12 +3,15 @@
 // display memory, the text screen, the DAC and the program's first data file
 // (its high scores), read through DOS from the mounted folder (a replay's in
 // memory, any other run's in the data folder), and the exit code.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/output_failure.h"
 #include "pc/pc.h"
 
 namespace {
@@ -59,6 +62,9 @@ void WriteFinalState(const std::string& path, int code) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
+    // A run whose end could not be written down did not do what it was asked
+    // to: it does not end with 0.
     if (!ok)
-        std::fprintf(stderr, "zelkaroo: %s: the final state cannot be written\n", path.c_str());
+        NoteOutputFailed("zelkaroo: --final-state: " + path +
+                         ": cannot be written: " + std::strerror(errno));
 }

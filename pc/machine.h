@@ -11,16 +11,30 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---------------------------------------------------------------------------
 // The port's options (the game's own command-line word is in gameArguments).
+
+// How the window enlarges the picture (host/common/scale.h has the ways).
+enum class Scaler : uint8_t {
+    // Each target pixel takes the picture's pixel under its centre: sharp,
+    // with rows and columns of slightly unequal width where the scale is not
+    // a whole number.
+    Nearest,
+    // Nearest by the largest whole number that fits (on each axis), then
+    // linear to the target's size: every row and column as tall and wide as
+    // the next, with one blended line where two meet.
+    Sharp,
+};
+
 struct MachineOptions {
     bool headless = false;
     std::string scriptPath;           // --script FILE (headless)
     uint64_t timeoutMs = 600000;      // --timeout MS of machine time (headless)
     std::string dataDir = ".";        // --dir DIR (default: the XDG data folder; headless ".")
-    std::string screenshotDir = ".";  // the window's screenshots (the desktop's pictures folder)
+    std::string screenshotDir = ".";  // --screenshots DIR (default: the desktop's pictures folder)
     uint32_t memKiB = 512;            // --mem KIB free conventional memory at start
     std::optional<uint32_t> seed;     // --seed N replaces the time of day
     double frameCostMs = 10.0;        // --frame-cost MS per 64000 bytes of display writes
@@ -41,6 +55,21 @@ struct MachineOptions {
     std::string paceReportPath;       // --pace-report FILE: frames and presents against the clock
     bool verbose = false;             // --verbose: one line of the pacing report on stderr
     std::vector<std::string> gameArguments;
+
+    // The window's own settings (the config file's [window], [keys], [pad]).
+    Scaler scaler = Scaler::Sharp;          // --scaler sharp|nearest
+    int windowWidth = 0, windowHeight = 0;  // --window-size WxH (0: fit the display)
+    bool windowPlaced = false;              // --window-position X,Y given (else centred)
+    int windowX = 0, windowY = 0;
+    int display = 0;  // --display N: where the window opens (0: the primary)
+    // The config file's [keys] and [pad] lines (already checked), in order.
+    std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
+    // The config file this run read; the window writes its place back to it
+    // at the end ("" for none: --no-config, headless, or no home folder).
+    std::string configPath;
+    // --capture: every frame at one size and a fixed rate of machine time.
+    int captureWidth = 960, captureHeight = 720;  // --capture-size WxH
+    int captureRate = 60;                         // --capture-rate FPS
 };
 
 // The options of the running machine (MachineStart keeps a copy).

@@ -11,7 +11,7 @@ set -euo pipefail
 # build, so their libraries are here too).
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev
+  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [[ "${1:-}" == "--test" ]]; then

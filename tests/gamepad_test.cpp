@@ -20,6 +20,7 @@ class Gamepad : public PlatformMachine {
         PadsReset();
     }
     void TearDown() override {
+        SetPadMap(PadMap());
         RemoveKeyHandler();
         PlatformMachine::TearDown();
     }
@@ -117,4 +118,35 @@ TEST_F(Gamepad, ShouldersStepTheSpeedDigitFromTheStartSpeedAndWrap) {
     EXPECT_EQ(HeldKeys(), std::vector<int>{0x0B});
     PadButtonChanged(0, PadButton::LeftShoulder, false);
     EXPECT_EQ(HeldKeys(), std::vector<int>{});
+}
+
+TEST_F(Gamepad, ARemappedPadGivesTheKeysOfItsMap) {
+    PadMap map;
+    std::string why;
+    ASSERT_TRUE(map.Bind("Left", "RightStickLeft, X", why)) << why;
+    ASSERT_TRUE(map.Bind("next-speed", "RightTrigger", why)) << why;
+    ASSERT_TRUE(map.Bind("Space", "LeftStickDown", why)) << why;
+    SetPadMap(map);
+    PadButtonChanged(0, PadButton::X, true);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{Scan::Left});
+    PadButtonChanged(0, PadButton::X, false);
+    PadButtonChanged(0, PadButton::DpadLeft, true);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{}) << "the d-pad gave its job away";
+    PadButtonChanged(0, PadButton::DpadLeft, false);
+    PadAxisMoved(0, PadAxis::RightX, -20000);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{Scan::Left});
+    PadAxisMoved(0, PadAxis::RightX, 0);
+    PadAxisMoved(0, PadAxis::LeftY, 30000);  // down: SDL's axes grow downwards
+    EXPECT_EQ(HeldKeys(), std::vector<int>{0x39});
+    PadAxisMoved(0, PadAxis::LeftY, 0);
+    // A trigger steps the speed as a shoulder did: from the start speed up.
+    PadAxisMoved(0, PadAxis::RightTrigger, 32767);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{0x04});
+    PadAxisMoved(0, PadAxis::RightTrigger, 9000);  // inside half, outside a quarter
+    EXPECT_EQ(HeldKeys(), std::vector<int>{0x04});
+    PadAxisMoved(0, PadAxis::RightTrigger, 0);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{});
+    PadButtonChanged(0, PadButton::RightShoulder, true);
+    EXPECT_EQ(HeldKeys(), std::vector<int>{}) << "the shoulder gave its job away";
+    SetPadMap(PadMap());
 }

@@ -26,6 +26,8 @@ struct Parsed {
 };
 
 Parsed Parse(std::vector<std::string> words) {
+    // No config file under these runs: the options alone.
+    words.insert(words.begin(), "--no-config");
     words.insert(words.begin(), "zelkaroo");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -77,13 +79,13 @@ class MachineOptionsParse : public testing::Test {
 };
 
 TEST_F(MachineOptionsParse, EveryOptionLandsInItsField) {
-    Parsed p = Parse(
-        {"--headless", "--script",        "keys.txt",     "--timeout", "5000",     "--dir",
-         "/tmp",       "--mem",           "300",          "--seed",    "42",       "--frame-cost",
-         "2.5",        "--integer-scale", "--fullscreen", "--cd",      "disc.cue", "--cd-door",
-         "open",       "--cd-addressing", "hsg",          "--cd-log",  "cd.log",   "--music-volume",
-         "30",         "--audio-out",     "a.wav",        "--trace",   "t.csv",    "--record",
-         "r.dem",      "--capture",       "/tmp",         "zwirl!",    "second"});
+    Parsed p =
+        Parse({"--headless", "--script", "keys.txt", "--timeout",      "5000",  "--dir",
+               "/tmp",       "--mem",    "300",      "--seed",         "42",    "--frame-cost",
+               "2.5",        "--cd",     "disc.cue", "--cd-door",      "open",  "--cd-addressing",
+               "hsg",        "--cd-log", "cd.log",   "--music-volume", "30",    "--audio-out",
+               "a.wav",      "--trace",  "t.csv",    "--record",       "r.dem", "--capture",
+               "/tmp",       "zwirl!",   "second"});
     ASSERT_FALSE(p.code) << p.err;
     const MachineOptions& o = p.options;
     EXPECT_TRUE(o.headless);
@@ -93,8 +95,6 @@ TEST_F(MachineOptionsParse, EveryOptionLandsInItsField) {
     EXPECT_EQ(o.memKiB, 300u);
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.frameCostMs, 2.5);
-    EXPECT_TRUE(o.integerScale);
-    EXPECT_TRUE(o.fullscreen);
     EXPECT_EQ(o.cdPath, "disc.cue");
     EXPECT_TRUE(o.cdDoorOpen);
     EXPECT_FALSE(o.cdRedBookAddressing);
@@ -107,6 +107,33 @@ TEST_F(MachineOptionsParse, EveryOptionLandsInItsField) {
     EXPECT_EQ(Parse({"--playdemo", "p.dem"}).options.playDemoPath, "p.dem");
     EXPECT_EQ(o.captureDir, "/tmp");
     EXPECT_EQ(o.gameArguments, (std::vector<std::string>{"zwirl!", "second"}));
+}
+
+TEST_F(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
+    Parsed p = Parse({"--fullscreen", "--integer-scale", "--scaler", "nearest", "--window-size",
+                      "800x600", "--window-position", "-20,40", "--display", "1", "--screenshots",
+                      "/tmp", "--music-volume", "0"});
+    ASSERT_FALSE(p.code) << p.err;
+    const MachineOptions& o = p.options;
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.integerScale);
+    EXPECT_EQ(o.scaler, Scaler::Nearest);
+    EXPECT_EQ(std::make_pair(o.windowWidth, o.windowHeight), std::make_pair(800, 600));
+    EXPECT_TRUE(o.windowPlaced);
+    EXPECT_EQ(std::make_pair(o.windowX, o.windowY), std::make_pair(-20, 40));
+    EXPECT_EQ(o.display, 1);
+    EXPECT_EQ(o.screenshotDir, "/tmp");
+    EXPECT_EQ(o.musicVolume, 0);
+    // The negations win when they come last.
+    Parsed back = Parse({"--fullscreen", "--windowed", "--integer-scale", "--no-integer-scale"});
+    EXPECT_FALSE(back.options.fullscreen);
+    EXPECT_FALSE(back.options.integerScale);
+    Parsed capture = Parse(
+        {"--headless", "--capture", "/tmp", "--capture-size", "640x480", "--capture-rate", "30"});
+    ASSERT_FALSE(capture.code) << capture.err;
+    EXPECT_EQ(capture.options.captureWidth, 640);
+    EXPECT_EQ(capture.options.captureHeight, 480);
+    EXPECT_EQ(capture.options.captureRate, 30);
 }
 
 TEST_F(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
@@ -130,12 +157,21 @@ TEST_F(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
     EXPECT_EQ(p.options.frameCostMs, 10.0);
     EXPECT_TRUE(p.options.cdRedBookAddressing);
     EXPECT_TRUE(p.options.gameArguments.empty());
+    EXPECT_EQ(p.options.scaler, Scaler::Sharp);
+    EXPECT_FALSE(p.options.fullscreen);
+    EXPECT_EQ(p.options.windowWidth, 0);
+    EXPECT_FALSE(p.options.windowPlaced);
+    EXPECT_EQ(p.options.musicVolume, 100);
+    EXPECT_EQ(p.options.captureWidth, 960);
+    EXPECT_EQ(p.options.captureHeight, 720);
+    EXPECT_EQ(p.options.captureRate, 60);
+    EXPECT_TRUE(p.options.configPath.empty());  // --no-config
     // A script or a timedemo means a headless run.
     EXPECT_TRUE(Parse({"--script", "k.txt"}).options.headless);
     EXPECT_TRUE(Parse({"--timedemo", "d.dem"}).options.headless);
 }
 
-TEST_F(MachineOptionsParse, BadInputNamesTheProblemThenTheUsageAndExits64) {
+TEST_F(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
     struct Case {
         std::vector<std::string> words;
         const char* problem;  // found in the first line
@@ -146,7 +182,7 @@ TEST_F(MachineOptionsParse, BadInputNamesTheProblemThenTheUsageAndExits64) {
         {{"--mem", "-5"}, "--mem"},
         {{"--mem", "581"}, "at most 580 KiB"},
         {{"--timeout", "soon"}, "--timeout"},
-        {{"--timeout", "-3"}, "expected a whole number"},  // not wrapped round to forever
+        {{"--timeout", "-3"}, "not a whole number"},  // not wrapped round to forever
         {{"--seed", "x"}, "--seed"},
         {{"--frame-cost", "-1"}, "--frame-cost"},
         {{"--frame-cost", "nan"}, "--frame-cost"},
@@ -158,6 +194,31 @@ TEST_F(MachineOptionsParse, BadInputNamesTheProblemThenTheUsageAndExits64) {
         {{"--capture", "/nonexistent-folder", "--headless"}, "not a folder"},
         {{"--audio-out", "a.wav"}, "only with --headless"},
         {{"--mem"}, "--mem"},
+        // One form for every option: "zelkaroo: OPTION: why".
+        {{"--seed", "99999999999"},
+         "--seed: '99999999999' is not a whole number from 0 to 4294967295"},
+        {{"--frame-cost", "1e3"}, "--frame-cost: '1e3' is not milliseconds"},
+        {{"--frame-cost", "0x10"}, "--frame-cost: '0x10' is not milliseconds"},
+        {{"--frame-cost", "inf"}, "--frame-cost"},
+        {{"--music-volume", "-1"}, "--music-volume: '-1' is not a whole number from 0 to 100"},
+        {{"--scaler", "smooth"}, "--scaler: 'smooth' is none of sharp or nearest"},
+        {{"--window-size", "100x100"}, "--window-size: '100x100' is not a size"},
+        {{"--window-size", "wide"}, "--window-size"},
+        {{"--window-position", "10"}, "--window-position"},
+        {{"--capture-size", "10x10", "--headless"}, "--capture-size"},
+        {{"--capture-rate", "0", "--headless"}, "--capture-rate"},
+        {{"--bogus"}, "--bogus: not an option of the port"},
+        // The window's options mean nothing without it, and the headless
+        // ones nothing in it.
+        {{"--headless", "--fullscreen"}, "--fullscreen: works only in the window"},
+        {{"--headless", "--windowed"}, "--fullscreen: works only in the window"},
+        {{"--headless", "--integer-scale"}, "--integer-scale: works only in the window"},
+        {{"--headless", "--scaler", "nearest"}, "--scaler: works only in the window"},
+        {{"--script", "k.txt", "--window-size", "640x480"}, "--window-size: works only in"},
+        {{"--capture", "/tmp"}, "--capture: works only with --headless"},
+        {{"--capture-rate", "30"}, "--capture-rate: works only with --headless"},
+        {{"--record", "a", "--playdemo", "b"}, "one at a time"},
+        {{"--playdemo", "b", "--seed", "3"}, "--seed: a replay takes this from the demo"},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -169,7 +230,8 @@ TEST_F(MachineOptionsParse, BadInputNamesTheProblemThenTheUsageAndExits64) {
         std::string first = p.err.substr(0, p.err.find('\n'));
         EXPECT_EQ(first.rfind("zelkaroo: ", 0), 0u) << first;
         EXPECT_NE(first.find(c.problem), std::string::npos) << first;
-        EXPECT_NE(p.err.find("--headless"), std::string::npos);  // the usage follows
+        // Not the whole usage: the problem, and where the usage is.
+        EXPECT_EQ(p.err, first + "\nsee zelkaroo --help\n");
         EXPECT_TRUE(p.out.empty());
     }
 }
@@ -178,8 +240,33 @@ TEST_F(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
     Parsed help = Parse({"--help"});
     ASSERT_TRUE(help.code);
     EXPECT_EQ(*help.code, 0);
-    for (const char* option : {"--headless", "--script", "--mem", "--frame-cost", "--cd"})
+    for (const char* option : {"--headless", "--script", "--mem", "--frame-cost", "--cd",
+                               "--config", "--no-config", "--print-config", "--scaler"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // The allowed values, from the validators; every exit code; the script's
+    // key names and the window's own keys.
+    for (const char* text : {"--mem KIB:0..580",
+                             "--music-volume N:0..100",
+                             "--seed N:0..4294967295",
+                             "sharp|nearest",
+                             "open|closed",
+                             "both|hsg",
+                             "--capture-rate FPS:1..240",
+                             "64 bad",
+                             "65 a demo",
+                             "69 no window",
+                             "73 the demo",
+                             "74 a snapshot",
+                             "124 headless",
+                             "128+N",
+                             "KPEnter",
+                             "KPSlash",
+                             "RightCtrl",
+                             "F11",
+                             "Alt+Enter",
+                             "F12",
+                             "PrintScreen"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
     Parsed version = Parse({"--version"});
     ASSERT_TRUE(version.code);
     EXPECT_EQ(*version.code, 0);

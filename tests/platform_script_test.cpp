@@ -312,7 +312,8 @@ TEST_F(ScriptRun, AMissingScriptIsAnErrorBeforeTheRun) {
     o.scriptPath = (dir_ / "none.txt").string();
     std::string error;
     EXPECT_EQ(CreateHeadlessHost(o, error), nullptr);
-    EXPECT_EQ(error.rfind(o.scriptPath + ": cannot read the script", 0), 0u) << error;
+    EXPECT_EQ(error,
+              "zelkaroo: " + o.scriptPath + ": cannot read the script: No such file or directory");
 }
 
 }  // namespace

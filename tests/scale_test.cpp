@@ -5,29 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace {
 
-TEST(PlaceScreen, FillsTheWindowAt4To3Centred) {
+TEST(PlaceScreen, FillsTheWindowAt4To3CentredOrInWholePixels) {
     struct Case {
         int width, height;
         bool integer;
+        int pictureWidth, pictureHeight;
         ScreenRect expected;
     };
     const Case cases[] = {
-        {1280, 960, false, {0, 0, 1280, 960}},      // the default window
-        {1920, 1080, false, {240, 0, 1440, 1080}},  // bars left and right
-        {1280, 1024, false, {0, 32, 1280, 960}},    // bars above and below
-        {1920, 1080, true, {320, 60, 1280, 960}},   // whole multiples of 320x240
-        {300, 200, true, {-10, -20, 320, 240}},     // never smaller than once
-        {320, 240, false, {0, 0, 320, 240}},
+        {1280, 960, false, 320, 200, {0, 0, 1280, 960}},      // the default window
+        {1920, 1080, false, 320, 200, {240, 0, 1440, 1080}},  // bars left and right
+        {1280, 1024, false, 320, 200, {0, 32, 1280, 960}},    // bars above and below
+        {320, 240, false, 320, 200, {0, 0, 320, 240}},
+        {1280, 960, false, 720, 400, {0, 0, 1280, 960}},  // the text screen fills it alike
+        // Whole pixels: 4 rows each (800), 3 columns each, nearest to 4:3.
+        {1280, 960, true, 320, 200, {160, 80, 960, 800}},
+        {1600, 1200, true, 320, 200, {0, 0, 1600, 1200}},  // 5:6 exactly
+        {960, 720, true, 320, 200, {0, 60, 960, 600}},
+        {1920, 1080, true, 320, 200, {320, 40, 1280, 1000}},
+        {1280, 960, true, 720, 400, {280, 80, 720, 800}},  // the text screen: 1 by 2
+        {300, 200, true, 320, 200, {-10, 0, 320, 200}},    // never smaller than once
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        EXPECT_EQ(PlaceScreen(c.width, c.height, c.integer), c.expected);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.integer ? " whole" : "") + " of " + std::to_string(c.pictureWidth));
+        EXPECT_EQ(PlaceScreen(c.width, c.height, c.integer, c.pictureWidth, c.pictureHeight),
+                  c.expected);
     }
 }
 
@@ -74,6 +84,79 @@ TEST(ScaleNearest, RowsFilledInPiecesComeOutAsTheWholePicture) {
     ScaleFunction scale = ScaleFunctionFor(Scaler::Nearest);
     scale({picture.data(), w, h}, {whole.data(), tw, th, tw}, 0, th);
     // Pieces that start inside a run of repeated rows, and one past the end.
+    const int cuts[] = {0, 3, 7, 400, 401, 959, 1000};
+    for (size_t i = 0; i + 1 < std::size(cuts); ++i)
+        scale({picture.data(), w, h}, {pieces.data(), tw, th, tw}, cuts[i], cuts[i + 1]);
+    EXPECT_EQ(pieces, whole);
+}
+
+// The height each lit picture row takes on the target: a picture of white
+// rows four apart on black, scaled, and each white row's light summed over
+// the target rows near it (a target row mixes at most two neighbouring
+// picture rows, so no light is counted twice).
+std::vector<double> RowHeights(Scaler scaler, int fromHeight, int toHeight) {
+    const int w = 4, tw = 16;
+    std::vector<uint32_t> picture(static_cast<size_t>(w * fromHeight), 0xFF000000u);
+    for (int y = 0; y < fromHeight; y += 4) std::fill_n(picture.begin() + y * w, w, 0xFFFFFFFFu);
+    std::vector<uint32_t> out(static_cast<size_t>(tw * toHeight));
+    ScaleFunctionFor(scaler)({picture.data(), w, fromHeight}, {out.data(), tw, toHeight, tw}, 0,
+                             toHeight);
+    std::vector<double> heights;
+    for (int row = 0; row < fromHeight; row += 4) {
+        double light = 0;
+        for (int y = 0; y < toHeight; ++y) {
+            double at = (y + 0.5) * fromHeight / toHeight;
+            if (at > row - 1.5 && at < row + 2.5)
+                light += (out[static_cast<size_t>(y * tw)] & 0xFF) / 255.0;
+        }
+        heights.push_back(light);
+    }
+    return heights;
+}
+
+TEST(ScaleSharp, EveryRowIsEquallyTallWhereNearestAlternates) {
+    struct Case {
+        int fromHeight, toHeight;
+    };
+    // 200 rows in the default 1280x960 window, in 960x720, at 1080p; the
+    // text screen's 400 rows too.
+    const Case cases[] = {{200, 960}, {200, 720}, {200, 1080}, {400, 960}, {200, 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fromHeight) + "->" + std::to_string(c.toHeight));
+        double exact = double(c.toHeight) / c.fromHeight;
+        std::vector<double> sharp = RowHeights(Scaler::Sharp, c.fromHeight, c.toHeight);
+        // Within a sixth of a pixel of the exact height (0.1 at worst in these
+        // cases), where nearest is a whole pixel off. The top row starts at the picture's edge,
+        // where nothing lies above to blend with: measured from the second lit row.
+        for (size_t i = 1; i < sharp.size(); ++i) ASSERT_NEAR(sharp[i], exact, 0.15) << i;
+        std::vector<double> nearest = RowHeights(Scaler::Nearest, c.fromHeight, c.toHeight);
+        double shortest = *std::min_element(nearest.begin(), nearest.end());
+        double tallest = *std::max_element(nearest.begin(), nearest.end());
+        if (c.toHeight % c.fromHeight != 0) {
+            EXPECT_EQ(tallest - shortest, 1.0);
+        }
+    }
+}
+
+TEST(ScaleSharp, AWholeMultipleIsNearestAndColumnsOf1280AreWhole) {
+    std::vector<uint32_t> picture = RandomPicture(320, 200, 4);
+    std::vector<uint32_t> sharp(1280 * 800), nearest(sharp.size());
+    ScaleSharp({picture.data(), 320, 200}, {sharp.data(), 1280, 800, 1280}, 0, 800);
+    ScaleNearest({picture.data(), 320, 200}, {nearest.data(), 1280, 800, 1280}, 0, 800);
+    EXPECT_EQ(sharp, nearest);
+    // At 1280x960 each column is 4 wide: every pixel of a target row that
+    // lies on one picture row is that row's pixel, unmixed.
+    std::vector<uint32_t> tall(1280 * 960);
+    ScaleSharp({picture.data(), 320, 200}, {tall.data(), 1280, 960, 1280}, 0, 960);
+    for (int x = 0; x < 1280; ++x) EXPECT_EQ(tall[x], picture[x / 4]) << x;
+}
+
+TEST(ScaleSharp, RowsFilledInPiecesComeOutAsTheWholePicture) {
+    const int w = 320, h = 200, tw = 1280, th = 960;
+    std::vector<uint32_t> picture = RandomPicture(w, h, 5);
+    std::vector<uint32_t> whole(static_cast<size_t>(tw * th)), pieces(whole.size());
+    ScaleFunction scale = ScaleFunctionFor(Scaler::Sharp);
+    scale({picture.data(), w, h}, {whole.data(), tw, th, tw}, 0, th);
     const int cuts[] = {0, 3, 7, 400, 401, 959, 1000};
     for (size_t i = 0; i + 1 < std::size(cuts); ++i)
         scale({picture.data(), w, h}, {pieces.data(), tw, th, tw}, cuts[i], cuts[i + 1]);

@@ -59,21 +59,24 @@ TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) picture[y * 320 + x] = 0xFF000000u | (x << 8) | y;
     std::string saved, error;
-    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, saved, error)) << error;
+    ASSERT_TRUE(
+        SaveScreenshot(dir_.string(), picture.data(), 320, 200, Scaler::Nearest, saved, error))
+        << error;
     EXPECT_EQ(saved, (dir_ / "zelkaroo-0001.png").string());
     EXPECT_EQ(PngSize(dir_ / "zelkaroo-0001.png"), std::make_pair(320, 200));
     EXPECT_EQ(PngSize(dir_ / "zelkaroo-0001-1600x1200.png"), std::make_pair(1600, 1200));
-    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, saved, error));
+    ASSERT_TRUE(
+        SaveScreenshot(dir_.string(), picture.data(), 320, 200, Scaler::Nearest, saved, error));
     EXPECT_EQ(saved, (dir_ / "zelkaroo-0002.png").string());
 
     // A missing folder is made; one that cannot be (under a file) is reported.
-    ASSERT_TRUE(
-        SaveScreenshot((dir_ / "new" / "shots").string(), picture.data(), 320, 200, saved, error))
+    ASSERT_TRUE(SaveScreenshot((dir_ / "new" / "shots").string(), picture.data(), 320, 200,
+                               Scaler::Nearest, saved, error))
         << error;
     EXPECT_TRUE(fs::exists(dir_ / "new" / "shots" / "zelkaroo-0001.png"));
     Touch("zelkaroo.001");
     EXPECT_FALSE(SaveScreenshot((dir_ / "zelkaroo.001" / "shots").string(), picture.data(), 320,
-                                200, saved, error));
+                                200, Scaler::Nearest, saved, error));
     EXPECT_NE(error.find("cannot be written"), std::string::npos);
 }
 

@@ -1,71 +1,141 @@
 // SPDX-License-Identifier: MIT
-// Game pads as keys: each pad's buttons and stick decide which of the game's
-// keys it holds; the keys all pads hold together are compared with what was
-// sent last, and only the changes go to the keyboard.
+// Game pads as keys: each pad's inputs decide, through the map, which of the
+// PC's keys it holds; the keys all pads hold together are compared with what
+// was sent last, and only the changes go to the keyboard.
 #include "host/common/gamepad.h"
 
-#include <array>
+#include <strings.h>
+
+#include <vector>
 
 #include "host/common/set1.h"
 #include "pc/machine.h"
 
 namespace {
 
-// The keys a pad can hold; the arrows are the cursor block's (E0h first).
-enum PadKey : uint8_t { Left, Right, Up, Enter, KeyY, KeyN, Esc, KeyP, Speed, KeyCount };
-constexpr Set1Key Codes[KeyCount - 1] = {
-    Set1::Left, Set1::Right, Set1::Up, Set1::Enter, Set1::Y, Set1::N, Set1::Esc, Set1::P,
+constexpr const char* InputNames[PadInputCount] = {
+    "A",
+    "B",
+    "X",
+    "Y",
+    "Back",
+    "Start",
+    "LeftShoulder",
+    "RightShoulder",
+    "DpadUp",
+    "DpadDown",
+    "DpadLeft",
+    "DpadRight",
+    "Guide",
+    "LeftStick",
+    "RightStick",
+    "LeftStickLeft",
+    "LeftStickRight",
+    "LeftStickUp",
+    "LeftStickDown",
+    "RightStickLeft",
+    "RightStickRight",
+    "RightStickUp",
+    "RightStickDown",
+    "LeftTrigger",
+    "RightTrigger",
 };
 
-struct Pad {
-    std::array<bool, 12> buttons{};
-    bool stickLeft = false, stickRight = false;
-};
+constexpr std::string_view NextSpeedName = "next-speed", PreviousSpeedName = "previous-speed";
 
-std::array<Pad, MaxPads> Pads;
-std::array<bool, KeyCount> Sent{};
-int SpeedLevel = 0;         // the game's start speed from PadsReset on
-uint8_t SentSpeedMake = 0;  // the digit key held for the speed, 0 for none
-
-bool Held(const Pad& p, PadButton b) {
-    return p.buttons[static_cast<size_t>(b)];
+// 'text', quoted for a message.
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted.append(text);
+    quoted += '\'';
+    return quoted;
 }
 
-// Speed level s is chosen with digit key 1..9 for s = 1..9 and 0 for s = 0;
-// their make codes are 02h..0Ah and 0Bh.
+bool SameWord(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+bool InputByName(std::string_view name, PadButton& input) {
+    for (int i = 0; i < PadInputCount; ++i) {
+        if (SameWord(name, InputNames[i])) {
+            input = static_cast<PadButton>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TargetByName(std::string_view what, PadTarget& target) {
+    if (SameWord(what, NextSpeedName)) {
+        target = PadTarget{PadTarget::NextSpeed, {}};
+        return true;
+    }
+    if (SameWord(what, PreviousSpeedName)) {
+        target = PadTarget{PadTarget::PreviousSpeed, {}};
+        return true;
+    }
+    target.kind = PadTarget::Key;
+    return PcKeyByName(what, target.key);
+}
+
+std::string TargetName(PadTarget t) {
+    if (t.kind == PadTarget::NextSpeed) return std::string(NextSpeedName);
+    if (t.kind == PadTarget::PreviousSpeed) return std::string(PreviousSpeedName);
+    return std::string(PcKeyName(t.key));
+}
+
+std::vector<std::string_view> SplitWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ',' || text[i] == ' ' || text[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ',' && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// The arrows of the cursor block, as the game reads them (E0h first).
+constexpr PcKey LeftArrow{0x4B, true}, RightArrow{0x4D, true}, UpArrow{0x48, true};
+
+struct Pad {
+    std::array<bool, PadInputCount> held{};
+};
+
+PadMap Map;
+std::array<Pad, MaxPads> Pads;
+std::array<bool, 256> Sent{};  // by PcKey::Index
+int SpeedLevel = 0;            // the game's start speed from PadsReset on
+uint8_t SentSpeedMake = 0;     // the digit key held for the speed, 0 for none
+
 // Speed level 0 is the 0 key, levels 1..9 the keys 1..9.
 uint8_t SpeedMake(int level) {
     return level == 0 ? Set1::Digit0.make : static_cast<uint8_t>(Set1::Digit1.make + level - 1);
 }
 
-std::array<bool, KeyCount> Wanted() {
-    std::array<bool, KeyCount> want{};
-    for (const Pad& p : Pads) {
-        want[Left] |= Held(p, PadButton::DpadLeft) || p.stickLeft;
-        want[Right] |= Held(p, PadButton::DpadRight) || p.stickRight;
-        want[Up] |= Held(p, PadButton::DpadUp) || Held(p, PadButton::A);
-        want[Enter] |= Held(p, PadButton::Start);
-        want[KeyY] |= Held(p, PadButton::Y);
-        want[KeyN] |= Held(p, PadButton::B);
-        want[Esc] |= Held(p, PadButton::Back);
-        want[KeyP] |= Held(p, PadButton::X);
-        want[Speed] |= Held(p, PadButton::LeftShoulder) || Held(p, PadButton::RightShoulder);
-    }
-    return want;
-}
-
 void SendChanges() {
-    std::array<bool, KeyCount> want = Wanted();
-    for (int k = 0; k < Speed; ++k) {
+    std::array<bool, 256> want{};
+    bool speedHeld = false;
+    for (const Pad& p : Pads) {
+        for (int i = 0; i < PadInputCount; ++i) {
+            if (!p.held[i]) continue;
+            PadTarget t = Map.Of(static_cast<PadButton>(i));
+            if (t.kind == PadTarget::Key) want[t.key.Index()] = true;
+            if (t.kind == PadTarget::NextSpeed || t.kind == PadTarget::PreviousSpeed)
+                speedHeld = true;
+        }
+    }
+    for (int k = 0; k < 256; ++k) {
         if (want[k] == Sent[k]) continue;
-        HostKey(Codes[k].make, Codes[k].extended, want[k]);
+        PcKey key = PcKey::FromIndex(k);
+        HostKey(key.make, key.extended, want[k]);
         Sent[k] = want[k];
     }
-    if (!want[Speed] && SentSpeedMake != 0) {
+    if (!speedHeld && SentSpeedMake != 0) {
         HostKey(SentSpeedMake, false, false);
         SentSpeedMake = 0;
     }
-    Sent[Speed] = want[Speed];
 }
 
 void StepSpeed(int step) {
@@ -80,28 +150,136 @@ bool ValidPad(int pad) {
     return pad >= 0 && pad < MaxPads;
 }
 
-}  // namespace
-
-void PadButtonChanged(int pad, PadButton button, bool down) {
-    if (!ValidPad(pad)) return;
-    bool& held = Pads[pad].buttons[static_cast<size_t>(button)];
+void SetInput(int pad, PadButton input, bool down) {
+    bool& held = Pads[pad].held[static_cast<size_t>(input)];
     if (held == down) return;
     held = down;
-    if (down && button == PadButton::RightShoulder) StepSpeed(+1);
-    if (down && button == PadButton::LeftShoulder) StepSpeed(-1);
+    PadTarget t = Map.Of(input);
+    if (down && t.kind == PadTarget::NextSpeed) StepSpeed(+1);
+    if (down && t.kind == PadTarget::PreviousSpeed) StepSpeed(-1);
+}
+
+// Past half the travel the input counts; it lets go only once back inside a
+// quarter of it.
+bool Hysteresis(bool held, int travel) {
+    if (travel >= StickEngage) return true;
+    if (travel < StickRelease) return false;
+    return held;
+}
+
+void MoveAxis(int pad, PadButton negative, PadButton positive, int value) {
+    const Pad& p = Pads[pad];
+    SetInput(pad, negative, Hysteresis(p.held[static_cast<size_t>(negative)], -value));
+    SetInput(pad, positive, Hysteresis(p.held[static_cast<size_t>(positive)], value));
+}
+
+}  // namespace
+
+PadMap::PadMap() {
+    auto key = [this](PadButton b, PcKey k) {
+        targets_[static_cast<size_t>(b)] = PadTarget{PadTarget::Key, k};
+    };
+    key(PadButton::DpadLeft, LeftArrow);
+    key(PadButton::LeftStickLeft, LeftArrow);
+    key(PadButton::DpadRight, RightArrow);
+    key(PadButton::LeftStickRight, RightArrow);
+    key(PadButton::DpadUp, UpArrow);
+    key(PadButton::A, UpArrow);
+    key(PadButton::Start, PcKey{0x1C, false});
+    key(PadButton::Y, PcKey{0x15, false});
+    key(PadButton::B, PcKey{0x31, false});
+    key(PadButton::Back, PcKey{0x01, false});
+    key(PadButton::X, PcKey{0x19, false});
+    targets_[static_cast<size_t>(PadButton::RightShoulder)] = PadTarget{PadTarget::NextSpeed, {}};
+    targets_[static_cast<size_t>(PadButton::LeftShoulder)] =
+        PadTarget{PadTarget::PreviousSpeed, {}};
+}
+
+bool PadMap::Bind(std::string_view what, std::string_view inputs, std::string& error) {
+    PadTarget target;
+    if (!TargetByName(what, target)) {
+        error = Quoted(what) + " is neither a PC key nor next-speed or previous-speed";
+        return false;
+    }
+    PadMap next = *this;
+    for (PadTarget& t : next.targets_)
+        if (t == target) t = PadTarget{};
+    for (std::string_view word : SplitWords(inputs)) {
+        PadButton input;
+        if (!InputByName(word, input)) {
+            error = "unknown pad input '" + std::string(word) + "'";
+            return false;
+        }
+        auto i = static_cast<size_t>(input);
+        if (next.explicit_[i] && next.targets_[i].kind != PadTarget::None &&
+            !(next.targets_[i] == target)) {
+            error = std::string(InputNames[i]) + " already gives " + TargetName(next.targets_[i]);
+            return false;
+        }
+        next.targets_[i] = target;
+        next.explicit_[i] = true;
+    }
+    *this = next;
+    return true;
+}
+
+std::string PadMap::Describe(std::string_view what) const {
+    PadTarget target;
+    if (!TargetByName(what, target)) return {};
+    std::string text;
+    for (int i = 0; i < PadInputCount; ++i) {
+        if (!(targets_[i] == target)) continue;
+        if (!text.empty()) text += ", ";
+        text += InputNames[i];
+    }
+    return text;
+}
+
+std::string_view PadInputName(PadButton input) {
+    auto i = static_cast<size_t>(input);
+    return i < PadInputCount ? InputNames[i] : "";
+}
+
+void SetPadMap(const PadMap& map) {
+    PadsForget();
+    Map = map;
+}
+
+void PadButtonChanged(int pad, PadButton button, bool down) {
+    if (!ValidPad(pad) || static_cast<int>(button) >= PadInputCount) return;
+    SetInput(pad, button, down);
+    SendChanges();
+}
+
+void PadAxisMoved(int pad, PadAxis axis, int value) {
+    if (!ValidPad(pad)) return;
+    switch (axis) {
+        case PadAxis::LeftX:
+            MoveAxis(pad, PadButton::LeftStickLeft, PadButton::LeftStickRight, value);
+            break;
+        case PadAxis::LeftY:  // SDL's axes grow downwards
+            MoveAxis(pad, PadButton::LeftStickUp, PadButton::LeftStickDown, value);
+            break;
+        case PadAxis::RightX:
+            MoveAxis(pad, PadButton::RightStickLeft, PadButton::RightStickRight, value);
+            break;
+        case PadAxis::RightY:
+            MoveAxis(pad, PadButton::RightStickUp, PadButton::RightStickDown, value);
+            break;
+        case PadAxis::LeftTrigger:
+            SetInput(pad, PadButton::LeftTrigger,
+                     Hysteresis(Pads[pad].held[size_t(PadButton::LeftTrigger)], value));
+            break;
+        case PadAxis::RightTrigger:
+            SetInput(pad, PadButton::RightTrigger,
+                     Hysteresis(Pads[pad].held[size_t(PadButton::RightTrigger)], value));
+            break;
+    }
     SendChanges();
 }
 
 void PadStickMoved(int pad, int value) {
-    if (!ValidPad(pad)) return;
-    Pad& p = Pads[pad];
-    // Past half the travel the worm turns; it stops turning only once the
-    // stick is back inside a quarter of it.
-    if (value <= -StickEngage) p.stickLeft = true;
-    if (value > -StickRelease) p.stickLeft = false;
-    if (value >= StickEngage) p.stickRight = true;
-    if (value < StickRelease) p.stickRight = false;
-    SendChanges();
+    PadAxisMoved(pad, PadAxis::LeftX, value);
 }
 
 void PadRemoved(int pad) {

@@ -3,8 +3,9 @@
 //
 // Both pictures of the VGA fill a 4:3 screen: 320x200 with pixels 5:6, the
 // 720x400 text screen with pixels 20:27. PlaceScreen puts that screen in the
-// window at the largest size that fits (or the largest whole multiple of
-// 320x240), centred, with black bars on the spare sides. A Scaler then fills
+// window at the largest size that fits (or, for integer scaling, in whole
+// multiples of the picture's pixels), centred, with black bars on the spare
+// sides. A Scaler then fills
 // the screen's rectangle from the picture.
 //
 // Every way of scaling is one function of the same shape (ScaleFunction);
@@ -16,13 +17,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/machine.h"
+
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
-// Where the 4:3 screen goes in a window of outWidth x outHeight pixels.
-ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale);
+// Where the 4:3 screen goes in a window of outWidth x outHeight pixels. With
+// integerScale, the picture of pictureWidth x pictureHeight is shown in
+// whole multiples of its pixels on each axis instead (the rows the largest
+// that fit, the columns nearest to 4:3 with them), centred.
+ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale, int pictureWidth = 320,
+                       int pictureHeight = 200);
 
 // A picture of 0xFFRRGGBB pixels, rows packed.
 struct SourcePicture {
@@ -37,12 +44,8 @@ struct TargetPixels {
     size_t pitch = 0;
 };
 
-enum class Scaler : uint8_t {
-    // Each target pixel takes the picture's pixel under its centre: sharp,
-    // with rows and columns of slightly unequal width where the scale is not
-    // a whole number.
-    Nearest,
-};
+// The ways of scaling are named by Scaler (pc/machine.h, as the options
+// carry it).
 
 // Fills the target's rows rowBegin..rowEnd-1 (of 0..to.height-1) from the
 // whole picture; a row comes out the same whether it is filled alone or with
@@ -53,6 +56,11 @@ using ScaleFunction = void (*)(const SourcePicture& from, const TargetPixels& to
                                int rowEnd);
 
 void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
+// The whole-number nearest upscale is never made: each target pixel is the
+// linear mix of the two upscaled pixels around its centre, and those are the
+// picture's pixels under them. Target row y therefore mixes at most two
+// neighbouring picture rows.
+void ScaleSharp(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
 
 ScaleFunction ScaleFunctionFor(Scaler scaler);
 

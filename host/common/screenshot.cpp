@@ -44,20 +44,15 @@ unsigned NextScreenshotNumber(const std::string& folder) {
 }
 
 std::vector<uint32_t> ScalePicture(const uint32_t* pixels, int width, int height, int outWidth,
-                                   int outHeight) {
+                                   int outHeight, Scaler scaler) {
     std::vector<uint32_t> out(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight));
-    std::vector<int> column(static_cast<size_t>(outWidth));
-    for (int x = 0; x < outWidth; ++x) column[x] = x * width / outWidth;
-    for (int y = 0; y < outHeight; ++y) {
-        const uint32_t* from = pixels + static_cast<size_t>(y * height / outHeight) * width;
-        uint32_t* to = out.data() + static_cast<size_t>(y) * outWidth;
-        for (int x = 0; x < outWidth; ++x) to[x] = from[column[x]];
-    }
+    TargetPixels target{out.data(), outWidth, outHeight, static_cast<size_t>(outWidth)};
+    ScaleFunctionFor(scaler)(SourcePicture{pixels, width, height}, target, 0, outHeight);
     return out;
 }
 
 bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width, int height,
-                    std::string& saved, std::string& error) {
+                    Scaler scaler, std::string& saved, std::string& error) {
     unsigned number = NextScreenshotNumber(folder);
     char name[48], corrected[48];
     std::snprintf(name, sizeof name, "zelkaroo-%04u.png", number);
@@ -72,7 +67,7 @@ bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width
         return false;
     }
     std::vector<uint32_t> big =
-        ScalePicture(pixels, width, height, CorrectedWidth, CorrectedHeight);
+        ScalePicture(pixels, width, height, CorrectedWidth, CorrectedHeight, scaler);
     std::string bigPath = (dir / corrected).string();
     if (!WritePng(bigPath, big.data(), CorrectedWidth, CorrectedHeight)) {
         error = bigPath + ": cannot be written";

@@ -41,10 +41,18 @@ inline constexpr Set1Key KPEnter{0x1C, true}, RightCtrl{0x1D, true}, KPSlash{0x3
     RightWindows{0x5C, true}, Menu{0x5D, true};
 }  // namespace Set1
 
-// The key a name stands for in scripts and settings: Esc, 0-9, Minus,
-// Backspace, Enter, Space, Comma, Period, Slash, A-Z, Alt, RightAlt, Ctrl,
-// RightCtrl, Shift, Up, Down, Left, Right, KP2, KP4, KP6, KP8, KPEnter,
-// KPSlash, in any letter case. False for any other name.
+// The key a name stands for in scripts and settings, in any letter case;
+// false for any other name. Every key has one:
+//   Esc F1..F12 PrintScreen ScrollLock
+//   Grave 1..0 Minus Equals Backspace   Tab Q..P LeftBracket RightBracket
+//   CapsLock A..L Semicolon Apostrophe Backslash Enter
+//   Shift Key102 Z..M Comma Period Slash RightShift
+//   Ctrl LeftWin Alt Space RightAlt RightWin Menu RightCtrl
+//   Insert Home PageUp Delete End PageDown Up Down Left Right
+//   NumLock KPSlash KPStar KPMinus KPPlus KPEnter KPPeriod KP0..KP9
+// ("Key102" is the extra key left of Z on 102-key keyboards).
 bool Set1KeyByName(std::string_view name, Set1Key& key);
+// The name of a key, "" for a code that is no key of the layout.
+std::string_view Set1KeyName(Set1Key key);
 // The key that types the character c (A-Z in either case, 0-9, space, - / , .).
 bool Set1KeyForCharacter(char c, Set1Key& key);

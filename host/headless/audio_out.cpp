@@ -7,7 +7,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,13 +27,22 @@ bool WavRecorder::Open(const std::string& path, std::string& error) {
     info.samplerate = 44100;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    errno = 0;
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) {
-        error = "--audio-out " + path + ": cannot be written (" + sf_strerror(nullptr) + ")";
+        // libsndfile's own words for a failed open are of its own making;
+        // the system's are the ones a player knows.
+        error = "--audio-out: " + path + ": cannot be written: " +
+                (errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
         return false;
     }
     framesWritten_ = 0;
     return true;
+}
+
+void WavRecorder::SetVolume(int volume) {
+    // The window's mixer works in 128 steps: the same steps here.
+    volume_ = std::clamp(volume, 0, 100) * 128 / 100;
 }
 
 void WavRecorder::Attach(AudioSource* source) {
@@ -47,6 +58,10 @@ void WavRecorder::AdvanceTo(uint64_t nowNs) {
             static_cast<uint32_t>(std::min<uint64_t>(ChunkFrames, target - framesWritten_));
         if (source_ != nullptr) {
             source_->Render(buffer, frames);
+            if (volume_ != 128) {
+                for (uint32_t i = 0; i < 2 * frames; ++i)
+                    buffer[i] = static_cast<int16_t>(buffer[i] * volume_ / 128);
+            }
         } else {
             std::fill(buffer, buffer + 2 * frames, int16_t{0});
         }

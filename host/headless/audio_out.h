@@ -17,6 +17,8 @@ class WavRecorder {
 
     bool Open(const std::string& path, std::string& error);
     void Attach(AudioSource* source);
+    // --music-volume, 0..100, as the window's sound applies it.
+    void SetVolume(int volume);
     // Renders the source up to machine time `nowNs`.
     void AdvanceTo(uint64_t nowNs);
     void Close();
@@ -26,4 +28,5 @@ class WavRecorder {
     void* file_ = nullptr;
     AudioSource* source_ = nullptr;
     uint64_t framesWritten_ = 0;
+    int volume_ = 128;  // of 128
 };

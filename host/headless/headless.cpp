@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The headless backend: virtual time, the input script, snapshots and dumps,
-// the CD sound into a WAV file, and a PNG of every shown frame (--capture).
+// the CD sound into a WAV file, and the picture as PNG frames at a fixed
+// rate (--capture).
 #include "host/headless/headless.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "host/common/png.h"
+#include "host/common/screenshot.h"
 #include "host/headless/audio_out.h"
 #include "host/headless/script.h"
 #include "pc/exit_codes.h"
@@ -14,9 +18,6 @@
 #include "pc/pc.h"
 
 namespace {
-
-// What a window would show: a changed display at most once per refresh.
-constexpr uint64_t RefreshNs = 1'000'000'000'000 / 70'086;
 
 bool WriteDump(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -39,12 +40,18 @@ bool WriteSnap(const std::string& path) {
 class HeadlessHost final : public Host {
   public:
     HeadlessHost(Script script, const MachineOptions& options)
-        : script_(std::move(script)), captureDir_(options.captureDir) {
+        : script_(std::move(script)),
+          captureDir_(options.captureDir),
+          captureWidth_(options.captureWidth),
+          captureHeight_(options.captureHeight),
+          captureRate_(std::max(1, options.captureRate)),
+          scaler_(options.scaler) {
         if (!script_.actions.empty()) dueNs_ = script_.actions[0].delayNs;
     }
 
-    bool OpenAudio(const std::string& path, std::string& error) {
+    bool OpenAudio(const std::string& path, int volume, std::string& error) {
         recording_ = recorder_.Open(path, error);
+        recorder_.SetVolume(volume);
         return recording_;
     }
 
@@ -114,19 +121,45 @@ class HeadlessHost final : public Host {
     }
 
     [[noreturn]] void Fail(const ScriptAction& action, const char* what) {
-        MachineAbort(ExitCannotWrite, script_.fileName + ":" + std::to_string(action.line) + ": " +
-                                          what + " '" + action.path + "'");
+        MachineAbort(ExitCannotWrite, "zelkaroo: " + script_.fileName + ":" +
+                                          std::to_string(action.line) + ": " + what + " '" +
+                                          action.path + "'");
     }
 
+    // Frame n shows the picture of machine time n / rate (n from 0): a
+    // picture held for longer is written again, so the frames are a video
+    // at that rate as they are. Every frame has one size, whatever the mode.
     void Capture(uint64_t now) {
-        uint64_t generation = DisplayGeneration();
-        if (generation == capturedGeneration_ || now < nextCaptureNs_) return;
-        capturedGeneration_ = generation;
-        nextCaptureNs_ = now + RefreshNs;
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%06u.png", ++captureCount_);
-        if (!WriteSnap(captureDir_ + name))
-            MachineAbort(ExitCannotWrite, "zelkaroo: cannot write " + captureDir_ + name);
+        while (now >= nextCaptureNs_) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%06u.png", ++captureCount_);
+            std::string path = captureDir_ + name;
+            uint64_t generation = DisplayGeneration();
+            bool same = generation == capturedGeneration_ && !lastCapture_.empty();
+            if (!(same && CopyFrame(lastCapture_, path)) && !WriteFrame(path))
+                MachineAbort(ExitCannotWrite,
+                             "zelkaroo: --capture: " + path + ": cannot be written");
+            capturedGeneration_ = generation;
+            lastCapture_ = path;
+            nextCaptureNs_ = uint64_t{captureCount_} * 1'000'000'000 / captureRate_;
+        }
+    }
+
+    bool WriteFrame(const std::string& path) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        RenderScreen(pixels, width, height);
+        std::vector<uint32_t> frame =
+            ScalePicture(pixels.data(), width, height, captureWidth_, captureHeight_, scaler_);
+        return WritePng(path, frame.data(), captureWidth_, captureHeight_);
+    }
+
+    // The same picture again: a hard link, or a copy where links are not had.
+    static bool CopyFrame(const std::string& from, const std::string& to) {
+        std::error_code error;
+        std::filesystem::create_hard_link(from, to, error);
+        if (!error) return true;
+        return std::filesystem::copy_file(from, to, error);
     }
 
     Script script_;
@@ -139,16 +172,22 @@ class HeadlessHost final : public Host {
     uint64_t capturedGeneration_ = UINT64_MAX;
     uint64_t nextCaptureNs_ = 0;
     unsigned captureCount_ = 0;
+    std::string lastCapture_;
+    int captureWidth_, captureHeight_, captureRate_;
+    Scaler scaler_;
 };
 
 }  // namespace
 
 std::unique_ptr<Host> CreateHeadlessHost(const MachineOptions& options, std::string& error) {
     Script script;
-    if (!options.scriptPath.empty() && !LoadScript(options.scriptPath, script, error))
+    if (!options.scriptPath.empty() && !LoadScript(options.scriptPath, script, error)) {
+        error = "zelkaroo: " + error;
         return nullptr;
+    }
     auto host = std::make_unique<HeadlessHost>(std::move(script), options);
-    if (!options.audioOutPath.empty() && !host->OpenAudio(options.audioOutPath, error)) {
+    if (!options.audioOutPath.empty() &&
+        !host->OpenAudio(options.audioOutPath, options.musicVolume, error)) {
         error = "zelkaroo: " + error;
         return nullptr;
     }

@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/host_file.h"
-
 #include "host/common/set1.h"
+#include "pc/host_file.h"
 
 namespace {
 
@@ -253,7 +252,7 @@ bool LoadScript(const std::string& path, Script& script, std::string& error) {
     constexpr uint64_t MaxScriptBytes = 16 << 20;
     std::string text, why;
     if (!ReadHostFile(path, MaxScriptBytes, text, why)) {
-        error = path + ": cannot read the script (" + why.substr(path.size() + 2) + ")";
+        error = path + ": cannot read the script: " + why.substr(path.size() + 2);
         return false;
     }
     return ParseScript(text, path, script, error);

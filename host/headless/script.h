@@ -15,8 +15,9 @@
 //
 // Key names: Esc, 0-9, Minus, Backspace, Enter, Space, Comma, Period, Slash,
 // A-Z, Alt, RightAlt, Ctrl, RightCtrl, Shift, Up, Down, Left, Right (the
-// cursor block), KP2, KP4, KP6, KP8, KPEnter, KPSlash (the keypad), in any
-// letter case, and 0xNN for one raw byte: press sends NN itself, release
+// cursor block), KP2, KP4, KP6, KP8, KPEnter, KPSlash (the keypad), every
+// other key by its name in host/common/pc_keys.h, in any letter case, and
+// 0xNN for one raw byte: press sends NN itself, release
 // sends NN with bit 7 set.
 //
 // The script is checked whole before the game starts. Its commands run at

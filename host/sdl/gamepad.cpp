@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // SDL's game controllers into the key mapping: each connected controller gets
-// a slot; its button and left-stick events go to host/common/gamepad.cpp.
+// a slot; its button, stick and trigger events go to host/common/gamepad.cpp.
 #include "host/sdl/gamepad.h"
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "host/common/gamepad.h"
 
@@ -46,47 +47,47 @@ void Close(SDL_JoystickID id) {
 // The virtual pad of the tests.
 SDL_Joystick* Virtual = nullptr;
 
+// SDL's buttons and axes in the order of PadButton and PadAxis.
+constexpr SDL_GameControllerButton Buttons[] = {
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+    SDL_CONTROLLER_BUTTON_GUIDE,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+};
+constexpr SDL_GameControllerAxis Axes[] = {
+    SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
+    SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+};
+
 bool ButtonOf(uint8_t sdlButton, PadButton& button) {
-    switch (sdlButton) {
-        case SDL_CONTROLLER_BUTTON_A:
-            button = PadButton::A;
+    for (size_t i = 0; i < std::size(Buttons); ++i) {
+        if (Buttons[i] == sdlButton) {
+            button = static_cast<PadButton>(i);
             return true;
-        case SDL_CONTROLLER_BUTTON_B:
-            button = PadButton::B;
-            return true;
-        case SDL_CONTROLLER_BUTTON_X:
-            button = PadButton::X;
-            return true;
-        case SDL_CONTROLLER_BUTTON_Y:
-            button = PadButton::Y;
-            return true;
-        case SDL_CONTROLLER_BUTTON_BACK:
-            button = PadButton::Back;
-            return true;
-        case SDL_CONTROLLER_BUTTON_START:
-            button = PadButton::Start;
-            return true;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-            button = PadButton::LeftShoulder;
-            return true;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-            button = PadButton::RightShoulder;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            button = PadButton::DpadUp;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            button = PadButton::DpadDown;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            button = PadButton::DpadLeft;
-            return true;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            button = PadButton::DpadRight;
-            return true;
-        default:
-            return false;
+        }
     }
+    return false;
+}
+
+bool AxisOf(uint8_t sdlAxis, PadAxis& axis) {
+    for (size_t i = 0; i < std::size(Axes); ++i) {
+        if (Axes[i] == sdlAxis) {
+            axis = static_cast<PadAxis>(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -130,9 +131,10 @@ bool GamepadEvent(const SDL_Event& event) {
             return true;
         }
         case SDL_CONTROLLERAXISMOTION: {
+            PadAxis axis;
             int slot = SlotOf(event.caxis.which);
-            if (slot >= 0 && event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                PadStickMoved(slot, event.caxis.value);
+            if (slot >= 0 && AxisOf(event.caxis.axis, axis))
+                PadAxisMoved(slot, axis, event.caxis.value);
             return true;
         }
         default:

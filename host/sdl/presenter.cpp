@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -57,7 +58,8 @@ class SurfacePresenter final : public Presenter {
         // A resized window has a new surface; SDL hands it out here.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
-        ScreenRect rect = PlaceScreen(surface->w, surface->h, settings_.integerScale);
+        ScreenRect rect =
+            PlaceScreen(surface->w, surface->h, settings_.integerScale, width, height);
         bool full = relayout || surface != surface_ || !(rect == rect_) || width != lastWidth_ ||
                     height != lastHeight_;
         surface_ = surface;
@@ -108,6 +110,7 @@ class RendererPresenter final : public Presenter {
     RendererPresenter(SDL_Window* window, const PresentSettings& settings)
         : window_(window), settings_(settings) {}
     ~RendererPresenter() override {
+        if (prescaled_) SDL_DestroyTexture(prescaled_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
     }
@@ -138,22 +141,45 @@ class RendererPresenter final : public Presenter {
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                          SDL_TEXTUREACCESS_STREAMING, width, height);
             if (!texture_) return false;
-            // Only nearest so far; another scaler brings its own here.
+            // Nearest here; sharp then smooths a whole-number upscale of it.
             SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
             textureWidth_ = width;
             textureHeight_ = height;
         }
         SDL_UpdateTexture(texture_, nullptr, pixels, width * int(sizeof(uint32_t)));
+        int outWidth = 0, outHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+        SDL_Rect dest =
+            ToSdl(PlaceScreen(outWidth, outHeight, settings_.integerScale, width, height));
+        SDL_Texture* shown = texture_;
+        if (settings_.scaler == Scaler::Sharp) shown = Prescaled(width, height, dest);
         // The back buffer's content is undefined after a present: all of it
         // is drawn every time.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        int outWidth = 0, outHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-        SDL_Rect dest = ToSdl(PlaceScreen(outWidth, outHeight, settings_.integerScale));
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        SDL_RenderCopy(renderer_, shown, nullptr, &dest);
         SDL_RenderPresent(renderer_);
         return true;
+    }
+
+    // Sharp on the GPU: the picture nearest by whole numbers into a texture
+    // the renderer then draws linear to the screen's size. Where the
+    // renderer has no target textures, nearest it is.
+    SDL_Texture* Prescaled(int width, int height, const SDL_Rect& dest) {
+        int w = width * std::max(1, dest.w / width), h = height * std::max(1, dest.h / height);
+        if (!prescaled_ || w != prescaledWidth_ || h != prescaledHeight_) {
+            if (prescaled_) SDL_DestroyTexture(prescaled_);
+            prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!prescaled_) return texture_;
+            SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+            prescaledWidth_ = w;
+            prescaledHeight_ = h;
+        }
+        if (SDL_SetRenderTarget(renderer_, prescaled_) != 0) return texture_;
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        return prescaled_;
     }
 
     bool VSync() const override { return vsync_; }
@@ -165,6 +191,8 @@ class RendererPresenter final : public Presenter {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
+    SDL_Texture* prescaled_ = nullptr;
+    int prescaledWidth_ = 0, prescaledHeight_ = 0;
     bool vsync_ = false;
     std::string name_ = "?";
 };

@@ -2,14 +2,16 @@
 // Putting the VGA's picture into the window, for the window backend.
 //
 // Two ways, chosen when the window opens:
-//  - without a GPU (or with SDL_FRAMEBUFFER_ACCELERATION=0), the picture is scaled by our own scaler (scale.h)
+//  - without a GPU (or with SDL_FRAMEBUFFER_ACCELERATION=0), the picture is scaled by our own
+//  scaler (scale.h)
 //    straight into the window's surface, and only the screen's rectangle is
 //    sent to the display; the black bars are drawn when the window's size
 //    changes. SDL's software renderer would scale, clear and copy the whole
 //    window on every present, several times the work.
 //  - with a GPU (or a renderer the player asked SDL for by
 //    SDL_RENDER_DRIVER), SDL's renderer scales a texture of the picture,
-//    nearest neighbour, with vsync where a GPU offers it.
+//    nearest neighbour (sharp: nearest by whole numbers into a texture, then
+//    linear), with vsync where a GPU offers it.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,7 @@ struct SDL_Window;
 
 struct PresentSettings {
     bool integerScale = false;
-    Scaler scaler = Scaler::Nearest;
+    Scaler scaler = Scaler::Sharp;
 };
 
 class Presenter {

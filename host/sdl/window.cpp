@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/common/config_edit.h"
 #include "host/common/gamepad.h"
 #include "host/common/icon.h"
 #include "host/common/present_beat.h"
@@ -105,9 +106,39 @@ bool HaveRealDisplay() {
     return true;
 }
 
+KeyMap MakeKeyMap(const MachineOptions& options) {
+    KeyMap map;
+    std::string ignored;  // the lines were checked when the config file was read
+    for (const auto& [what, with] : options.keyBindings) map.Bind(what, with, ignored);
+    return map;
+}
+
+PadMap MakePadMap(const MachineOptions& options) {
+    PadMap map;
+    std::string ignored;
+    for (const auto& [what, with] : options.padBindings) map.Bind(what, with, ignored);
+    return map;
+}
+
+// The display of a remembered window, or the primary one when that display
+// is gone (a laptop away from its desk).
+int ChooseDisplay(int wanted) {
+    int count = SDL_GetNumVideoDisplays();
+    return wanted >= 0 && wanted < count ? wanted : 0;
+}
+
+// A remembered place only counts when the window's top left is on the display.
+bool OnDisplay(int display, int x, int y) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+    SDL_Point corner{x, y};
+    return SDL_PointInRect(&corner, &bounds);
+}
+
 class WindowHost final : public Host {
   public:
-    explicit WindowHost(const MachineOptions& options) : options_(options) {}
+    explicit WindowHost(const MachineOptions& options)
+        : options_(options), keyRouter_(MakeKeyMap(options)) {}
     ~WindowHost() override { Shutdown(); }
 
     bool Open();
@@ -150,7 +181,16 @@ class WindowHost final : public Host {
     PresentBeat beat_;
     uint64_t lastPumpNs_ = 0;
 
-    WindowKeyRouter keyRouter_;  // Alt+Enter and F11 belong to the window
+    WindowKeyRouter keyRouter_;  // the config file's [keys]; F11, F12 and more are the window's
+
+    // Where the window is, to be written back to the config file at the end:
+    // the place it had when last not fullscreen.
+    void NoteWindowPlace();
+    void RememberPlace();
+    SDL_Rect place_{};
+    int placeDisplay_ = 0;
+    bool startFullscreen_ = false;
+    bool remembered_ = false;
 
     bool audioTried_ = false;
     bool audioOpen_ = false;
@@ -190,18 +230,28 @@ bool WindowHost::Open() {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 #endif
     GamepadsStart();
+    SetPadMap(MakePadMap(options_));
     sdlStarted_ = Clock::now();
 
     // The default window: the largest whole multiple of 320x240 that fits on
     // the desktop next to the panels and with room for the window's frame.
+    int display = ChooseDisplay(options_.display);
     SDL_Rect usable{0, 0, 1024, 768};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
     int k = std::max(1, std::min((usable.w - DecorationWidth) / FrameWidth,
                                  (usable.h - DecorationHeight) / FrameHeight));
+    int width = options_.windowWidth > 0 ? options_.windowWidth : k * FrameWidth;
+    int height = options_.windowHeight > 0 ? options_.windowHeight : k * FrameHeight;
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    int y = x;
+    if (options_.windowPlaced && display == options_.display &&
+        OnDisplay(display, options_.windowX, options_.windowY)) {
+        x = options_.windowX;
+        y = options_.windowY;
+    }
     fullscreen_ = options_.fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("Zelkaroo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               k * FrameWidth, k * FrameHeight, flags);
+    window_ = SDL_CreateWindow("Zelkaroo", x, y, width, height, flags);
     if (!window_) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
@@ -209,8 +259,26 @@ bool WindowHost::Open() {
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
     SetWindowIcon(window_);
     windowCreated_ = Clock::now();
+    // What the config file said (or would say) at the start: only what the
+    // player changes in the game is written back.
+    startFullscreen_ = fullscreen_;
+    // A game that starts in fullscreen has the window it would have opened
+    // to go back to.
+    place_ = SDL_Rect{0, 0, width, height};
+    if (x == y && x == static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display))) {
+        SDL_Rect bounds{0, 0, width, height};
+        SDL_GetDisplayBounds(display, &bounds);
+        place_.x = bounds.x + (bounds.w - width) / 2;
+        place_.y = bounds.y + (bounds.h - height) / 2;
+    } else {
+        place_.x = x;
+        place_.y = y;
+    }
+    placeDisplay_ = display;
+    NoteWindowPlace();
     PresentSettings settings;
     settings.integerScale = options_.integerScale;
+    settings.scaler = options_.scaler;
     presenter_ = CreatePresenter(window_, settings);  // black until the first picture
     if (!presenter_) {
         std::fprintf(stderr, "zelkaroo: cannot draw in the window: %s\n", SDL_GetError());
@@ -296,6 +364,8 @@ void WindowHost::AttachAudio(AudioSource* source) {
 }
 
 void WindowHost::Shutdown() {
+    if (window_ && !remembered_) RememberPlace();
+    remembered_ = true;
     if (audioOpen_) CloseWindowAudio();
     audioOpen_ = false;
     presenter_.reset();
@@ -334,7 +404,8 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     SDL_Scancode scancode = key.keysym.scancode;
     bool down = key.state == SDL_PRESSED;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt)) {
+    PcKey pc;
+    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt, pc)) {
         case WindowKeyUse::ToggleFullscreen:
             ToggleFullscreen();
             return;
@@ -346,12 +417,9 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
         case WindowKeyUse::Game:
             break;
     }
-    uint8_t make;
-    bool extended;
-    if (!Set1CodeForScancode(scancode, make, extended)) return;
     // A repeat of a held key sends its make code again, as the keyboard's
     // typematic repeat does.
-    HostKey(make, extended, down);
+    HostKey(pc.make, pc.extended, down);
 }
 
 void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -362,8 +430,12 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
             keyRouter_.Forget();
             PadsForget();
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            NoteWindowPlace();
+            repaint_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
             repaint_ = true;
             break;
@@ -375,9 +447,53 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+// The window's place as the player left it: only a window that is neither
+// fullscreen nor maximised or minimised has a place to remember.
+void WindowHost::NoteWindowPlace() {
+    Uint32 flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                 SDL_WINDOW_MINIMIZED))
+        return;
+    SDL_Rect now;
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    place_ = now;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0) placeDisplay_ = display;
+}
+
+// Writes back where the window is: fullscreen when the player toggled it in
+// this run (a --fullscreen of one run is not kept), and the size, place and
+// display the window last had when it was not fullscreen.
+void WindowHost::RememberPlace() {
+    if (options_.configPath.empty()) return;
+    NoteWindowPlace();
+    ConfigKeys keys;
+    if (fullscreen_ != startFullscreen_)
+        keys.emplace_back("fullscreen", fullscreen_ ? "yes" : "no");
+    if (place_.w > 0) {
+        keys.emplace_back("size", std::to_string(place_.w) + "x" + std::to_string(place_.h));
+        keys.emplace_back("position", std::to_string(place_.x) + "," + std::to_string(place_.y));
+        keys.emplace_back("display", std::to_string(placeDisplay_));
+    }
+    if (keys.empty()) return;
+    std::string why;
+    if (!WriteConfigKeys(options_.configPath, "window", keys, why))
+        std::fprintf(stderr, "zelkaroo: %s: the window's place is not kept: %s\n",
+                     options_.configPath.c_str(), why.c_str());
+}
+
 void WindowHost::ToggleFullscreen() {
+    if (!fullscreen_) NoteWindowPlace();
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Out of fullscreen, the window goes back where the player had it (or
+    // where it was to open, for a game that started in fullscreen), whatever
+    // the desktop restores.
+    if (!fullscreen_ && place_.w > 0) {
+        SDL_SetWindowSize(window_, place_.w, place_.h);
+        SDL_SetWindowPosition(window_, place_.x, place_.y);
+    }
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     repaint_ = true;
 }
@@ -389,7 +505,8 @@ void WindowHost::TakeScreenshot() {
     int width = shownWidth_, height = shownHeight_;
     if (!pictureValid_) RenderScreen(pixels, width, height);
     std::string saved, error;
-    if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, saved, error)) {
+    if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, options_.scaler, saved,
+                       error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
     } else {
         std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
@@ -487,4 +604,10 @@ std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options) {
     auto host = std::make_unique<WindowHost>(options);
     if (!host->Open()) return nullptr;
     return host;
+}
+
+void CloseWindowFromOutside() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
 }

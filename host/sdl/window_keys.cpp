@@ -149,7 +149,8 @@ bool Set1CodeForKeyName(const char* sdlScancodeName, uint8_t& make, bool& extend
 
 static_assert(SDL_NUM_SCANCODES <= 512, "WindowKeyRouter keeps one flag per scancode");
 
-WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, bool altHeld) {
+WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, bool altHeld,
+                                    PcKey& key) {
     if (sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES) {
         return WindowKeyUse::Drop;
     }
@@ -157,24 +158,51 @@ WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, boo
         if (!down) taken_[sdlScancode] = false;
         return WindowKeyUse::Drop;
     }
-    if (sdlScancode == SDL_SCANCODE_F12 || sdlScancode == SDL_SCANCODE_PRINTSCREEN) {
-        return down && !repeat ? WindowKeyUse::Screenshot : WindowKeyUse::Drop;
+    PcKey host;
+    if (!Set1CodeForScancode(static_cast<SDL_Scancode>(sdlScancode), host.make, host.extended)) {
+        return WindowKeyUse::Drop;
     }
-    // Only a fresh press toggles: the repeat of an Enter that was held before
-    // Alt went down belongs to the game, which then also gets its release.
-    bool enter = sdlScancode == SDL_SCANCODE_RETURN || sdlScancode == SDL_SCANCODE_KP_ENTER;
-    if (down && !repeat && (sdlScancode == SDL_SCANCODE_F11 || (enter && altHeld))) {
-        taken_[sdlScancode] = true;
-        return WindowKeyUse::ToggleFullscreen;
+    // A key that went down as a game key goes up as the same one, whatever
+    // Alt did in between; only a fresh press can be the window's: the repeat
+    // of an Enter held before Alt went down belongs to the game, which then
+    // also gets its release.
+    KeyTarget target = map_.Plain(host);
+    if (down && !repeat) target = altHeld ? map_.WithAlt(host) : map_.Plain(host);
+    if (!down || repeat) {
+        if (sentAs_[sdlScancode].make != 0)
+            target = KeyTarget{KeyUse::Game, sentAs_[sdlScancode]};
+        else if (target.use != KeyUse::Game)
+            return WindowKeyUse::Drop;
     }
+    switch (target.use) {
+        case KeyUse::Fullscreen:
+            taken_[sdlScancode] = true;
+            return WindowKeyUse::ToggleFullscreen;
+        case KeyUse::Screenshot:
+            taken_[sdlScancode] = true;
+            return WindowKeyUse::Screenshot;
+        case KeyUse::None:
+            return WindowKeyUse::Drop;
+        case KeyUse::Game:
+            break;
+    }
+    key = target.key;
+    sentAs_[sdlScancode] = down ? target.key : PcKey{};
     return WindowKeyUse::Game;
 }
 
 WindowKeyUse WindowKeyRouter::Route(const char* sdlScancodeName, bool down, bool repeat,
+                                    bool altHeld, PcKey& key) {
+    return Route(SDL_GetScancodeFromName(sdlScancodeName), down, repeat, altHeld, key);
+}
+
+WindowKeyUse WindowKeyRouter::Route(const char* sdlScancodeName, bool down, bool repeat,
                                     bool altHeld) {
-    return Route(SDL_GetScancodeFromName(sdlScancodeName), down, repeat, altHeld);
+    PcKey key;
+    return Route(sdlScancodeName, down, repeat, altHeld, key);
 }
 
 void WindowKeyRouter::Forget() {
     std::fill(std::begin(taken_), std::end(taken_), false);
+    std::fill(std::begin(sentAs_), std::end(sentAs_), PcKey{});
 }

@@ -254,7 +254,8 @@ CdDevice* Device = nullptr;
 
 bool ExtensionCall(Registers& r);
 
-// INT 2Fh, function 15h: the extension is there while it has a device.
+// INT 2Fh, function 15h: the extension is there while it has a device (and
+// looks on without one under --cd-log, to log the calls nobody answers).
 void MultiplexCall(Registers& r) {
     if (Clock.beforeCall) Clock.beforeCall();
     Registers before = r;
@@ -292,8 +293,12 @@ bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::
     CdExtensionStop();
     Clock = clock;
     Drive.reset();
-    if (options.cdPath.empty()) return true;
+    // Without a CD source the log shows the game's calls going unanswered.
     OpenLog(options);
+    if (options.cdPath.empty()) {
+        if (Log != nullptr) SetMultiplexHandler(0x15, MultiplexCall);
+        return true;
+    }
     std::unique_ptr<CdDisc> disc;
     bool ok = true;
     if (options.cdPath != "empty") {
@@ -339,7 +344,11 @@ CdDrive* CdActiveDrive() {
 namespace {
 
 bool ExtensionCall(Registers& r) {
-    if (Device == nullptr) return false;
+    if (Device == nullptr) {
+        // --cd-log without a drive: the calls that go unanswered.
+        LogLine(Hex(0x1500u | r.al(), 4) + " no CD-ROM extension: no answer");
+        return false;
+    }
     switch (r.al()) {
         case 0x00:
             r.bx = 1;

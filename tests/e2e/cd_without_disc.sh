@@ -24,7 +24,12 @@ silent_run() {
 }
 
 silent_run no-extension
-[[ ! -e "$run/cd.log" ]] || fail "$run: the extension answered without --cd"
+# The log shows the game asking and nobody answering.
+grep -q "1500h no CD-ROM extension: no answer" "$run/cd.log" ||
+    fail "$run: the log does not show the unanswered installation check"
+if grep -v "no CD-ROM extension: no answer" "$run/cd.log" | grep -q .; then
+    fail "$run: the extension answered without --cd: $(grep -v "no answer" "$run/cd.log" | head -n 1)"
+fi
 [[ ! -s "$run/err" ]] || fail "$run: said something: $(cat "$run/err")"
 
 silent_run empty --cd empty

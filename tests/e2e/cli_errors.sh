@@ -29,17 +29,18 @@ run() {
     made="$(ls -A "$work/run")"
 }
 
-# bad_option PROBLEM WORDS...: exit 64, the problem on the first line, the
-# usage after it, nothing on standard output, nothing created.
+# bad_option PROBLEM WORDS...: exit 64, the problem on the first line, then
+# only where the usage is; nothing on standard output, nothing created.
 bad_option() {
     local problem="$1"
     shift
     run --headless "$@"
     local label="$*"
     [[ $rc == 64 ]] || fail "[$label] exit code $rc, not 64"
-    [[ "$(head -n 1 <<<"$err")" == zelkaroo:*"$problem"* ]] ||
+    [[ "$(head -n 1 <<<"$err")" == "zelkaroo: "*"$problem"* ]] ||
         fail "[$label] first line '$(head -n 1 <<<"$err")' does not name '$problem'"
-    grep -q -- "--frame-cost" <<<"$err" || fail "[$label] no usage after the problem"
+    [[ "$(tail -n +2 <<<"$err")" == "see zelkaroo --help" ]] ||
+        fail "[$label] more than the problem and 'see zelkaroo --help': $err"
     [[ -z "$out" ]] || fail "[$label] wrote to standard output"
     [[ -z "$made" ]] || fail "[$label] created: $made"
 }
@@ -54,18 +55,49 @@ bad_option "--music-volume" --music-volume 200
 bad_option "--cd-door" --cd-door half
 bad_option "not a folder" --dir "$work/no-such-folder"
 bad_option "not a folder" --dir /etc/hostname
+# One form, "zelkaroo: OPTION: why", whatever the option.
+bad_option "--seed: '99999999999' is not a whole number from 0 to 4294967295" --seed 99999999999
+bad_option "--frame-cost: '1e3' is not milliseconds" --frame-cost 1e3
+bad_option "--frame-cost: '0x10' is not milliseconds" --frame-cost 0x10
+bad_option "--bogus: not an option of the port" --bogus
+# Window options mean nothing headless.
+bad_option "--fullscreen: works only in the window" --fullscreen
+bad_option "--integer-scale: works only in the window" --integer-scale
 
 # A script with a mistake: FILE:LINE and exit 64 before the game starts
 # (no high-score file is created, nothing reaches the console).
 printf 'wait 100\n# a comment\npress Alt Q W Frobnicate\n' >"$work/bad.txt"
 run --script "$work/bad.txt" --dir .
 [[ $rc == 64 ]] || fail "bad script: exit code $rc, not 64"
-[[ "$err" == "$work/bad.txt:3: unknown key 'Frobnicate'" ]] || fail "bad script: '$err'"
+[[ "$err" == "zelkaroo: $work/bad.txt:3: unknown key 'Frobnicate'" ]] || fail "bad script: '$err'"
 [[ -z "$made" ]] || fail "bad script: created $made"
 [[ -z "$out" ]] || fail "bad script: the game started"
 run --script "$work/none.txt"
-[[ $rc == 64 && "$err" == "$work/none.txt: cannot read the script"* ]] ||
+[[ $rc == 64 && "$err" == "zelkaroo: $work/none.txt: cannot read the script: No such file or directory" ]] ||
     fail "missing script: $rc '$err'"
+
+# Files the run cannot write say so in the system's words, and the run does
+# not end with 0.
+run --headless --audio-out /nonexistent-folder/sound.wav --timeout 100
+[[ $rc == 64 && "$err" == "zelkaroo: --audio-out: /nonexistent-folder/sound.wav: cannot be written: No such file or directory" ]] ||
+    fail "unwritable --audio-out: $rc '$err'"
+printf 'wait 5000\npress Alt X\n' >"$work/quit.txt"
+run --script "$work/quit.txt" --dir . --final-state /nonexistent-folder/final
+[[ $rc == 74 ]] || fail "unwritable --final-state: exit code $rc, not 74"
+grep -q "^zelkaroo: --final-state: /nonexistent-folder/final: cannot be written: " <<<"$err" ||
+    fail "unwritable --final-state: '$err'"
+# --cd-log without --cd: the log shows the game's calls going unanswered.
+run --script "$work/quit.txt" --dir . --cd-log cd.log
+[[ $rc == 0 ]] || fail "--cd-log alone: exit code $rc"
+grep -q "^[0-9.]* 1500h no CD-ROM extension: no answer$" "$work/run/cd.log" ||
+    fail "--cd-log alone: no log of the unanswered call"
+# A folder named empty: --cd empty is still the empty drive, and says where
+# the folder is.
+mkdir -p "$work/empty-cwd/empty"
+(cd "$work/empty-cwd" && "$game" --script "$work/quit.txt" --cd empty --cd-log log >/dev/null 2>"$work/err")
+grep -q "zelkaroo: --cd empty: a drive without a disc; the folder of that name is ./empty" "$work/err" ||
+    fail "--cd empty beside a folder of that name: '$(cat "$work/err")'"
+grep -q "Device Status 0A12h" "$work/empty-cwd/log" || fail "--cd empty: not an empty drive"
 
 run --help
 [[ $rc == 0 ]] || fail "--help: exit code $rc"

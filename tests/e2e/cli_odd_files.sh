@@ -44,9 +44,9 @@ refused() {
     [[ $(wc -l <"$work/err") == 1 && "$err" == *"$what"* ]] || fail "[$label] says '$err'"
 }
 
-refused 64 "$work/pipe: cannot read the script (is not a regular file)" --script "$work/pipe"
-refused 64 "/dev/zero: cannot read the script (is not a regular file)" --script /dev/zero
-refused 64 "$work/folder: cannot read the script (is not a regular file)" --script "$work/folder"
+refused 64 "$work/pipe: cannot read the script: is not a regular file" --script "$work/pipe"
+refused 64 "/dev/zero: cannot read the script: is not a regular file" --script /dev/zero
+refused 64 "$work/folder: cannot read the script: is not a regular file" --script "$work/folder"
 refused 65 "$work/pipe: is not a regular file" --playdemo "$work/pipe"
 refused 73 "the demo cannot be written: $work/pipe: is not a regular file" --record "$work/pipe" \
     --script "$work/quit.txt"
@@ -54,7 +54,7 @@ refused 73 "the demo cannot be written: $work/pipe: is not a regular file" --rec
 
 # A script larger than 16 MiB is refused rather than read whole.
 head -c $((16 * 1024 * 1024 + 1)) /dev/zero | tr '\0' '#' >"$work/huge.txt"
-refused 64 "cannot read the script (is larger than 16777216 bytes)" --script "$work/huge.txt"
+refused 64 "cannot read the script: is larger than 16777216 bytes" --script "$work/huge.txt"
 
 # A CUE sheet that is a pipe: the drive has no disc, the game plays on.
 run --cd "$work/pipe" --script "$work/quit.txt"

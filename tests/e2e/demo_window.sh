@@ -43,6 +43,8 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/data" "$work/player"
+# The window keeps its place in a config file of the run's own.
+export XDG_CONFIG_HOME="$work/config"
 cp "$source_dir"/data/zelkaroo.00[23] "$work/data/"
 head -c 1500 /dev/zero >"$work/data/zelkaroo.001"
 head -c 1500 /dev/urandom >"$work/player/zelkaroo.001"

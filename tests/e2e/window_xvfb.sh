@@ -45,6 +45,8 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tes
 shots="$build/e2e-window"
 mkdir -p "$shots"
 data="$(mktemp -d)"
+# The window keeps its place in a config file of the run's own.
+export XDG_CONFIG_HOME="$data/config"
 pid=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// The checks of the port's options (see option_checks.h).
+#include "app/option_checks.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "pc/machine.h"
+
+namespace {
+
+bool Digits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ParseInt(std::string_view text, int& value) {
+    if (text.empty() || text.size() > 6) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+CLI::Validator Whole(uint64_t low, uint64_t high) {
+    std::string range = std::to_string(low) + ".." + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) {
+            uint64_t value = 0;
+            bool digits = Digits(text) && text.size() <= 20;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (digits && ec == std::errc() && value >= low && value <= high) return std::string();
+            return "'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high);
+        },
+        range, "whole number " + range);
+}
+
+CLI::Validator Milliseconds(double low, double high) {
+    char range[64];
+    std::snprintf(range, sizeof range, "%g..%g", low, high);
+    return CLI::Validator(
+        [low, high](std::string& text) {
+            size_t dot = text.find('.');
+            std::string whole = text.substr(0, dot);
+            std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
+            if (Digits(whole) && Digits(fraction) && whole.size() <= 9) {
+                double value = std::stod(text);
+                if (std::isfinite(value) && value >= low && value <= high) return std::string();
+            }
+            char why[96];
+            std::snprintf(why, sizeof why, "' is not milliseconds from %g to %g", low, high);
+            return "'" + text + why;
+        },
+        range, "milliseconds");
+}
+
+CLI::Validator OneOf(std::initializer_list<const char*> words) {
+    std::vector<std::string> allowed(words.begin(), words.end());
+    std::string list;
+    for (const std::string& w : allowed) list += (list.empty() ? "" : " or ") + w;
+    return CLI::Validator(
+        [allowed, list](std::string& text) {
+            for (const std::string& w : allowed)
+                if (text == w) return std::string();
+            return "'" + text + "' is none of " + list;
+        },
+        "", "one of " + list);
+}
+
+bool ParseSize(const std::string& text, int& width, int& height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    std::string_view all = text;
+    return Digits(text.substr(0, x)) && Digits(text.substr(x + 1)) &&
+           ParseInt(all.substr(0, x), width) && ParseInt(all.substr(x + 1), height);
+}
+
+bool ParsePosition(const std::string& text, int& x, int& y) {
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    std::string_view all = text;
+    return ParseInt(all.substr(0, comma), x) && ParseInt(all.substr(comma + 1), y) &&
+           std::abs(x) <= 65535 && std::abs(y) <= 65535;
+}
+
+CLI::Validator Size(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+    std::string bounds = std::to_string(minWidth) + "x" + std::to_string(minHeight) + ".." +
+                         std::to_string(maxWidth) + "x" + std::to_string(maxHeight);
+    return CLI::Validator(
+        [=](std::string& text) {
+            int w = 0, h = 0;
+            if (ParseSize(text, w, h) && w >= minWidth && h >= minHeight && w <= maxWidth &&
+                h <= maxHeight)
+                return std::string();
+            return "'" + text + "' is not a size WxH from " + bounds;
+        },
+        bounds, "size");
+}
+
+CLI::Validator Position() {
+    return CLI::Validator(
+        [](std::string& text) {
+            int x = 0, y = 0;
+            if (ParsePosition(text, x, y)) return std::string();
+            return "'" + text + "' is not a place X,Y on the desktop";
+        },
+        "", "position");
+}
+
+const CLI::Validator MemoryKiB(
+    [](std::string& text) {
+        uint64_t value = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!Digits(text) || ec != std::errc())
+            return "'" + text + "' is not a whole number of KiB";
+        if (value > MaxFreeMemoryKiB)
+            return "'" + text + "': at most " + std::to_string(MaxFreeMemoryKiB) +
+                   " KiB fit below the display memory at A000h";
+        return std::string();
+    },
+    "0.." + std::to_string(MaxFreeMemoryKiB), "memory");
+
+const CLI::Validator Folder(
+    [](std::string& text) {
+        if (IsFolder(text)) return std::string();
+        return "'" + text + "' is not a folder";
+    },
+    "", "folder");
+
+namespace {
+
+// A demo brings the seed, the memory, the game's words, the pace, the keys and
+// the CD drive of its recording; options that would change them contradict it.
+std::string CheckDemoOptions(const CLI::App& app, MachineOptions& o) {
+    int demos = !o.recordPath.empty() + !o.playDemoPath.empty() + !o.timeDemoPath.empty();
+    if (demos > 1) return "--record, --playdemo, --timedemo: one at a time";
+    if (o.playDemoPath.empty() && o.timeDemoPath.empty()) return {};
+    for (const char* name :
+         {"--seed", "--mem", "--frame-cost", "--script", "--cd", "--cd-door", "--cd-addressing"}) {
+        if (app.count(name)) return std::string(name) + ": a replay takes this from the demo";
+    }
+    if (!o.gameArguments.empty())
+        return "'" + o.gameArguments[0] + "': a replay takes the game's words from the demo";
+    return {};
+}
+
+}  // namespace
+
+std::string CheckCommandLine(const CLI::App& app, MachineOptions& o) {
+    for (const char* name :
+         {"--audio-out", "--capture", "--capture-size", "--capture-rate", "--timeout"}) {
+        if (app.count(name) && !o.headless)
+            return std::string(name) + ": works only with --headless";
+    }
+    for (const char* name : {"--fullscreen", "--scaler", "--integer-scale", "--window-size",
+                             "--window-position", "--display", "--screenshots"}) {
+        if (app.count(name) && o.headless)
+            return std::string(name) + ": works only in the window, not with --headless";
+    }
+    return CheckDemoOptions(app, o);
+}
+
+std::string CheckSettings(const MachineOptions& o) {
+    bool replay = !o.playDemoPath.empty() || !o.timeDemoPath.empty();
+    if (o.cdPath == "empty" && !replay && IsFolder("empty"))
+        std::fprintf(stderr,
+                     "zelkaroo: --cd empty: a drive without a disc; the folder of that name is "
+                     "./empty\n");
+    return {};
+}

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: MIT
+// The config file: how its lines are read, which settings win over which,
+// what the window writes back into it, and --print-config.
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/config_keys.h"
+#include "app/options.h"
+#include "host/common/config_edit.h"
+#include "pc/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- Reading the lines -----------------------------------------------------
+
+struct LineCase {
+    const char* label;
+    std::string text;
+    std::vector<ConfigLine> lines;
+    std::vector<std::string> problems;
+};
+
+TEST(ConfigParse, LinesSectionsCommentsAndEveryBadLineWithItsNumber) {
+    const LineCase cases[] = {
+        {"keys under their sections",
+         "[window]\nfullscreen = yes\nscaler=nearest\n[sound]\nmusic-volume = 40\n",
+         {{"window", "fullscreen", "yes", 2},
+          {"window", "scaler", "nearest", 3},
+          {"sound", "music-volume", "40", 5}},
+         {}},
+        {"comments with # and ;, an inline ; after a space, blank lines",
+         "# top\n; also\n\n[window]\n  # indented comment\nscaler = sharp ; the default\n",
+         {{"window", "scaler", "sharp", 6}},
+         {}},
+        {"an indented line is a line of its own, not a continuation",
+         "[window]\nfullscreen = no\n    scaler = nearest\n",
+         {{"window", "fullscreen", "no", 2}, {"window", "scaler", "nearest", 3}},
+         {}},
+        {"an empty value", "[cd]\nsource =\n", {{"cd", "source", "", 2}}, {}},
+        {"CRLF line ends and a byte-order mark",
+         "\xEF\xBB\xBF[window]\r\nfullscreen = yes\r\n",
+         {{"window", "fullscreen", "yes", 2}},
+         {}},
+        {"a key before any section", "fullscreen = yes\n", {{"", "fullscreen", "yes", 1}}, {}},
+        {"no final line end", "[sound]\nmusic-volume = 7", {{"sound", "music-volume", "7", 2}}, {}},
+        {"each bad line on its own, the good ones kept",
+         "[window]\njust words\nfullscreen = yes\n[broken\nalso bad\nscaler = nearest\n= 3\n",
+         // inih keeps the section it had after a broken header.
+         {{"window", "fullscreen", "yes", 3}, {"window", "scaler", "nearest", 6}},
+         {"t.conf:2: expected KEY = VALUE, a [section] or a # comment",
+          "t.conf:4: a section name ends with ]",
+          "t.conf:5: expected KEY = VALUE, a [section] or a # comment",
+          "t.conf:7: a value without a key"}},
+        {"an overlong line is refused whole, the next one read",
+         "[cd]\nsource = " + std::string(400, 'x') + "\ndoor = open\n",
+         {{"cd", "door", "open", 3}},
+         {"t.conf:2: longer than 190 characters"}},
+        {"a NUL byte",
+         std::string("[cd]\ndoor = op\0en\ndoor = closed\n", 31),
+         {{"cd", "door", "closed", 3}},
+         {"t.conf:2: a NUL byte in the line"}},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ConfigText t = ParseConfigText(c.text, "t.conf");
+        ASSERT_EQ(t.lines.size(), c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(t.lines[i].section, c.lines[i].section);
+            EXPECT_EQ(t.lines[i].key, c.lines[i].key);
+            EXPECT_EQ(t.lines[i].value, c.lines[i].value);
+            EXPECT_EQ(t.lines[i].line, c.lines[i].line);
+        }
+        EXPECT_EQ(t.problems, c.problems);
+    }
+}
+
+// --- Precedence: built-in default < config file < command line --------------
+
+class ConfigRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("zelkaroo-config-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "xdg" / "zelkaroo");
+        fs::create_directories(dir_ / "tracks");
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        if (old) savedXdg_ = old;
+        hadXdg_ = old != nullptr;
+        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadXdg_) {
+            setenv("XDG_CONFIG_HOME", savedXdg_.c_str(), 1);
+        } else {
+            unsetenv("XDG_CONFIG_HOME");
+        }
+        fs::remove_all(dir_);
+    }
+    fs::path DefaultFile() const { return dir_ / "xdg" / "zelkaroo" / "zelkaroo.conf"; }
+    void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+    struct Parsed {
+        std::optional<int> code;
+        MachineOptions options;
+        std::string out, err;
+    };
+    Parsed Parse(std::vector<std::string> words) {
+        words.insert(words.begin(), "zelkaroo");
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        Parsed p;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        p.code = ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), p.options);
+        p.out = testing::internal::GetCapturedStdout();
+        p.err = testing::internal::GetCapturedStderr();
+        return p;
+    }
+
+    fs::path dir_;
+    std::string savedXdg_;
+    bool hadXdg_ = false;
+};
+
+struct PrecedenceCase {
+    const char* label;
+    const char* file;  // the default config file ("" for none)
+    std::vector<std::string> words;
+    std::function<bool(const MachineOptions&)> holds;
+};
+
+TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
+    const PrecedenceCase cases[] = {
+        {"no file: the defaults",
+         "",
+         {},
+         [](const MachineOptions& o) {
+             return o.musicVolume == 100 && o.scaler == Scaler::Sharp && !o.fullscreen;
+         }},
+        {"the file over the defaults",
+         "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = on\nsize = 800x600\n"
+         "position = 10,-20\ndisplay = 2\n[sound]\nmusic-volume = 30\n[cd]\ndoor = open\n"
+         "addressing = hsg\nsource = empty\n",
+         {},
+         [](const MachineOptions& o) {
+             return o.fullscreen && o.scaler == Scaler::Nearest && o.integerScale &&
+                    o.windowWidth == 800 && o.windowHeight == 600 && o.windowPlaced &&
+                    o.windowX == 10 && o.windowY == -20 && o.display == 2 && o.musicVolume == 30 &&
+                    o.cdDoorOpen && !o.cdRedBookAddressing && o.cdPath == "empty";
+         }},
+        {"the command line over the file",
+         "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = yes\n[sound]\n"
+         "music-volume = 30\n[cd]\ndoor = open\n",
+         {"--windowed", "--scaler", "sharp", "--no-integer-scale", "--music-volume", "80",
+          "--cd-door", "closed"},
+         [](const MachineOptions& o) {
+             return !o.fullscreen && o.scaler == Scaler::Sharp && !o.integerScale &&
+                    o.musicVolume == 80 && !o.cdDoorOpen;
+         }},
+        {"an empty value is the default",
+         "[sound]\nmusic-volume =\n",
+         {},
+         [](const MachineOptions& o) { return o.musicVolume == 100; }},
+        {"a bad line is left out, the rest holds",
+         "[sound]\nmusic-volume = 300\n[window]\nscaler = nearest\n",
+         {},
+         [](const MachineOptions& o) {
+             return o.musicVolume == 100 && o.scaler == Scaler::Nearest;
+         }},
+        {"relative names are beside the file",
+         "[cd]\nsource = tracks\n",
+         {},
+         [this](const MachineOptions& o) {
+             return fs::path(o.cdPath) == dir_ / "xdg" / "zelkaroo" / "tracks";
+         }},
+        {"the window's read file is the one it writes back to",
+         "[window]\n",
+         {},
+         [this](const MachineOptions& o) { return fs::path(o.configPath) == DefaultFile(); }},
+        {"--no-config: nothing read, nothing kept",
+         "[sound]\nmusic-volume = 30\n",
+         {"--no-config"},
+         [](const MachineOptions& o) { return o.musicVolume == 100 && o.configPath.empty(); }},
+        {"a headless run reads none",
+         "[cd]\ndoor = open\n",
+         {"--headless"},
+         [](const MachineOptions& o) { return !o.cdDoorOpen && o.configPath.empty(); }},
+        {"a script run reads none",
+         "[cd]\ndoor = open\n",
+         {"--script", "k.txt"},
+         [](const MachineOptions& o) { return !o.cdDoorOpen; }},
+        {"the keys and the pad",
+         "[keys]\nLeft = A, Left\n[pad]\nEsc = Guide\n",
+         {},
+         [](const MachineOptions& o) {
+             using Lines = std::vector<std::pair<std::string, std::string>>;
+             return o.keyBindings == Lines{{"Left", "A, Left"}} &&
+                    o.padBindings == Lines{{"Esc", "Guide"}};
+         }},
+    };
+    for (const PrecedenceCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(DefaultFile());
+        if (*c.file) Write(DefaultFile(), c.file);
+        Parsed p = Parse(c.words);
+        ASSERT_FALSE(p.code) << p.err;
+        EXPECT_TRUE(c.holds(p.options)) << p.err;
+    }
+}
+
+TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
+    Write(DefaultFile(),
+          "[window]\n"
+          "fullscreen = maybe\n"  // 2
+          "scaler = smooth\n"     // 3
+          "colour = blue\n"       // 4
+          "[sound]\n"
+          "music-volume = 101\n"  // 6
+          "[joystick]\n"
+          "fire = A\n"  // 8
+          "[keys]\n"
+          "Left = Q\n"
+          "Right = Q\n"   // 11
+          "Up = Alt+W\n"  // 12
+          "Down = F12\n"  // 13
+          "[pad]\n"
+          "Left = Trigger\n"  // 15
+          "[files]\n"
+          "data = /no/such/folder\n"  // 17
+          "[cd]\n"
+          "door = open\n");
+    Parsed p = Parse({});
+    ASSERT_FALSE(p.code) << p.err;
+    std::string f = DefaultFile().string();
+    std::vector<std::string> expected = {
+        f + ":2: fullscreen = maybe: expected yes or no",
+        f + ":3: scaler = smooth: 'smooth' is none of sharp or nearest",
+        f + ":4: unknown key 'colour' in [window]",
+        f + ":6: music-volume = 101: '101' is not a whole number from 0 to 100",
+        f + ":8: unknown section [joystick]",
+        f + ":11: Right = Q: Q already gives Left",
+        f + ":12: Up = Alt+W: 'Alt+W': Alt+KEY only for fullscreen and screenshot (the game "
+            "sees Alt itself)",
+        f + ":13: Down = F12: F12 already gives screenshot",
+        f + ":15: Left = Trigger: unknown pad input 'Trigger'",
+        f + ":17: data = /no/such/folder: '/no/such/folder' is not a folder",
+    };
+    std::vector<std::string> lines;
+    std::istringstream err(p.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), expected.size()) << p.err;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], "zelkaroo: " + expected[i]);
+    EXPECT_TRUE(p.options.cdDoorOpen);  // the good line after them all
+}
+
+TEST_F(ConfigRun, AFileNamedWithConfigMustBeThereTheDefaultOneNeedNot) {
+    Parsed none = Parse({});
+    ASSERT_FALSE(none.code);
+    EXPECT_EQ(none.err, "");
+    EXPECT_EQ(fs::path(none.options.configPath), DefaultFile());  // to be made at the end
+    Parsed missing = Parse({"--config", (dir_ / "gone.conf").string()});
+    ASSERT_FALSE(missing.code);
+    EXPECT_NE(missing.err.find("gone.conf: cannot be read: No such file or directory"),
+              std::string::npos)
+        << missing.err;
+    EXPECT_TRUE(missing.options.configPath.empty());  // not made up either
+    // A headless run reads the one it is given.
+    Write(dir_ / "other.conf", "[cd]\ndoor = open\n");
+    Parsed given = Parse({"--headless", "--config", (dir_ / "other.conf").string()});
+    ASSERT_FALSE(given.code) << given.err;
+    EXPECT_TRUE(given.options.cdDoorOpen);
+}
+
+TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
+    Write(DefaultFile(),
+          "[window]\nscaler = nearest\nsize = 1280x960\n[sound]\nmusic-volume = 25\n"
+          "[keys]\nLeft = A, Left\nscreenshot = F9\n[pad]\nP = Guide\n");
+    Parsed printed = Parse({"--print-config", "--fullscreen", "--cd-door", "open"});
+    ASSERT_TRUE(printed.code);
+    EXPECT_EQ(*printed.code, 0);
+    EXPECT_EQ(printed.err, "");
+    // Every key has a comment, and the file reads back without a fault.
+    std::istringstream lines(printed.out);
+    std::string previous;
+    for (std::string line; std::getline(lines, line); previous = line) {
+        if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+        EXPECT_EQ(previous.rfind("#", 0), 0u) << "no comment above: " << line;
+    }
+    Write(dir_ / "printed.conf", printed.out);
+    Parsed again = Parse({"--config", (dir_ / "printed.conf").string()});
+    ASSERT_FALSE(again.code) << again.err;
+    EXPECT_EQ(again.err, "");
+    const MachineOptions& o = again.options;
+    EXPECT_EQ(o.scaler, Scaler::Nearest);
+    EXPECT_EQ(o.windowWidth, 1280);
+    EXPECT_EQ(o.musicVolume, 25);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.cdDoorOpen);
+    EXPECT_NE(printed.out.find("screenshot = F9\n"), std::string::npos) << printed.out;
+    EXPECT_NE(printed.out.find("fullscreen = F11, Alt+Enter, Alt+KPEnter\n"), std::string::npos);
+    EXPECT_NE(printed.out.find("Left = A, Left\n"), std::string::npos);
+    EXPECT_NE(printed.out.find("P = Guide\n"), std::string::npos);
+    EXPECT_NE(printed.out.find("Left = DpadLeft, LeftStickLeft\n"), std::string::npos);
+}
+
+// --- Writing the window's place back ------------------------------------------
+
+struct EditCase {
+    const char* label;
+    std::string before;
+    ConfigKeys keys;
+    std::string after;
+};
+
+TEST(ConfigEdit, OnlyTheKeysChangeTheRestStaysAsThePlayerLeftIt) {
+    const EditCase cases[] = {
+        {"values replaced, comments and other keys kept",
+         "# my settings\n[window]\n# big\nsize = 640x480 ; for the laptop\nscaler = nearest\n"
+         "[sound]\nmusic-volume = 20\n",
+         {{"size", "1280x960"}},
+         "# my settings\n[window]\n# big\nsize = 1280x960 ; for the laptop\nscaler = nearest\n"
+         "[sound]\nmusic-volume = 20\n"},
+        {"a key the section lacks goes after its last line",
+         "[window]\nscaler = nearest\n\n[sound]\nmusic-volume = 20\n",
+         {{"display", "1"}},
+         "[window]\nscaler = nearest\ndisplay = 1\n\n[sound]\nmusic-volume = 20\n"},
+        {"a missing section goes at the end",
+         "[sound]\nmusic-volume = 20\n",
+         {{"fullscreen", "yes"}, {"position", "5,6"}},
+         "[sound]\nmusic-volume = 20\n\n[window]\nfullscreen = yes\nposition = 5,6\n"},
+        {"an empty file", "", {{"size", "960x720"}}, "[window]\nsize = 960x720\n"},
+        {"the same key in another section is left alone",
+         "[cd]\nsize = big\n[window]\nsize = 1x1\n",
+         {{"size", "960x720"}},
+         "[cd]\nsize = big\n[window]\nsize = 960x720\n"},
+        {"names in any case, an empty value filled, a commented line left",
+         "[Window]\n# size = 10x10\nSIZE =\n",
+         {{"size", "960x720"}},
+         "[Window]\n# size = 10x10\nSIZE = 960x720\n"},
+        {"CRLF kept",
+         "[window]\r\nsize = 1x1\r\n",
+         {{"size", "2x2"}, {"display", "0"}},
+         "[window]\r\nsize = 2x2\r\ndisplay = 0\r\n"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(SetConfigKeys(c.before, "window", c.keys), c.after);
+        // What was written reads back with the new values.
+        ConfigText t = ParseConfigText(SetConfigKeys(c.before, "window", c.keys), "x");
+        EXPECT_TRUE(t.problems.empty());
+    }
+}
+
+TEST(ConfigEdit, AFileIsMadeWithItsFolderAndReplacedWhole) {
+    fs::path dir = fs::temp_directory_path() / ("zelkaroo-edit-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::path file = dir / "deep" / "zelkaroo.conf";
+    std::string why;
+    ASSERT_TRUE(WriteConfigKeys(file.string(), "window", {{"fullscreen", "yes"}}, why)) << why;
+    ASSERT_TRUE(WriteConfigKeys(file.string(), "window", {{"fullscreen", "no"}}, why)) << why;
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    ConfigText t = ParseConfigText(text.str(), file.string());
+    ASSERT_EQ(t.lines.size(), 1u) << text.str();
+    EXPECT_EQ(t.lines[0].value, "no");
+    EXPECT_FALSE(fs::exists(file.string() + ".new"));
+    // A folder where the file should be: refused with the reason.
+    EXPECT_FALSE(WriteConfigKeys(dir.string(), "window", {{"fullscreen", "no"}}, why));
+    EXPECT_FALSE(why.empty());
+    fs::remove_all(dir);
+}
+
+}  // namespace
