@@ -327,7 +327,7 @@ std::string BashCompletion(const CLI::App& app) {
 
 std::string ZshCompletion(const CLI::App& app) {
     const std::string program = app.get_name();
-    std::string specs;
+    std::string optionLines;
     for (const OptionDoc& doc : DescribeOptions(app)) {
         std::string exclusive = doc.names.size() > 1 ? "(" + Joined(doc.names, " ") + ")" : "";
         std::string names =
@@ -356,15 +356,15 @@ std::string ZshCompletion(const CLI::App& app) {
             for (size_t i = 0; i < doc.names.size(); ++i)
                 braced += (i ? "," : "") + doc.names[i] + equals;
             braced += "}";
-            specs += "  '" + Quoted(exclusive) + "'" + braced + "'[" + Quoted(ZshText(doc.help)) +
-                     "]" + Quoted(action) + "' \\\n";
+            optionLines += "  '" + Quoted(exclusive) + "'" + braced + "'[" +
+                           Quoted(ZshText(doc.help)) + "]" + Quoted(action) + "' \\\n";
         } else {
-            specs += "  '" + Quoted(names) + equals + "[" + Quoted(ZshText(doc.help)) + "]" +
-                     Quoted(action) + "' \\\n";
+            optionLines += "  '" + Quoted(names) + equals + "[" + Quoted(ZshText(doc.help)) + "]" +
+                           Quoted(action) + "' \\\n";
         }
     }
     return "#compdef " + program + "\n# zsh completion for " + program +
            "; made by zelkaroo_docgen from the program's options.\n"
            "_arguments -s \\\n" +
-           specs + "  '*::word: '\n";
+           optionLines + "  '*::word: '\n";
 }
