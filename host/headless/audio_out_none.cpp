@@ -8,6 +8,9 @@ bool WavRecorder::Open(const std::string& path, std::string& error) {
     error = path + ": no WAV recordings in the browser";
     return false;
 }
+void WavRecorder::SetVolume(int volume) {
+    volume_ = volume;
+}
 void WavRecorder::Attach(AudioSource* source) {
     source_ = source;
 }

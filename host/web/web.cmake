@@ -2,14 +2,15 @@
 # The browser build (emcmake cmake ...): the same game and emulated PC as the
 # desktop, on the page's backend in host/web/. The page decodes CD tracks
 # with WebAudio and keeps files in IndexedDB, so the libraries the desktop
-# reads discs, writes WAV recordings and PNG snapshots with are not linked;
+# reads discs, writes WAV recordings and PNG snapshots with (and inih, for the
+# desktop's config file) are not linked;
 # the pieces that need them are left out, and host/web/web_stubs.cpp and
 # host/headless/audio_out_none.cpp answer for them.
 file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
   game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
   pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
-  "/app/main\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|_windows\\.cpp$")
+  "/app/main\\.cpp$|/app/config\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|_windows\\.cpp$")
 
 # CLI11 is headers only: Debian's copy, seen alone (the rest of /usr/include
 # belongs to the desktop's C library, not to the browser's).
