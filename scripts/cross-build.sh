@@ -47,7 +47,7 @@ case "$target" in
         fi
         install cmake ninja-build pkg-config g++-aarch64-linux-gnu qemu-user libcli11-dev \
             libpng-dev:arm64 zlib1g-dev:arm64 libsndfile1-dev:arm64 libvorbis-dev:arm64 \
-            libcue-dev:arm64 libsamplerate0-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+            libcue-dev:arm64 libsamplerate0-dev:arm64 libinih-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
         toolchain="$root/cmake/toolchains/aarch64-linux-gnu.cmake"
         extra=()
         ;;
