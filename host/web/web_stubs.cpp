@@ -2,9 +2,7 @@
 // What the browser build does without the desktop's file libraries. The page
 // decodes dropped tracks itself (WebAudio) and hands the drive raw 44100 Hz
 // samples, so only raw track files reach the disc; a compressed track or a
-// PNG snapshot is refused with one clear line. The page keeps no config file:
-// its settings are the page's own.
-#include "app/config.h"
+// PNG snapshot is refused with one clear line.
 #include "pc/cd/cd_audiofile.h"
 #include "pc/machine.h"
 
@@ -16,19 +14,4 @@ std::unique_ptr<CdAudioFile> OpenDecodedCdFile(const std::string& path, std::str
 bool WritePng(const std::string& /*path*/, const uint32_t* /*pixels*/, int /*width*/,
               int /*height*/) {
     return false;
-}
-
-ConfigText ParseConfigText(std::string_view /*text*/, const std::string& /*fileName*/) {
-    return {};
-}
-
-bool ReadConfigFile(const std::string& /*path*/, ConfigText& out, bool& missing, std::string& why) {
-    out = ConfigText{};
-    missing = true;
-    why = "the page keeps no config file";
-    return false;
-}
-
-std::string DefaultConfigPath() {
-    return {};
 }
