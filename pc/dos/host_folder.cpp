@@ -255,35 +255,3 @@ std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir, const std:
         shippedDir.empty() ? -1 : open(shippedDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return std::make_unique<HostFolder>(dataDir, dataFd, shippedFd, std::move(shipped));
 }
-
-uint16_t DosErrorFromErrno(int error, DosOperation operation) {
-    switch (error) {
-        case ENOENT:
-            return FileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return PathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return TooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-        case ETXTBSY:
-            return FileAccessDenied;
-        case EBADF:
-            return InvalidFileHandle;
-        default:
-            break;
-    }
-    switch (operation) {
-        case DosOperation::Read:
-            return DiskReadError;
-        case DosOperation::Write:
-            return DiskWriteError;  // ENOSPC, EIO, EFBIG, ...
-        default:
-            return FileAccessDenied;
-    }
-}

@@ -205,36 +205,3 @@ uint16_t DosErrorFromWindows(unsigned long error, DosOperation operation) {
             return FileAccessDenied;
     }
 }
-
-// The C library's errors mean on Windows what they mean on POSIX.
-uint16_t DosErrorFromErrno(int error, DosOperation operation) {
-    switch (error) {
-        case ENOENT:
-            return FileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return PathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return TooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-        case ETXTBSY:
-            return FileAccessDenied;
-        case EBADF:
-            return InvalidFileHandle;
-        default:
-            break;
-    }
-    switch (operation) {
-        case DosOperation::Read:
-            return DiskReadError;
-        case DosOperation::Write:
-            return DiskWriteError;
-        default:
-            return FileAccessDenied;
-    }
-}
