@@ -304,7 +304,7 @@ TEST(CdDisc, TracksADiscCannotHaveAreLeftOutWithOneLine) {
         SCOPED_TRACE(dir.string());
         std::filesystem::create_directory(dir);
         for (const char* name : c.files)
-            WriteSoundFile(dir / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441, 588);
+            WriteSoundFile((dir / name).string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441, 588);
         std::string error, note = "?";
         auto disc = LoadCdDisc(dir.string(), error, &note);
         ASSERT_TRUE(disc) << error;

@@ -100,7 +100,7 @@ class ConfigRun : public testing::Test {
         const char* old = std::getenv("XDG_CONFIG_HOME");
         if (old) savedXdg_ = old;
         hadXdg_ = old != nullptr;
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").string().c_str(), 1);
     }
     void TearDown() override {
         if (hadXdg_) {

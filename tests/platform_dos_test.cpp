@@ -170,6 +170,10 @@ TEST(DosErrors, HostErrorsMapToDosNumbersInOnePlace) {
     }
 }
 
+// A full disk is a file-size limit, named pipes and symbolic links are
+// POSIX's: these tests are POSIX's alone (a pipe is no file in a folder on
+// Windows, and a link needs privileges there).
+#ifndef _WIN32
 TEST_F(DosFiles, AFullDiskIsAWriteError) {
     DosHandle h = 0;
     ASSERT_EQ(DosCreate("full", h), 0);
@@ -253,6 +257,8 @@ TEST_F(DosFiles, ReplaceOverALinkReplacesItsTarget) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "zelkaroo.001"));
     EXPECT_EQ(Get("zelkaroo.tmp"), "newer");
 }
+
+#endif
 
 TEST_F(DosFiles, AShortReadIsNamedForTheReportOfADiskReadError) {
     Put("zelkaroo.001", std::string(40, 'x'));
