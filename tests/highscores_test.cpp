@@ -330,11 +330,13 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
 #ifndef _WIN32  // the full disk is a file-size limit, which only POSIX has
         {"a full disk", false, [](const fs::path&) {}, 101, true},
 #endif
+#ifndef _WIN32  // a read-only folder on Windows still takes new files
         {"a read-only folder", true,
          [](const fs::path& d) {
              fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
          },
          5},
+#endif
         {"a read-only file", true,
          [](const fs::path& d) { fs::permissions(d / "zelkaroo.001", fs::perms::owner_read); }, 5},
     };

@@ -85,8 +85,10 @@ TEST_F(HostFiles, AWriteReplacesTheFileWholeAndKeepsItsPermissions) {
     std::string error;
     ASSERT_TRUE(WriteHostFile(Path("demo"), Bytes("new content"), error)) << error;
     EXPECT_EQ(Get(Path("demo")), "new content");
+#ifndef _WIN32  // mode bits are POSIX's
     EXPECT_EQ(fs::status(dir_ / "demo").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_FALSE(fs::exists(dir_ / "demo.part"));
     ASSERT_TRUE(WriteHostFile(Path("fresh"), Bytes(""), error)) << error;
     EXPECT_EQ(fs::file_size(dir_ / "fresh"), 0u);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pc/dos/folder.h"
 #include "pc/dos/host_folder.h"
@@ -99,7 +100,11 @@ TEST_F(DosFiles, ReadWriteSeekSizeAndAShortReadIsNotAnError) {
     ASSERT_EQ(DosCreate("ZELKAROO.001", h), 0);
     EXPECT_EQ(DosClose(h), 0);
     EXPECT_EQ(Get("zelkaroo.001"), "");
-    EXPECT_FALSE(fs::exists(dir_ / "ZELKAROO.001"));
+    // The file kept its name (on Windows too, where any case finds it).
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"zelkaroo.001"});
 }
 
 TEST_F(DosFiles, ClosedAndUnknownHandlesAreInvalid) {
@@ -133,8 +138,10 @@ TEST_F(DosFiles, WritingAReadOnlyFileOrFolderIsAccessDenied) {
     DosHandle h = 0;
     EXPECT_EQ(DosOpen("locked.dat", DosAccess::Write, h), 5);
     EXPECT_EQ(DosCreate("locked.dat", h), 5);
+#ifndef _WIN32  // a read-only folder on Windows still takes new files
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(DosCreate("new.dat", h), 5);
+#endif
 }
 
 TEST_F(DosFiles, ReplaceRenamesOverTheTargetAndDeleteRemoves) {
