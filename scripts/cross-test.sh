@@ -12,12 +12,12 @@ targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(aarch64)
 # Tests left out under emulation, each for a reason of the host it runs on,
 # not of the game: the real-time clock tests measure the host's wall clock,
-# which an emulator slows unevenly. On Windows: POSIX signals, file modes
-# and /dev/full; names that differ only in letter case are one file there; an
-# open file cannot be deleted (the fixtures remove folders with files still
-# open); libsndfile is built without MP3 (scripts/cross/windows-libs.sh).
+# which qemu slows unevenly. Wine runs the program at the machine's own
+# speed, so the Windows build runs every test; what is POSIX's alone (signals,
+# mode bits, named pipes, links, a file-size limit for a full disk) is not
+# compiled there (#ifndef _WIN32 in the tests, each with its reason).
 skip_aarch64='^RealTimeClock\.'
-skip_windows='^(RealTimeClock\.|Signals\.AProgramThatDoesNotLeave|DosFiles\.(ReadWriteSeekSizeAndAShortRead|WritingAReadOnlyFileOrFolder)|HighScoreFile\.AFailedSaveLeaves|FolderFiles\.MakeFoldersMakesTheMissingOnesPrivate|TraceFile\.HoldsTheHeader|CdDisc\.EveryFormatPlays|CdDriverTest\.|CdAudioTest\.Survey)'
+skip_windows=''
 for target in "${targets[@]}"; do
     echo "== cross build for $target"
     start=$SECONDS
@@ -25,6 +25,8 @@ for target in "${targets[@]}"; do
     echo "== $target: unit tests and replays under emulation (built in $((SECONDS - start)) s)"
     start=$SECONDS
     skip="skip_$target"
-    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" -E "${!skip}"
+    exclude=()
+    [[ -n "${!skip}" ]] && exclude=(-E "${!skip}")
+    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" "${exclude[@]}"
     echo "== $target: tests passed in $((SECONDS - start)) s"
 done
