@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds the game for each target given (default: aarch64) and
+# Cross-builds the game for each target given (default: both) and
 # runs its tests under the target's emulator: every unit test, then the
 # stored demos and the golden game, each compared byte for
 # byte with the results made on x86-64.
@@ -9,7 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64)
+[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64 windows)
 # Tests left out under emulation, each for a reason of the host it runs on,
 # not of the game: the real-time clock tests measure the host's wall clock,
 # which qemu slows unevenly. Wine runs the program at the machine's own
