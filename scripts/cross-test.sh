@@ -22,6 +22,15 @@ for target in "${targets[@]}"; do
     echo "== cross build for $target"
     start=$SECONDS
     "$root/scripts/cross-build.sh" "$target"
+    if [[ "$target" == windows ]]; then
+        # One .exe that runs on any Windows: it may need Windows' own DLLs only.
+        dlls="$(x86_64-w64-mingw32-objdump -p "$root/build-windows/zelkaroo.exe" |
+            sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u)"
+        if grep -vxE 'KERNEL32\.DLL|ADVAPI32\.DLL|SHLWAPI\.DLL|MSVCRT\.DLL|USER32\.DLL|SHELL32\.DLL|WS2_32\.DLL|OLE32\.DLL' <<<"$dlls"; then
+            echo "error: zelkaroo.exe needs the DLLs above, which Windows does not have" >&2
+            exit 1
+        fi
+    fi
     echo "== $target: unit tests and replays under emulation (built in $((SECONDS - start)) s)"
     start=$SECONDS
     skip="skip_$target"

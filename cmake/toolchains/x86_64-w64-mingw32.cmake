@@ -22,6 +22,9 @@ set(ENV{PKG_CONFIG_LIBDIR} ${ZELKAROO_MINGW_PREFIX}/lib/pkgconfig)
 # Static libraries need their own dependencies named too.
 set(PKG_CONFIG_ARGN --static CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib comes with an import library for its DLL beside the archive: the
+# archive it is, so that the .exe needs no DLL beyond Windows' own.
+set(ZLIB_USE_STATIC_LIBS ON)
 # Debian's opus is built with _FORTIFY_SOURCE, whose checks mingw keeps in libssp.
 set(CMAKE_C_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
