@@ -34,8 +34,28 @@ for target in "${targets[@]}"; do
     echo "== $target: unit tests and replays under emulation (built in $((SECONDS - start)) s)"
     start=$SECONDS
     skip="skip_$target"
-    exclude=()
-    [[ -n "${!skip}" ]] && exclude=(-E "${!skip}")
-    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" "${exclude[@]}"
+    options=()
+    [[ -n "${!skip}" ]] && options=(-E "${!skip}")
+    if [[ "$target" == windows ]]; then
+        # One wine server for the whole run, not one started (and raced for)
+        # by whichever tests come first after a pause. Wine has been seen,
+        # once in about two thousand starts, to end a program before its first
+        # line with no word why: a test gets one more try; one that fails
+        # twice fails.
+        export WINEPREFIX="$root/build-windows/wine"
+        wineserver -p
+        # One program first, alone, before hundreds start side by side: in the
+        # runs where tests started in parallel on a fresh server, one hung or
+        # ended at once, now and then; with this they have not.
+        WINEDEBUG=-all "$root/build-windows/zelkaroo-emulated" --version >/dev/null
+        trap 'WINEPREFIX="$root/build-windows/wine" wineserver -k || true' EXIT
+        options+=(--repeat until-pass:2)
+    fi
+    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" "${options[@]}"
+    if [[ "$target" == windows ]]; then
+        wineserver -k || true
+        trap - EXIT
+        unset WINEPREFIX
+    fi
     echo "== $target: tests passed in $((SECONDS - start)) s"
 done
