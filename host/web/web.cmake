@@ -5,12 +5,13 @@
 # reads discs, writes WAV recordings and PNG snapshots with (and inih, for the
 # desktop's config file) are not linked;
 # the pieces that need them are left out, and host/web/web_stubs.cpp and
-# host/headless/audio_out_none.cpp answer for them.
+# host/headless/audio_out_none.cpp answer for them. The wall clock is the
+# page's own (host/web/web_clock.cpp).
 file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
   game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
   pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
-  "/app/main\\.cpp$|/app/config\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|_windows\\.cpp$")
+  "/app/main\\.cpp$|/app/config\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|/pc/bus/wall_clock\\.cpp$|_windows\\.cpp$")
 
 # CLI11 is headers only: Debian's copy, seen alone (the rest of /usr/include
 # belongs to the desktop's C library, not to the browser's).
