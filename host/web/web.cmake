@@ -45,6 +45,7 @@ target_compile_definitions(zelkaroo PRIVATE
 # pictures are copied with the memory.copy instruction, which every browser
 # with WebAssembly of the last years has.
 target_compile_options(zelkaroo PRIVATE -fexceptions -mbulk-memory)
+set_source_files_properties(host/web/web_memcmp.cpp PROPERTIES COMPILE_OPTIONS "-fno-builtin")
 zelkaroo_warnings(zelkaroo)
 
 # ASYNCIFY lets the machine's waits give the page back its event loop; the
