@@ -5,7 +5,11 @@
 // the page beside the native headless build's (median of 11 runs each).
 //
 //   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
-//        [--seconds 20] [--part pace|cost]   (default: both)
+//        [--seconds 20] [--part pace|cost]   (default: both) [--isolated 1]
+//
+// --isolated serves the page cross-origin isolated, so that its clock has
+// 5 us steps: without, the browser's clock moves in 100 us steps, and every
+// interval of the report is a multiple of 0.1 ms.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,7 +23,7 @@ const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all
 const playSeconds = Number(args.seconds || 20);
 const sleep = ms => new Promise(done => setTimeout(done, ms));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-pace-'));
-const server = await servePage(args.page, { '/demos/': args.demos });
+const server = await servePage(args.page, { '/demos/': args.demos }, { isolated: 'isolated' in args });
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchBrowser(path.join(work, 'profile'));
 const page = await browser.newPage();
