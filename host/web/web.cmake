@@ -63,7 +63,7 @@ target_link_options(zelkaroo PRIVATE
 
 # The page around it, and the shipped title picture and font beside it.
 foreach(page index.html zelkaroo.css zelkaroo-keys.js zelkaroo-screen.js zelkaroo-files.js
-             zelkaroo-page.js zelkaroo-draw.js)
+             zelkaroo-page.js zelkaroo-draw.js zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
 foreach(shipped zelkaroo.002 zelkaroo.003)

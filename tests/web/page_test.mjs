@@ -330,6 +330,15 @@ await step('a folder of tracks plays through the drive, and stays for the next v
     });
   }
   check(level > 4000 && level < 7000, `the drive plays at a level of ${level.toFixed(0)}`);
+  // And it reaches the sound device (an 8000 peak is 0.244 of full scale),
+  // which starts at the player's first touch.
+  await page.click('#screen');
+  let played = 0;
+  for (const deadline = Date.now() + 5000; Date.now() < deadline && played < 0.2;) {
+    await sleep(100);
+    played = await page.evaluate(() => Zelkaroo.soundLevel);
+  }
+  check(played > 0.2 && played < 0.3, `the sound device plays a peak of ${played.toFixed(3)}`);
   await page.reload();
   await waitForState('running', 20000);
   check(await page.evaluate(() => Module.FS.analyzePath('/cd/track03.raw').exists),
