@@ -135,6 +135,14 @@ const CLI::Validator Folder(
     },
     "", "folder");
 
+const CLI::Validator FolderToMake(
+    [](std::string& text) {
+        struct stat st;
+        if (stat(text.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
+        return "'" + text + "' is not a folder";
+    },
+    "", "folder");
+
 namespace {
 
 // A demo brings the seed, the memory, the game's words, the pace, the keys and

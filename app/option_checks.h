@@ -29,6 +29,10 @@ CLI::Validator Position();
 extern const CLI::Validator MemoryKiB;
 // An existing folder.
 extern const CLI::Validator Folder;
+// A folder, or a name where nothing is yet: the first file saved there makes
+// it (the screenshots' folder, which a printed config names before any
+// screenshot was taken).
+extern const CLI::Validator FolderToMake;
 
 bool ParseSize(const std::string& text, int& width, int& height);
 bool ParsePosition(const std::string& text, int& x, int& y);

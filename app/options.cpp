@@ -90,7 +90,7 @@ void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_option("--screenshots", o.screenshotDir,
                    "Folder of the screenshots (F12; default: the desktop's pictures folder, "
                    "else the data folder)")
-        ->check(Folder)
+        ->check(FolderToMake)
         ->type_name("DIR");
     app.add_option("--music-volume", o.musicVolume, "CD music volume")
         ->check(Whole(0, 100))

@@ -18,6 +18,7 @@
 #include "host/common/config_edit.h"
 #include "pc/machine.h"
 #include "support/parse_options.h"
+#include "support/scratch_xdg.h"
 
 namespace {
 
@@ -92,34 +93,20 @@ TEST(ConfigParse, LinesSectionsCommentsAndEveryBadLineWithItsNumber) {
 class ConfigRun : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("zelkaroo-config-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "xdg" / "zelkaroo");
+        dir_ = xdg_.Dir();
+        fs::create_directories(dir_ / "config" / "zelkaroo");
         fs::create_directories(dir_ / "tracks");
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) savedXdg_ = old;
-        hadXdg_ = old != nullptr;
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").string().c_str(), 1);
     }
-    void TearDown() override {
-        if (hadXdg_) {
-            setenv("XDG_CONFIG_HOME", savedXdg_.c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-        fs::remove_all(dir_);
-    }
-    fs::path DefaultFile() const { return dir_ / "xdg" / "zelkaroo" / "zelkaroo.conf"; }
+    fs::path DefaultFile() const { return dir_ / "config" / "zelkaroo" / "zelkaroo.conf"; }
     void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
     using Parsed = ParsedOptions;
-    static Parsed Parse(std::vector<std::string> words) { return ParseWords(std::move(words)); }
+    static Parsed Parse(std::vector<std::string> words) {
+        return ParseCommandLine(std::move(words));
+    }
 
+    ScratchXdg xdg_;  // the config file's home is its config/
     fs::path dir_;
-    std::string savedXdg_;
-    bool hadXdg_ = false;
 };
 
 struct PrecedenceCase {
@@ -171,7 +158,7 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          "[cd]\nsource = tracks\n",
          {},
          [this](const MachineOptions& o) {
-             return fs::path(o.cdPath) == dir_ / "xdg" / "zelkaroo" / "tracks";
+             return fs::path(o.cdPath) == dir_ / "config" / "zelkaroo" / "tracks";
          }},
         {"the window's read file is the one it writes back to",
          "[window]\n",
@@ -232,7 +219,7 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
     Parsed p = Parse({});
     ASSERT_FALSE(p.code) << p.err;
     // Named as the game names it: $XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf.
-    std::string f = (dir_ / "xdg").string() + "/zelkaroo/zelkaroo.conf";
+    std::string f = (dir_ / "config").string() + "/zelkaroo/zelkaroo.conf";
     // A name from the root (on Windows, from the root of the file's drive).
     std::string missing = (fs::path(f).root_name() / "/no/such/folder").generic_string();
     std::vector<std::string> expected = {

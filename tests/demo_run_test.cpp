@@ -19,6 +19,8 @@
 #include "pc/bus/keys.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "support/parse_options.h"
+#include "support/scratch_xdg.h"
 
 namespace fs = std::filesystem;
 
@@ -311,20 +313,14 @@ TEST(DemoOptions, AReplayRefusesWhatItTakesFromTheDemo) {
         {"--playdemo", "d", "--frame-cost", "0"}, {"--playdemo", "d", "--script", "k"},
         {"--playdemo", "d", "--cd", "disc.cue"},  {"--playdemo", "d", "zwirl!"},
     };
-    for (std::vector<std::string> words : refused) {
+    const ScratchXdg xdg;
+    for (const std::vector<std::string>& words : refused) {
         std::string label;
         for (const std::string& w : words) label += w + " ";
         SCOPED_TRACE(label);
-        words.insert(words.begin(), "zelkaroo");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        MachineOptions o;
-        ::testing::internal::CaptureStderr();
-        std::optional<int> code =
-            ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), o);
-        std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(code, 64);
-        EXPECT_EQ(err.rfind("zelkaroo: ", 0), 0u) << err;
+        const ParsedOptions p = ParseCommandLine(words);
+        EXPECT_EQ(p.code, 64);
+        EXPECT_EQ(p.err.rfind("zelkaroo: ", 0), 0u) << p.err;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "support/parse_options.h"
+#include "support/scratch_xdg.h"
 
 namespace {
 
@@ -25,39 +26,8 @@ using Parsed = ParsedOptions;
 // No config file under these runs: the options alone.
 Parsed Parse(std::vector<std::string> words) {
     words.insert(words.begin(), "--no-config");
-    return ParseWords(std::move(words));
+    return ParseCommandLine(std::move(words));
 }
-
-// XDG_DATA_HOME and XDG_PICTURES_DIR point into a scratch folder while a
-// test parses a player's command line.
-class ScratchXdg {
-  public:
-    ScratchXdg() {
-        char name[] = "/tmp/zelkaroo-xdg-XXXXXX";
-        if (mkdtemp(name)) dir_ = name;
-        Keep("XDG_DATA_HOME", dir_ + "/data");
-        Keep("XDG_PICTURES_DIR", dir_ + "/pictures");
-    }
-    ~ScratchXdg() {
-        for (auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        std::filesystem::remove_all(dir_);
-    }
-    const std::string& Dir() const { return dir_; }
-
-  private:
-    void Keep(const std::string& name, const std::string& value) {
-        const char* old = getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::string dir_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // Every parse of a player's command line makes its data folder: in a scratch
 // folder here, never in the home folder of whoever runs the tests.
@@ -111,6 +81,10 @@ TEST_F(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
     EXPECT_EQ(std::make_pair(o.windowX, o.windowY), std::make_pair(-20, 40));
     EXPECT_EQ(o.display, 1);
     EXPECT_EQ(o.screenshotDir, "/tmp");
+    // A folder that is not there yet is the first screenshot's to make.
+    const std::string later = xdg.Dir() + "/shots/later";
+    EXPECT_EQ(Parse({"--screenshots", later}).options.screenshotDir, later);
+    EXPECT_FALSE(std::filesystem::exists(later));
     EXPECT_EQ(o.musicVolume, 0);
     // The negations win when they come last.
     Parsed back = Parse({"--fullscreen", "--windowed", "--integer-scale", "--no-integer-scale"});
@@ -180,6 +154,8 @@ TEST_F(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         {{"--dir", "/nonexistent-folder"}, "not a folder"},
         {{"--dir", "/etc/passwd"}, "not a folder"},
         {{"--capture", "/nonexistent-folder", "--headless"}, "not a folder"},
+        // The first screenshot makes its folder, but cannot make it over a file.
+        {{"--screenshots", "/etc/passwd"}, "--screenshots: '/etc/passwd' is not a folder"},
         {{"--audio-out", "a.wav"}, "only with --headless"},
         {{"--mem"}, "--mem"},
         // One form for every option: "zelkaroo: OPTION: why".

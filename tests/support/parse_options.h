@@ -19,7 +19,7 @@ struct ParsedOptions {
     std::string out, err;
 };
 
-inline ParsedOptions ParseWords(std::vector<std::string> words) {
+inline ParsedOptions ParseCommandLine(std::vector<std::string> words) {
     words.insert(words.begin(), "zelkaroo");
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
