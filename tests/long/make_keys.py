@@ -2,20 +2,22 @@
 # SPDX-License-Identifier: MIT
 """Writes the key scripts of the long runs (long-N.keys) by playing the game.
 
-    python3 tests/long/make_keys.py <path-to-zelkaroo> <folder>
+    python3 tests/long/make_keys.py <path-to-zelkaroo> <folder> [long-N ...]
 
 A simple player. It runs the headless game on the script so far, reads the
 worm and the pill from the play record (--trace), and adds the next stretch
 of steering: the arrow that turns the heading toward the pill, held for as
-many frames as the turn needs, then straight on. Every game follows a plan:
-eat a number of pills, then end on a wall, coil up until the head meets the
-body, or give up with Esc (or Alt+X, which leaves the program unscored).
-The worm grows with every pill and the red ones make it shake, so it may
-crash before its plan is done; whatever happened is written into the
-script's header. After a game the player types a name when the score earns
-a place in the table of that speed (it keeps the table as the game does),
-may change the speed at the new-game prompt, and answers Y, or N after the
-last game.
+many frames as the turn needs, then straight on; or another turn when that
+way would lead into the body or a wall within the next second (the walls
+are read from the picture at the first start prompt). Every game follows
+a plan: eat a number of pills, then end on a wall, coil up until the head
+meets the body, or give up with Esc (or Alt+X, which leaves the program
+unscored). The worm grows with every pill and the red ones make it shake,
+so it may crash before its plan is done; what happened is written into
+the script's header. After a game the player types a name when the score
+earns a place in the table of that speed (it keeps the table as the game
+does), may change the speed at the new-game prompt, and answers Y, or N
+after the last game.
 
 The game is deterministic, so a finished script plays the same game again
 as long as the game's timing stays as it is; tests/long/record.sh records
