@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "game/real48.h"
+#include "tests/support/x87.h"
 
 namespace {
 
@@ -72,23 +73,6 @@ BENCHMARK(BM_Operation_Soft<1>)->Name("BM_Multiply_Soft");
 BENCHMARK(BM_Operation_Soft<2>)->Name("BM_Divide_Soft");
 
 #if LDBL_MANT_DIG == 64
-long double ToX87(Extended x) {
-    long double v = 0;
-    const uint64_t m = x.Mantissa();
-    const uint16_t se = x.SignExponent();
-    std::memcpy(&v, &m, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-    return v;
-}
-
-Extended FromX87(long double v) {
-    uint64_t m = 0;
-    uint16_t se = 0;
-    std::memcpy(&m, &v, 8);
-    std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
-    return Extended::FromBits(se, m);
-}
-
 // As the game did before: the x87's sum and the C library's sine, stored by
 // the same Real48 rule.
 void BM_WormStep_X87(benchmark::State& state) {

@@ -5,7 +5,11 @@
 // the page beside the native headless build's (median of 11 runs each).
 //
 //   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
-//        [--seconds 20]
+//        [--seconds 20] [--part pace|cost]   (default: both) [--isolated 1]
+//
+// --isolated serves the page cross-origin isolated, so that its clock has
+// 5 us steps: without, the browser's clock moves in 100 us steps, and every
+// interval of the report is a multiple of 0.1 ms.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,7 +23,7 @@ const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all
 const playSeconds = Number(args.seconds || 20);
 const sleep = ms => new Promise(done => setTimeout(done, ms));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-pace-'));
-const server = await servePage(args.page, { '/demos/': args.demos });
+const server = await servePage(args.page, { '/demos/': args.demos }, { isolated: 'isolated' in args });
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchBrowser(path.join(work, 'profile'));
 const page = await browser.newPage();
@@ -62,38 +66,53 @@ function field(line, name) {
   return m ? Number(m[1]) : NaN;
 }
 
-for (const [label, key, model] of [['speed 3', null, 14], ['speed 1', 'Digit0', 10]]) {
-  const report = await paceReport(key);
-  const play = report.split('\n').find(line => line.startsWith('stage=play')) || '';
-  const title = report.split('\n').find(line => line.startsWith('stage=title')) || '';
-  const median = field(play, 'wall_median_ms');
-  console.log(`${label}: play ${field(play, 'frames')} frames, median interval ${median.toFixed(3)} ms ` +
-    `(model ${model} ms, ${((median / model - 1) * 100).toFixed(2)} %), p1 ${field(play, 'wall_p1_ms')}, ` +
-    `p99 ${field(play, 'wall_p99_ms')}, max ${field(play, 'wall_max_ms')}, ` +
-    `presents ${field(play, 'presents')} (median ${field(play, 'present_median_ms')} ms), ` +
-    `never shown ${field(play, 'never_shown')}, key to picture ${field(play, 'key_median_ms')} ms, ` +
-    `re-anchors ${field(play, 'reanchors')}; title ${(field(title, 'time_wall_ms') / 1000).toFixed(3)} s`);
+const part = args.part || 'both';
+async function pace() {
+  for (const [label, key, model] of [['speed 3', null, 14], ['speed 1', 'Digit0', 10]]) {
+    const report = await paceReport(key);
+    const play = report.split('\n').find(line => line.startsWith('stage=play')) || '';
+    const title = report.split('\n').find(line => line.startsWith('stage=title')) || '';
+    const median = field(play, 'wall_median_ms');
+    console.log(`${label}: play ${field(play, 'frames')} frames, median interval ${median.toFixed(3)} ms ` +
+      `(model ${model} ms, ${((median / model - 1) * 100).toFixed(2)} %), p1 ${field(play, 'wall_p1_ms')}, ` +
+      `p99 ${field(play, 'wall_p99_ms')}, max ${field(play, 'wall_max_ms')}, ` +
+      `presents ${field(play, 'presents')} (median ${field(play, 'present_median_ms')} ms), ` +
+      `never shown ${field(play, 'never_shown')}, key to picture ${field(play, 'key_median_ms')} ms, ` +
+      `re-anchors ${field(play, 'reanchors')}; title ${(field(title, 'time_wall_ms') / 1000).toFixed(3)} s`);
+  }
 }
 
-// The longest demo: the most frames of play.
-const demos = fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm'));
-const nativeLines = demos.map(d => [d, execFileSync(args.native, ['--timedemo', path.join(args.demos, d), '--dir', work]).toString().trim()]);
-const frames = line => Number(/timedemo: (\d+)/.exec(line)[1]);
-const [demo, nativeLine] = nativeLines.sort((a, b) => frames(b[1]) - frames(a[1]))[0];
-const runs = [];
-for (let i = 0; i < 11; ++i) {
-  await page.goto(`${base}?timedemo=demos/${demo}`);
-  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
-  runs.push(await page.$eval('#status', e => e.textContent));
+// The timedemo of the longest demo (the most frames of play) in the page and
+// in the native build, one after the other, 11 times each. A frame's cost is
+// taken from the frames-per-second figure, which keeps more digits than the
+// seconds; "in all" adds the prompts, which spin on the key table.
+async function cost() {
+  const timedemo = file =>
+    execFileSync(args.native, ['--timedemo', path.join(args.demos, file), '--dir', work]).toString().trim();
+  const frames = line => Number(/timedemo: (\d+)/.exec(line)[1]);
+  const demo = fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm'))
+    .map(file => [file, frames(timedemo(file))]).sort((a, b) => b[1] - a[1])[0][0];
+  const runs = { page: [], native: [] };
+  for (let i = 0; i < 11; ++i) {
+    await page.goto(`${base}?timedemo=demos/${demo}`);
+    await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
+    runs.page.push(await page.$eval('#status', e => e.textContent));
+    runs.native.push(timedemo(demo));
+  }
+  const frameUs = line => 1e6 / Number(/s: ([\d.]+) frames per second/.exec(line)[1]);
+  const allSeconds = line => Number(/\(([\d.]+) s in all/.exec(line)[1]);
+  const median = (lines, of) => lines.map(of).sort((a, b) => a - b)[Math.floor(lines.length / 2)];
+  const page_ = median(runs.page, frameUs), native = median(runs.native, frameUs);
+  const pageAll = median(runs.page, allSeconds), nativeAll = median(runs.native, allSeconds);
+  console.log(`timedemo ${demo}, median of 11: a frame of play ${page_.toFixed(2)} us in the page, ` +
+    `${native.toFixed(2)} us native, ratio ${(page_ / native).toFixed(2)}; in all ${pageAll.toFixed(3)} s ` +
+    `against ${nativeAll.toFixed(3)} s, ratio ${(pageAll / nativeAll).toFixed(2)}`);
+  console.log(`  page:   ${runs.page.map(frameUs).map(v => v.toFixed(2)).join(' ')} us\n` +
+    `  native: ${runs.native.map(frameUs).map(v => v.toFixed(2)).join(' ')} us`);
 }
-const nativeRuns = [];
-for (let i = 0; i < 11; ++i)
-  nativeRuns.push(execFileSync(args.native, ['--timedemo', path.join(args.demos, demo), '--dir', work]).toString().trim());
-const seconds = line => Number(/in ([\d.]+) s/.exec(line)[1]);
-const mid = lines => lines.map(seconds).sort((a, b) => a - b)[Math.floor(lines.length / 2)];
-console.log(`timedemo ${demo}, median of 11: page ${mid(runs).toFixed(4)} s, native ${mid(nativeRuns).toFixed(4)} s, ` +
-  `ratio ${(mid(runs) / mid(nativeRuns)).toFixed(2)}`);
-console.log(`  page:   ${runs[0]}\n  native: ${nativeRuns[0]}`);
+
+if (part !== 'cost') await pace();
+if (part !== 'pace') await cost();
 await browser.close();
 server.close();
 fs.rmSync(work, { recursive: true, force: true });

@@ -37,6 +37,12 @@ std::string TimeDemoConsole;  // the console of a timedemo, kept off the termina
 // A frame of play passes a handful of poll points (the arrows, Alt+X, the
 // delay, Esc); more between two frames means a prompt or the death flash.
 constexpr uint64_t MaxPollsPerFrame = 64;
+// The stopwatch is read at the first frame of each stretch of play and then
+// at every 16th: the frames between two readings are timed together. A
+// reading costs little on the desktop, but a third of a microsecond in a
+// browser, where it was a tenth of the frame it timed. The frames after a
+// stretch's last reading (at most 15 of them) go untimed.
+constexpr uint64_t FramesPerReading = 16;
 
 // One run, from the machine's start to its end (its figures stay for
 // LastTimeDemo until the next).
@@ -55,7 +61,8 @@ struct RunState {
     uint64_t playNs = 0;
     uint64_t playFrames = 0;
     uint64_t lastFramePoll = 0;
-    uint64_t lastFrameWallNs = 0;
+    uint64_t framesSinceReading = 0;  // of this stretch of play
+    uint64_t lastReadingWallNs = 0;
     uint64_t wallStartNs = 0;
     uint64_t endWallNs = 0;
     std::array<bool, 4> playerChord{};  // the player holds these keys of the quit chord
@@ -396,14 +403,17 @@ void CountFrameOfPlay() {
     ++Run.frames;
     // Only a timedemo reads the clock for its figure.
     if (!Run.timeDemo) return;
-    uint64_t now = WallClockNs();
     uint64_t poll = PollPointCount();
-    if (Run.frames > 1 && poll - Run.lastFramePoll <= MaxPollsPerFrame) {
-        Run.playNs += now - Run.lastFrameWallNs;
-        ++Run.playFrames;
-    }
+    bool sameStretch = Run.frames > 1 && poll - Run.lastFramePoll <= MaxPollsPerFrame;
     Run.lastFramePoll = poll;
-    Run.lastFrameWallNs = now;
+    if (sameStretch && ++Run.framesSinceReading < FramesPerReading) return;
+    uint64_t now = WallClockNs();
+    if (sameStretch) {
+        Run.playNs += now - Run.lastReadingWallNs;
+        Run.playFrames += Run.framesSinceReading;
+    }
+    Run.framesSinceReading = 0;
+    Run.lastReadingWallNs = now;
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ echo "-- lintian"
 lintian "$deb" 2>&1 |
   grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+# The programs are built hardened (scripts/package.sh): fortified calls, and
+# relocations bound and made read-only at start-up.
+if lintian -I "$deb" 2>/dev/null | grep -q 'hardening-no-'; then
+  fail "a program is built without the hardening flags: $(lintian -I "$deb" 2>/dev/null | grep -o 'hardening-no-[a-z-]*' | sort -u | tr '\n' ' ')"
+fi
 
 echo "-- unpacked into $work/root"
 dpkg-deb -x "$deb" "$work/root"

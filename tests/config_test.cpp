@@ -17,6 +17,7 @@
 #include "app/options.h"
 #include "host/common/config_edit.h"
 #include "pc/machine.h"
+#include "support/parse_options.h"
 
 namespace {
 
@@ -113,23 +114,8 @@ class ConfigRun : public testing::Test {
     fs::path DefaultFile() const { return dir_ / "xdg" / "zelkaroo" / "zelkaroo.conf"; }
     void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
-    struct Parsed {
-        std::optional<int> code;
-        MachineOptions options;
-        std::string out, err;
-    };
-    Parsed Parse(std::vector<std::string> words) {
-        words.insert(words.begin(), "zelkaroo");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        Parsed p;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        p.code = ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), p.options);
-        p.out = testing::internal::GetCapturedStdout();
-        p.err = testing::internal::GetCapturedStderr();
-        return p;
-    }
+    using Parsed = ParsedOptions;
+    static Parsed Parse(std::vector<std::string> words) { return ParseWords(std::move(words)); }
 
     fs::path dir_;
     std::string savedXdg_;

@@ -62,6 +62,20 @@ void CounterProgram() {
     DosExit(static_cast<uint8_t>(SeenY.size()));
 }
 
+// Two stretches of play, 40 frames and then 25, with a prompt's idling
+// between them (far more polls than a frame passes).
+void FramesProgram() {
+    for (int frames : {40, 25}) {
+        for (int f = 0; f < frames; ++f) {
+            KeyHeld(Scan::Left);
+            FrameOfPlayShown();
+            Delay(1);
+        }
+        for (int poll = 0; poll < 200; ++poll) KeyHeld(Scan::Esc);
+    }
+    DosExit(0);
+}
+
 class DemoRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -113,7 +127,7 @@ class DemoRun : public ::testing::Test {
             return -1;
         }
         ::testing::internal::CaptureStderr();
-        code = RunProgram(options, std::move(host), CounterProgram);
+        code = RunProgram(options, std::move(host), program_);
         error_ = ::testing::internal::GetCapturedStderr();
         return code;
     }
@@ -152,6 +166,7 @@ class DemoRun : public ::testing::Test {
         return out;
     }
 
+    void (*program_)() = CounterProgram;
     fs::path dir_;
     std::string console_;
     std::string error_;
@@ -184,6 +199,24 @@ TEST_F(DemoRun, ReplaySeesTheSameKeysAtTheSamePollsFromTheDemoAlone) {
             EXPECT_EQ(out.rfind("timedemo: 0 frames of play in ", 0), 0u) << out;
         }
     }
+}
+
+TEST_F(DemoRun, ATimedemoTimesEachStretchOfPlayInWholeSixteensOfFrames) {
+    program_ = FramesProgram;
+    MachineOptions o;
+    o.recordPath = (dir_ / "frames.zdm").string();
+    ASSERT_EQ(Run(o), 0) << error_;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Replay(o.recordPath, true), 0) << error_;
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("timedemo: 65 frames of play in ", 0), 0u) << out;
+    // Each stretch from its first frame: 40 frames give two sixteens, 25 one;
+    // the frames after a stretch's last reading, and the idling, go untimed.
+    TimeDemoResult r = LastTimeDemo();
+    EXPECT_EQ(r.frames, 65u);
+    EXPECT_EQ(r.timedFrames, 48u);
+    EXPECT_GT(r.playSeconds, 0.0);
+    EXPECT_LT(r.playSeconds, r.totalSeconds);
 }
 
 TEST_F(DemoRun, RecordingKeepsSettingsFilesAndTheEnd) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/extended_internal.h"
+#include "support/x87.h"
 
 namespace {
 
@@ -224,24 +225,6 @@ TEST(ExtendedSine, TinyArgumentsZeroAndTheNonFinite) {
 }
 
 #if LDBL_MANT_DIG == 64
-// The x87 as the reference: the same ten bytes in memory.
-long double ToX87(Extended x) {
-    long double v = 0;
-    const uint64_t m = x.Mantissa();
-    const uint16_t se = x.SignExponent();
-    std::memcpy(&v, &m, 8);
-    std::memcpy(reinterpret_cast<char*>(&v) + 8, &se, 2);
-    return v;
-}
-
-Extended FromX87(long double v) {
-    uint64_t m = 0;
-    uint16_t se = 0;
-    std::memcpy(&m, &v, 8);
-    std::memcpy(&se, reinterpret_cast<const char*>(&v) + 8, 2);
-    return Bits(se, m);
-}
-
 // Equal bits, or both NaN (the x87's choice of NaN payload is not the game's
 // business).
 bool Same(Extended a, Extended b) {

@@ -16,28 +16,16 @@
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "support/parse_options.h"
 
 namespace {
 
-struct Parsed {
-    std::optional<int> code;
-    MachineOptions options;
-    std::string out, err;
-};
+using Parsed = ParsedOptions;
 
+// No config file under these runs: the options alone.
 Parsed Parse(std::vector<std::string> words) {
-    // No config file under these runs: the options alone.
     words.insert(words.begin(), "--no-config");
-    words.insert(words.begin(), "zelkaroo");
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    Parsed p;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    p.code = ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), p.options);
-    p.out = testing::internal::GetCapturedStdout();
-    p.err = testing::internal::GetCapturedStderr();
-    return p;
+    return ParseWords(std::move(words));
 }
 
 // XDG_DATA_HOME and XDG_PICTURES_DIR point into a scratch folder while a

@@ -66,10 +66,13 @@ class Player {
     explicit Player(std::string window) : window_(std::move(window)) {}
     // A key held for a moment, as a player presses it.
     void Hold(const char* key, std::chrono::milliseconds time) const {
-        std::system(
-            ("xdotool windowfocus " + window_ + " 2>/dev/null; xdotool keydown " + key).c_str());
+        EXPECT_EQ(
+            std::system(("xdotool windowfocus " + window_ + " 2>/dev/null; xdotool keydown " + key)
+                            .c_str()),
+            0)
+            << key;
         std::this_thread::sleep_for(time);
-        std::system((std::string("xdotool keyup ") + key).c_str());
+        EXPECT_EQ(std::system((std::string("xdotool keyup ") + key).c_str()), 0) << key;
     }
 
   private:

@@ -5,12 +5,13 @@
 # reads discs, writes WAV recordings and PNG snapshots with (and inih, for the
 # desktop's config file) are not linked;
 # the pieces that need them are left out, and host/web/web_stubs.cpp and
-# host/headless/audio_out_none.cpp answer for them.
+# host/headless/audio_out_none.cpp answer for them. The wall clock is the
+# page's own (host/web/web_clock.cpp).
 file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
   game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
   pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
-  "/app/main\\.cpp$|/app/config\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|_windows\\.cpp$")
+  "/app/main\\.cpp$|/app/config\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|/pc/bus/wall_clock\\.cpp$|_windows\\.cpp$")
 
 # CLI11 is headers only: Debian's copy, seen alone (the rest of /usr/include
 # belongs to the desktop's C library, not to the browser's).
@@ -44,6 +45,7 @@ target_compile_definitions(zelkaroo PRIVATE
 # pictures are copied with the memory.copy instruction, which every browser
 # with WebAssembly of the last years has.
 target_compile_options(zelkaroo PRIVATE -fexceptions -mbulk-memory)
+set_source_files_properties(host/web/web_memcmp.cpp PROPERTIES COMPILE_OPTIONS "-fno-builtin")
 zelkaroo_warnings(zelkaroo)
 
 # ASYNCIFY lets the machine's waits give the page back its event loop; the
@@ -61,7 +63,7 @@ target_link_options(zelkaroo PRIVATE
 
 # The page around it, and the shipped title picture and font beside it.
 foreach(page index.html zelkaroo.css zelkaroo-keys.js zelkaroo-screen.js zelkaroo-files.js
-             zelkaroo-page.js)
+             zelkaroo-page.js zelkaroo-draw.js zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
 foreach(shipped zelkaroo.002 zelkaroo.003)

@@ -65,7 +65,11 @@ class WebHost final : public Host {
                 Present(now);
                 waiting = false;
             }
-            WebYield(static_cast<double>(untilNs - WallClockNs()) / 1e6, waiting ? 1 : 0);
+            // Drawing takes time: the deadline may have passed meanwhile
+            // (an unsigned difference would then ask for a wait of years).
+            now = WallClockNs();
+            if (now >= untilNs) break;
+            WebYield(static_cast<double>(untilNs - now) / 1e6, waiting ? 1 : 0);
         }
     }
 

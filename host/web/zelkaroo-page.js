@@ -65,33 +65,80 @@ var Module = window.Module || (window.Module = {});
   }
 
   // ---------------------------------------------------------------------
-  // Sound: the drive's 44100 Hz stereo, pulled a buffer at a time. Browsers
-  // start sound only after the player has touched the page.
+  // Sound: the drive's 44100 Hz stereo. Where the browser has audio
+  // worklets (a page from https or from this machine), the page renders it a
+  // block at a time, about a tenth of a second ahead, and posts it to the
+  // audio thread (zelkaroo-sound.js); elsewhere a ScriptProcessor pulls it a
+  // buffer at a time. Browsers start sound only after the player has
+  // touched the page.
 
+  const AheadFrames = 4096, BlockFrames = 1024;
   let audio = null;
+  // The loudest sample the audio thread played of late (0..1), for tests.
+  Zelkaroo.soundLevel = 0;
+
+  // `frames` stereo frames of the drive into `put(i, left, right)`; false
+  // while there is nothing to play.
+  function renderSound(frames, put) {
+    if (!running || !haveDisc) return false;
+    const got = Module._WebAudioRender(frames);
+    const samples = Module.HEAP16.subarray(Module._WebAudioBuffer() >> 1);
+    for (let i = 0; i < got; ++i) put(i, samples[2 * i] / 32768, samples[2 * i + 1] / 32768);
+    return got;
+  }
+
+  function startScriptProcessor() {
+    const node = audio.createScriptProcessor(2048, 0, 2);
+    node.onaudioprocess = event => {
+      const out = event.outputBuffer;
+      const left = out.getChannelData(0), right = out.getChannelData(1);
+      left.fill(0);
+      right.fill(0);
+      renderSound(out.length, (i, l, r) => {
+        left[i] = l;
+        right[i] = r;
+      });
+    };
+    node.connect(audio.destination);
+  }
+
+  async function startWorklet() {
+    await audio.audioWorklet.addModule('zelkaroo-sound.js');
+    const node = new AudioWorkletNode(audio, 'zelkaroo-sound', { numberOfInputs: 0, outputChannelCount: [2] });
+    let queued = 0;
+    node.port.onmessage = ({ data }) => {
+      queued -= data.taken;
+      Zelkaroo.soundLevel = data.loudest;
+    };
+    node.connect(audio.destination);
+    setInterval(() => {
+      while (queued < AheadFrames) {
+        const block = new Float32Array(2 * BlockFrames);
+        const got = renderSound(BlockFrames, (i, l, r) => {
+          block[2 * i] = l;
+          block[2 * i + 1] = r;
+        });
+        if (!got) return;
+        node.port.postMessage(block.subarray(0, 2 * got));
+        queued += got;
+      }
+    }, 10);
+  }
+
   Zelkaroo.userGesture = () => {
     if (audio || !window.AudioContext) {
       if (audio && audio.state === 'suspended') audio.resume();
       return;
     }
     audio = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
-    const node = audio.createScriptProcessor(2048, 0, 2);
-    node.onaudioprocess = event => {
-      const out = event.outputBuffer;
-      const left = out.getChannelData(0), right = out.getChannelData(1);
-      if (!running || !haveDisc) {
-        left.fill(0);
-        right.fill(0);
-        return;
-      }
-      const frames = Module._WebAudioRender(out.length);
-      const samples = Module.HEAP16.subarray(Module._WebAudioBuffer() >> 1);
-      for (let i = 0; i < frames; ++i) {
-        left[i] = samples[2 * i] / 32768;
-        right[i] = samples[2 * i + 1] / 32768;
-      }
-    };
-    node.connect(audio.destination);
+    if (!audio.audioWorklet) {
+      startScriptProcessor();
+      return;
+    }
+    startWorklet().catch(e => {
+      console.warn(`sound through a ScriptProcessor: ${e.message}`);
+      startScriptProcessor();
+    });
   };
 
   // ---------------------------------------------------------------------

@@ -4,8 +4,9 @@
 // black bars on the spare sides. Scaled sharp, as the window does: nearest
 // to the largest whole multiple that fits (drawn here), then smoothly the
 // rest of the way (the browser's compositor stretches the canvas to its 4:3
-// box), so pixels stay square-edged without uneven rows, and the page's own
-// thread only ever draws the whole-multiple picture.
+// box), so pixels stay square-edged without uneven rows. Where the browser
+// can, a worker draws (zelkaroo-draw.js) and the page's thread, which runs
+// the machine, only hands it the pictures.
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 
@@ -18,6 +19,13 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   let frameDue = true;
   let frameWaiters = [];
   let box = { x: 0, y: 0, w: 1, h: 1 };
+  let worker = null;
+  // The last picture as it was handed over (for tests, and for the worker's
+  // size changes).
+  let last = null;
+  // Questions to the worker about what its canvas shows, by number.
+  const reads = new Map();
+  let nextRead = 1;
 
   // The largest 4:3 rectangle in width x height, centred.
   function pictureRect(width, height) {
@@ -34,8 +42,12 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   function draw() {
     if (!hasPicture) return;
     const ratio = window.devicePixelRatio || 1;
-    const kx = Math.max(1, Math.floor(box.w * ratio / source.width));
-    const ky = Math.max(1, Math.floor(box.h * ratio / source.height));
+    const kx = Math.max(1, Math.floor(box.w * ratio / last.width));
+    const ky = Math.max(1, Math.floor(box.h * ratio / last.height));
+    if (worker) {
+      worker.postMessage({ scaleX: kx, scaleY: ky });
+      return;
+    }
     if (canvas.width !== kx * source.width || canvas.height !== ky * source.height) {
       canvas.width = kx * source.width;
       canvas.height = ky * source.height;
@@ -60,11 +72,32 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     requestAnimationFrame(tick);
   }
 
+  // The worker, where the browser can hand a canvas to one (and the page
+  // is served, as it must be for its files anyway).
+  function startWorker() {
+    if (!canvas.transferControlToOffscreen || !window.Worker || !window.OffscreenCanvas) return false;
+    try {
+      const offscreen = canvas.transferControlToOffscreen();
+      worker = new Worker('zelkaroo-draw.js');
+      worker.postMessage({ canvas: offscreen }, [offscreen]);
+      worker.onmessage = ({ data }) => {
+        const answer = reads.get(data.read);
+        reads.delete(data.read);
+        if (answer) answer(data.bytes ? new ImageData(data.bytes, data.width, data.height) : null);
+      };
+      return true;
+    } catch (e) {
+      console.warn(`drawing on the page's thread: ${e.message}`);
+      worker = null;
+      return false;
+    }
+  }
+
   Zelkaroo.screen = {
     install(element) {
       canvas = element;
       stage = canvas.parentElement;
-      context = canvas.getContext('2d', { alpha: false });
+      if (!startWorker()) context = canvas.getContext('2d', { alpha: false });
       new ResizeObserver(fitCanvas).observe(stage);
       fitCanvas();
       requestAnimationFrame(tick);
@@ -77,21 +110,50 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     },
     // RGBA bytes at `pointer` in the program's memory.
     show(heap, pointer, width, height) {
+      last = { width, height, bytes: heap.slice(pointer, pointer + width * height * 4) };
+      hasPicture = true;
+      frameDue = false;
+      if (worker) {
+        const kx = Math.max(1, Math.floor(box.w * (window.devicePixelRatio || 1) / width));
+        const ky = Math.max(1, Math.floor(box.h * (window.devicePixelRatio || 1) / height));
+        worker.postMessage({ picture: last.bytes, width, height, scaleX: kx, scaleY: ky });
+        return;
+      }
       if (source.width !== width || source.height !== height || !image) {
         source.width = width;
         source.height = height;
         image = sourceContext.createImageData(width, height);
       }
-      image.data.set(heap.subarray(pointer, pointer + width * height * 4));
+      image.data.set(last.bytes);
       sourceContext.putImageData(image, 0, 0);
-      hasPicture = true;
-      frameDue = false;
       draw();
     },
     // The picture as the machine handed it over, for tests: the 320x200 or
     // 720x400 source in RGBA.
     pixels() {
-      return hasPicture ? sourceContext.getImageData(0, 0, source.width, source.height) : null;
+      return last ? new ImageData(new Uint8ClampedArray(last.bytes), last.width, last.height) : null;
+    },
+    // What the canvas on the screen shows, for tests: the same size as
+    // pixels(), one pixel of each whole-multiple block (a promise).
+    drawn() {
+      if (worker) {
+        const read = nextRead++;
+        return new Promise(answer => {
+          reads.set(read, answer);
+          worker.postMessage({ read });
+        });
+      }
+      if (!last) return Promise.resolve(null);
+      const kx = canvas.width / last.width, ky = canvas.height / last.height;
+      const all = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      const image = new ImageData(last.width, last.height);
+      for (let y = 0; y < last.height; ++y) {
+        for (let x = 0; x < last.width; ++x) {
+          const from = (y * ky * canvas.width + x * kx) * 4;
+          image.data.set(all.subarray(from, from + 4), (y * last.width + x) * 4);
+        }
+      }
+      return Promise.resolve(image);
     },
     pictureRect,
   };

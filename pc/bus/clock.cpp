@@ -81,12 +81,6 @@ void WaitForWallClock() {
 
 }  // namespace
 
-uint64_t WallClockNs() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 void ResetClock(const ClockInputs& inputs) {
     Clock = ClockState{};
     Clock.inputs = inputs;

@@ -14,8 +14,12 @@ const Types = {
 };
 
 // Serves `root` at / and each folder of `mounts` at its prefix, on
-// 127.0.0.1 and a free port.
-export function servePage(root, mounts = {}) {
+// 127.0.0.1 and a free port. `isolated` adds the headers that make the page
+// cross-origin isolated, which gives its clock 5 us steps instead of 100 us
+// (for measuring; the page itself needs no such headers).
+export function servePage(root, mounts = {}, { isolated = false } = {}) {
+  const isolation = isolated ?
+    { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {};
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     let folder = root, rest = url.pathname;
@@ -33,7 +37,7 @@ export function servePage(root, mounts = {}) {
         response.end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
+      response.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream', ...isolation });
       response.end(data);
     });
   });

@@ -63,29 +63,38 @@ async function screenshot(name) {
   await page.screenshot({ path: file });
 }
 
-// Waits until the canvas shows exactly the reference picture (RGBA).
+// Waits until the canvas shows exactly the reference picture (RGBA): the
+// picture the machine handed over, and what the canvas on the screen holds
+// (drawn by a worker where the browser can).
 async function waitForPicture(name, timeoutMs = 15000) {
   const expected = Buffer.from(reference[name]).toString('base64');
   const deadline = Date.now() + timeoutMs;
   let differing = -1;
-  while (Date.now() < deadline) {
-    differing = await page.evaluate(expectedBase64 => {
-      const image = Zelkaroo.screen.pixels();
-      if (!image) return -1;
-      const want = Uint8Array.from(atob(expectedBase64), c => c.charCodeAt(0));
-      if (image.data.length !== want.length) return -2;
-      let count = 0;
-      for (let i = 0; i < want.length; i += 4) {
-        if (image.data[i] !== want[i] || image.data[i + 1] !== want[i + 1] ||
-            image.data[i + 2] !== want[i + 2]) ++count;
-      }
-      return count;
-    }, expected);
-    if (differing === 0) return;
-    await sleep(40);
+  for (const what of ['pixels', 'drawn']) {
+    for (let first = true; first || (differing !== 0 && Date.now() < deadline); first = false) {
+      if (!first) await sleep(40);
+      differing = await differingPixels(what, expected);
+    }
+    if (differing !== 0) {
+      throw new Error(`the canvas (${what}) never showed the ${name} picture of the headless build ` +
+                      `(last: ${differing} pixels differ)`);
+    }
   }
-  throw new Error(`the canvas never showed the ${name} picture of the headless build ` +
-                  `(last: ${differing} pixels differ)`);
+}
+
+async function differingPixels(what, expected) {
+  return page.evaluate(async (what, expectedBase64) => {
+    const image = await Zelkaroo.screen[what]();
+    if (!image) return -1;
+    const want = Uint8Array.from(atob(expectedBase64), c => c.charCodeAt(0));
+    if (image.data.length !== want.length) return -2;
+    let count = 0;
+    for (let i = 0; i < want.length; i += 4) {
+      if (image.data[i] !== want[i] || image.data[i + 1] !== want[i + 1] ||
+          image.data[i + 2] !== want[i + 2]) ++count;
+    }
+    return count;
+  }, what, expected);
 }
 
 async function waitForState(state, timeoutMs) {
@@ -321,6 +330,15 @@ await step('a folder of tracks plays through the drive, and stays for the next v
     });
   }
   check(level > 4000 && level < 7000, `the drive plays at a level of ${level.toFixed(0)}`);
+  // And it reaches the sound device (an 8000 peak is 0.244 of full scale),
+  // which starts at the player's first touch.
+  await page.click('#screen');
+  let played = 0;
+  for (const deadline = Date.now() + 5000; Date.now() < deadline && played < 0.2;) {
+    await sleep(100);
+    played = await page.evaluate(() => Zelkaroo.soundLevel);
+  }
+  check(played > 0.2 && played < 0.3, `the sound device plays a peak of ${played.toFixed(3)}`);
   await page.reload();
   await waitForState('running', 20000);
   check(await page.evaluate(() => Module.FS.analyzePath('/cd/track03.raw').exists),
