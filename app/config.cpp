@@ -134,7 +134,7 @@ std::string DefaultConfigPath() {
     FolderEnvironment env = CurrentFolderEnvironment();
     // A relative XDG_CONFIG_HOME is to be ignored, as the base directory
     // rules say.
-    if (env.xdgConfigHome.starts_with('/')) return env.xdgConfigHome + "/zelkaroo/zelkaroo.conf";
+    if (IsAbsolutePath(env.xdgConfigHome)) return env.xdgConfigHome + "/zelkaroo/zelkaroo.conf";
     if (!env.home.empty()) return env.home + "/.config/zelkaroo/zelkaroo.conf";
     return {};
 }

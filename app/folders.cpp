@@ -10,6 +10,7 @@
 #include <pwd.h>
 #endif
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,12 +24,28 @@ std::string Variable(const char* name) {
     return value ? value : "";
 }
 
-bool IsAbsolute(const std::string& path) {
-    return !path.empty() && path[0] == '/';
+// Windows takes either slash between folders (and gives a backslash in
+// %USERPROFILE% and in its own paths).
+bool IsSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// A drive on Windows: "C:", the start of C:\Users\ann.
+bool IsDrive(const std::string& part) {
+#ifdef _WIN32
+    return part.size() == 2 && std::isalpha(static_cast<unsigned char>(part[0])) && part[1] == ':';
+#else
+    (void)part;
+    return false;
+#endif
 }
 
 std::string Join(const std::string& folder, const char* name) {
-    if (!folder.empty() && folder.back() == '/') return folder + name;
+    if (!folder.empty() && IsSeparator(folder.back())) return folder + name;
     return folder + "/" + name;
 }
 
@@ -45,7 +62,7 @@ std::string PicturesFromUserDirs(const std::string& text, const std::string& hom
             if (home.empty()) continue;
             value = home + value.substr(5);
         }
-        if (IsAbsolute(value)) found = value;
+        if (IsAbsolutePath(value)) found = value;
     }
     return found;
 }
@@ -56,6 +73,11 @@ std::string TrimSlashes(std::string path) {
 }
 
 }  // namespace
+
+bool IsAbsolutePath(const std::string& path) {
+    if (path.size() >= 3 && IsDrive(path.substr(0, 2)) && IsSeparator(path[2])) return true;
+    return !path.empty() && IsSeparator(path[0]);
+}
 
 FolderEnvironment CurrentFolderEnvironment() {
     FolderEnvironment env;
@@ -76,24 +98,25 @@ FolderEnvironment CurrentFolderEnvironment() {
 
 std::string DefaultDataFolder(const FolderEnvironment& env, bool headless) {
     if (headless) return ".";
-    if (IsAbsolute(env.xdgDataHome)) return Join(env.xdgDataHome, "zelkaroo");
-    if (IsAbsolute(env.home)) return Join(env.home, ".local/share/zelkaroo");
+    if (IsAbsolutePath(env.xdgDataHome)) return Join(env.xdgDataHome, "zelkaroo");
+    if (IsAbsolutePath(env.home)) return Join(env.home, ".local/share/zelkaroo");
     return "";
 }
 
 std::string PicturesFolder(const FolderEnvironment& env, const std::string& userDirs,
                            const std::string& dataFolder) {
     std::string pictures = env.picturesDir;
-    if (!IsAbsolute(pictures)) pictures = PicturesFromUserDirs(userDirs, env.home);
+    if (!IsAbsolutePath(pictures)) pictures = PicturesFromUserDirs(userDirs, env.home);
     // xdg-user-dirs disables a folder by pointing it at the home folder itself.
-    if (!IsAbsolute(pictures) || TrimSlashes(pictures) == TrimSlashes(env.home)) return dataFolder;
+    if (!IsAbsolutePath(pictures) || TrimSlashes(pictures) == TrimSlashes(env.home))
+        return dataFolder;
     return Join(pictures, "zelkaroo");
 }
 
 std::string ReadUserDirsFile(const FolderEnvironment& env) {
     std::string config = env.xdgConfigHome;
-    if (!IsAbsolute(config)) {
-        if (!IsAbsolute(env.home)) return "";
+    if (!IsAbsolutePath(config)) {
+        if (!IsAbsolutePath(env.home)) return "";
         config = Join(env.home, ".config");
     }
     std::ifstream in(Join(config, "user-dirs.dirs"));
@@ -106,8 +129,9 @@ std::string ReadUserDirsFile(const FolderEnvironment& env) {
 bool MakeFolders(const std::string& path, std::string& error) {
     struct stat st;
     for (size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
+        if (at < path.size() && !IsSeparator(path[at])) continue;
         std::string part = path.substr(0, at);
+        if (IsDrive(part)) continue;
         if (stat(part.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) continue;
             error = part + ": not a folder";

@@ -18,6 +18,10 @@ struct FolderEnvironment {
 
 FolderEnvironment CurrentFolderEnvironment();
 
+// A path from the root (on Windows also from a drive's root, C:\ or C:/);
+// the XDG variables count only when they hold one.
+bool IsAbsolutePath(const std::string& path);
+
 // The data folder: "." for a headless run (tests and tools stay reproducible
 // and read nothing of the player's), else $XDG_DATA_HOME/zelkaroo, or
 // ~/.local/share/zelkaroo when XDG_DATA_HOME is unset, empty or relative

@@ -35,3 +35,9 @@ bool WriteHostFile(const std::string& path, std::span<const uint8_t> bytes, std:
 // are written only at the end of a run, so that a full disk or a device in
 // the way is found before the game rather than after it.
 bool CheckHostFileWritable(const std::string& path, uint64_t bytes, std::string& error);
+
+#ifdef _WIN32
+// The host error number (errno) for a Windows error (GetLastError), so that
+// a failure is told in the same words as on POSIX.
+int ErrnoFromWindows(unsigned long error);
+#endif

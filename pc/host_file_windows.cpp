@@ -24,36 +24,13 @@ std::wstring Wide(const std::string& utf8) {
     return wide;
 }
 
-int ErrnoOf(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_WRITE_PROTECT:
-            return EACCES;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-            return EINVAL;
-        default:
-            return EIO;
-    }
-}
-
 std::string Why(const std::string& path, int error) {
     LastErrno = error;
     return path + ": " + std::strerror(error);
 }
 
 std::string LastWhy(const std::string& path) {
-    return Why(path, ErrnoOf(GetLastError()));
+    return Why(path, ErrnoFromWindows(GetLastError()));
 }
 
 std::string NotRegular(const std::string& path) {
@@ -123,7 +100,7 @@ bool WriteTemporary(const std::string& path, const uint8_t* data, uint64_t size,
     if (!CloseHandle(file) && ok) ok = false;
     if (!ok) {
         DeleteFileW(temporary.c_str());
-        error = Why(path, ErrnoOf(saved));
+        error = Why(path, ErrnoFromWindows(saved));
     }
     return ok;
 }
@@ -202,4 +179,27 @@ bool CheckHostFileWritable(const std::string& path, uint64_t bytes, std::string&
     if (!WriteTemporary(path, nullptr, bytes, true, error)) return false;
     DeleteFileW(Wide(path + ".part").c_str());
     return true;
+}
+
+int ErrnoFromWindows(unsigned long error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+            return EINVAL;
+        default:
+            return EIO;
+    }
 }

@@ -66,9 +66,13 @@ esac
 
 build="$root/build-$target"
 if [[ "$target" == windows && ! -f "$build/wine/system.reg" ]]; then
-    # The build's own wine prefix, made once before anything runs in it.
+    # The build's own wine prefix (never ~/.wine), made once before anything
+    # runs in it; without .NET and the HTML engine, whose installers would
+    # otherwise ask on a desktop whether to download them.
     mkdir -p "$build"
-    WINEPREFIX="$build/wine" WINEDEBUG=-all wineboot --init >/dev/null 2>&1 || true
+    WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        wineboot --init </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX="$build/wine" wineserver --wait || true
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKAROO_WINDOW=OFF -DZELKAROO_BENCH=OFF \

@@ -1,30 +1,61 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Cross-builds the game for each target given (default: aarch64) and
+# Cross-builds the game for each target given (default: both) and
 # runs its tests under the target's emulator: every unit test, then the
-# stored demos and the golden game, each compared byte for
+# stored demos, the long runs and the golden game, each compared byte for
 # byte with the results made on x86-64.
 #
 #   scripts/cross-test.sh [aarch64] [windows]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64)
+[[ ${#targets[@]} -gt 0 ]] || targets=(aarch64 windows)
 # Tests left out under emulation, each for a reason of the host it runs on,
 # not of the game: the real-time clock tests measure the host's wall clock,
-# which an emulator slows unevenly. On Windows: POSIX signals, file modes
-# and /dev/full; names that differ only in letter case are one file there; an
-# open file cannot be deleted (the fixtures remove folders with files still
-# open); libsndfile is built without MP3 (scripts/cross/windows-libs.sh).
+# which qemu slows unevenly. Wine runs the program at the machine's own
+# speed, so the Windows build runs every test; what is POSIX's alone (signals,
+# mode bits, named pipes, links, a file-size limit for a full disk) is not
+# compiled there (#ifndef _WIN32 in the tests, each with its reason).
 skip_aarch64='^RealTimeClock\.'
-skip_windows='^(RealTimeClock\.|Signals\.AProgramThatDoesNotLeave|DosFiles\.(ReadWriteSeekSizeAndAShortRead|WritingAReadOnlyFileOrFolder)|HighScoreFile\.AFailedSaveLeaves|FolderFiles\.MakeFoldersMakesTheMissingOnesPrivate|TraceFile\.HoldsTheHeader|CdDisc\.EveryFormatPlays|CdDriverTest\.|CdAudioTest\.Survey)'
+skip_windows=''
 for target in "${targets[@]}"; do
     echo "== cross build for $target"
     start=$SECONDS
     "$root/scripts/cross-build.sh" "$target"
+    if [[ "$target" == windows ]]; then
+        # One .exe that runs on any Windows: it may need Windows' own DLLs only.
+        dlls="$(x86_64-w64-mingw32-objdump -p "$root/build-windows/zelkaroo.exe" |
+            sed -n 's/^\s*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u)"
+        if grep -vxE 'KERNEL32\.DLL|ADVAPI32\.DLL|SHLWAPI\.DLL|MSVCRT\.DLL|USER32\.DLL|SHELL32\.DLL|WS2_32\.DLL|OLE32\.DLL' <<<"$dlls"; then
+            echo "error: zelkaroo.exe needs the DLLs above, which Windows does not have" >&2
+            exit 1
+        fi
+    fi
     echo "== $target: unit tests and replays under emulation (built in $((SECONDS - start)) s)"
     start=$SECONDS
     skip="skip_$target"
-    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" -E "${!skip}"
+    options=()
+    [[ -n "${!skip}" ]] && options=(-E "${!skip}")
+    if [[ "$target" == windows ]]; then
+        # One wine server for the whole run, not one started (and raced for)
+        # by whichever tests come first after a pause. Wine has been seen,
+        # once in about two thousand starts, to end a program before its first
+        # line with no word why: a test gets one more try; one that fails
+        # twice fails.
+        export WINEPREFIX="$root/build-windows/wine"
+        wineserver -p
+        # One program first, alone, before hundreds start side by side: in the
+        # runs where tests started in parallel on a fresh server, one hung or
+        # ended at once, now and then; with this they have not.
+        WINEDEBUG=-all "$root/build-windows/zelkaroo-emulated" --version >/dev/null
+        trap 'WINEPREFIX="$root/build-windows/wine" wineserver -k || true' EXIT
+        options+=(--repeat until-pass:2)
+    fi
+    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" "${options[@]}"
+    if [[ "$target" == windows ]]; then
+        wineserver -k || true
+        trap - EXIT
+        unset WINEPREFIX
+    fi
     echo "== $target: tests passed in $((SECONDS - start)) s"
 done

@@ -38,7 +38,7 @@ std::vector<int16_t> Recorded(int volume, int16_t level) {
         recorder.Close();
     }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_READ, &info);
     std::vector<int16_t> samples(static_cast<size_t>(info.frames) * 2);
     sf_readf_short(file, samples.data(), info.frames);
     sf_close(file);

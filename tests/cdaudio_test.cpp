@@ -60,6 +60,11 @@ class CdAudioTest : public ::testing::Test {
     void TearDown() override {
         CdInstallDevice(nullptr);
         MachineStop();
+        // The drive, with the disc files it holds open, stays until the next
+        // start: one without a disc lets it go, so that the folder can go too
+        // (Windows deletes no open file).
+        std::string ignored;
+        CdExtensionStart(MachineOptions{}, CdClock{}, ignored);
     }
     void Start(MachineOptions options) {
         MachineStop();
@@ -75,6 +80,8 @@ class CdAudioTest : public ::testing::Test {
         CdAudio.FirstDrive = CdDriveLetter;
     }
     RecordingDevice device;
+    // Removed after TearDown, once the drive has let go of its disc.
+    TestFolder folder;
 };
 
 struct RequestCase {
@@ -365,7 +372,6 @@ std::string WriteThreeTrackDisc(const TestFolder& folder) {
 }
 
 TEST_F(CdAudioTest, SurveyOfADisc) {
-    TestFolder folder;
     MachineOptions options;
     options.cdPath = WriteThreeTrackDisc(folder);
     Start(options);
@@ -408,7 +414,6 @@ TEST_F(CdAudioTest, SurveyOfAnEmptyDriveFindsNoDisc) {
 }
 
 TEST_F(CdAudioTest, SurveyWithTheTrayOpenKeepsWhatTheDriveSaidThen) {
-    TestFolder folder;
     MachineOptions options;
     options.cdPath = WriteThreeTrackDisc(folder);
     options.cdDoorOpen = true;

@@ -304,7 +304,7 @@ TEST(CdDisc, TracksADiscCannotHaveAreLeftOutWithOneLine) {
         SCOPED_TRACE(dir.string());
         std::filesystem::create_directory(dir);
         for (const char* name : c.files)
-            WriteSoundFile(dir / name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441, 588);
+            WriteSoundFile((dir / name).string(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441, 588);
         std::string error, note = "?";
         auto disc = LoadCdDisc(dir.string(), error, &note);
         ASSERT_TRUE(disc) << error;
@@ -544,7 +544,14 @@ class CdDriverTest : public ::testing::Test {
         header = StaticData(32);
         block = StaticData(32);
     }
-    void TearDown() override { MachineStop(); }
+    void TearDown() override {
+        MachineStop();
+        // The drive, with the disc files it holds open, stays until the next
+        // start: one without a disc lets it go, so that the folder can go too
+        // (Windows deletes no open file).
+        std::string ignored;
+        CdExtensionStart(MachineOptions{}, CdClock{}, ignored);
+    }
 
     // An I/O-control request: command, then the control block's bytes.
     uint16_t Ioctl(uint8_t command, std::vector<uint8_t> bytes, uint16_t length = 16) {
@@ -585,10 +592,11 @@ class CdDriverTest : public ::testing::Test {
     }
 
     FarPointer header, block;
+    // Removed after TearDown, once the drive has let go of its disc.
+    TestFolder folder;
 };
 
 TEST_F(CdDriverTest, AnswersFillOnlyTheFieldsOfTheirRequest) {
-    TestFolder folder;
     std::vector<int16_t> silence(2 * 750 * 588, 0);
     WriteBytes(folder / "a.bin", silence.data(), silence.size() * 2);
     WriteText(folder / "a.cue",
@@ -618,7 +626,6 @@ TEST_F(CdDriverTest, AnswersFillOnlyTheFieldsOfTheirRequest) {
 }
 
 TEST_F(CdDriverTest, PlayIsBusyUntilStoppedAndChecksItsRange) {
-    TestFolder folder;
     std::vector<int16_t> tone = ToneFrames(441, 750 * 588);
     WriteBytes(folder / "a.bin", tone.data(), tone.size() * 2);
     WriteText(folder / "a.cue", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
@@ -638,7 +645,6 @@ TEST_F(CdDriverTest, PlayIsBusyUntilStoppedAndChecksItsRange) {
 }
 
 TEST_F(CdDriverTest, RecordingHearsEachRequestAtItsMachineTimeToTheFrame) {
-    TestFolder folder;
     std::vector<int16_t> tone = ToneFrames(441, 750 * 588);
     for (size_t i = 0; i < tone.size(); i += 2) tone[i] = tone[i + 1] = 1000;  // never 0
     WriteBytes(folder / "a.bin", tone.data(), tone.size() * 2);

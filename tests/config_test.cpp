@@ -101,7 +101,7 @@ class ConfigRun : public testing::Test {
         const char* old = std::getenv("XDG_CONFIG_HOME");
         if (old) savedXdg_ = old;
         hadXdg_ = old != nullptr;
-        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "xdg").string().c_str(), 1);
     }
     void TearDown() override {
         if (hadXdg_) {
@@ -231,7 +231,10 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
           "door = open\n");
     Parsed p = Parse({});
     ASSERT_FALSE(p.code) << p.err;
-    std::string f = DefaultFile().string();
+    // Named as the game names it: $XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf.
+    std::string f = (dir_ / "xdg").string() + "/zelkaroo/zelkaroo.conf";
+    // A name from the root (on Windows, from the root of the file's drive).
+    std::string missing = (fs::path(f).root_name() / "/no/such/folder").generic_string();
     std::vector<std::string> expected = {
         f + ":2: fullscreen = maybe: expected yes or no",
         f + ":3: scaler = smooth: 'smooth' is none of sharp or nearest",
@@ -243,7 +246,7 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
             "sees Alt itself)",
         f + ":13: Down = F12: F12 already gives screenshot",
         f + ":15: Left = Trigger: unknown pad input 'Trigger'",
-        f + ":17: data = /no/such/folder: '/no/such/folder' is not a folder",
+        f + ":17: data = /no/such/folder: '" + missing + "' is not a folder",
     };
     std::vector<std::string> lines;
     std::istringstream err(p.err);
@@ -358,9 +361,11 @@ TEST(ConfigEdit, AFileIsMadeWithItsFolderAndReplacedWhole) {
     std::string why;
     ASSERT_TRUE(WriteConfigKeys(file.string(), "window", {{"fullscreen", "yes"}}, why)) << why;
     ASSERT_TRUE(WriteConfigKeys(file.string(), "window", {{"fullscreen", "no"}}, why)) << why;
-    std::ifstream in(file);
     std::stringstream text;
-    text << in.rdbuf();
+    {
+        std::ifstream in(file);
+        text << in.rdbuf();
+    }  // closed before the folder goes: Windows deletes no open file
     ConfigText t = ParseConfigText(text.str(), file.string());
     ASSERT_EQ(t.lines.size(), 1u) << text.str();
     EXPECT_EQ(t.lines[0].value, "no");

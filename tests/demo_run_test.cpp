@@ -394,8 +394,11 @@ TEST(FinalState, ARunThatIsNoDemoWritesItToo) {
     ConsoleMirrorTo(&console, false);
     EXPECT_EQ(RunProgram(o, nullptr, ExitWith3), 3);
     ConsoleMirrorTo(nullptr, false);
-    std::ifstream in(o.finalStatePath);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string text;
+    {
+        std::ifstream in(o.finalStatePath);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }  // closed before the folder goes: Windows deletes no open file
     EXPECT_EQ(text.rfind("mode text\n", 0), 0u) << text;
     EXPECT_NE(text.find("zelkaroo.001 error 2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("exit 3\n"), std::string::npos) << text;

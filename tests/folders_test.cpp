@@ -36,6 +36,14 @@ TEST(DefaultDataFolder, FollowsXdgDataHomeOrTheHomeFolderAndHeadlessTheCurrentOn
         {"no home, but XDG_DATA_HOME", {"/data", "", "", ""}, false, "/data/zelkaroo"},
         {"headless", {"/data", "", "", "/home/ann"}, true, "."},
         {"headless without a home", {"", "", "", ""}, true, "."},
+#ifdef _WIN32  // %USERPROFILE% and Windows paths with a drive
+        {"a Windows home",
+         {"", "", "", "C:\\Users\\ann"},
+         false,
+         "C:\\Users\\ann/.local/share/zelkaroo"},
+        {"with a trailing backslash", {"D:\\data\\", "", "", ""}, false, "D:\\data\\zelkaroo"},
+        {"a drive without its root: relative", {"", "", "", "C:ann"}, false, ""},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -85,10 +93,17 @@ TEST_F(FolderFiles, MakeFoldersMakesTheMissingOnesPrivate) {
     const fs::path data = dir_ / "share" / "zelkaroo";
     ASSERT_TRUE(MakeFolders(data.string(), error)) << error;
     ASSERT_TRUE(fs::is_directory(data));
+#ifndef _WIN32  // Windows has no mode bits; a folder there is as private as its parent
     struct stat st;
     ASSERT_EQ(stat(data.string().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
     EXPECT_TRUE(MakeFolders(data.string(), error)) << "an existing folder is fine";
+#ifdef _WIN32  // from the root of a drive, either slash
+    const fs::path onDrive = fs::absolute(dir_) / "drive" / "a/b";
+    ASSERT_TRUE(MakeFolders(onDrive.string(), error)) << error;
+    EXPECT_TRUE(fs::is_directory(dir_ / "drive" / "a" / "b"));
+#endif
     std::ofstream(dir_ / "file") << "x";
     EXPECT_FALSE(MakeFolders((dir_ / "file" / "zelkaroo").string(), error));
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;

@@ -327,12 +327,16 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
     const Case cases[] = {
         {"a folder where the temporary file goes", false,
          [](const fs::path& d) { fs::create_directory(d / "zelkaroo.tmp"); }, 5},
+#ifndef _WIN32  // the full disk is a file-size limit, which only POSIX has
         {"a full disk", false, [](const fs::path&) {}, 101, true},
+#endif
+#ifndef _WIN32  // a read-only folder on Windows still takes new files
         {"a read-only folder", true,
          [](const fs::path& d) {
              fs::permissions(d, fs::perms::owner_read | fs::perms::owner_exec);
          },
          5},
+#endif
         {"a read-only file", true,
          [](const fs::path& d) { fs::permissions(d / "zelkaroo.001", fs::perms::owner_read); }, 5},
     };
@@ -348,8 +352,10 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
         ClearTable();
 
         {
+#ifndef _WIN32
             std::optional<SizeLimit> limit;
             if (c.fullDisk) limit.emplace(1000);
+#endif
             EXPECT_EQ(Run(Save), c.exitCode);
         }
         EXPECT_TRUE(Reported(c.exitCode)) << console_;

@@ -47,7 +47,9 @@ class HostFiles : public ::testing::Test {
 TEST_F(HostFiles, OnlyARegularFileWithinTheLimitIsRead) {
     Put("small", "wait 5\n");
     Put("big", std::string(101, 'x'));
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+#endif
     fs::create_directory(dir_ / "folder");
     struct Case {
         std::string path;
@@ -56,9 +58,13 @@ TEST_F(HostFiles, OnlyARegularFileWithinTheLimitIsRead) {
     const Case cases[] = {
         {Path("small"), nullptr},
         {Path("big"), "is larger than 100 bytes"},
-        {Path("pipe"), "is not a regular file"},  // at once, not waiting for a writer
         {Path("folder"), "is not a regular file"},
+#ifdef _WIN32
+        {"NUL", "is not a regular file"},
+#else
+        {Path("pipe"), "is not a regular file"},  // at once, not waiting for a writer
         {"/dev/zero", "is not a regular file"},
+#endif
         {Path("missing"), "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -79,13 +85,18 @@ TEST_F(HostFiles, AWriteReplacesTheFileWholeAndKeepsItsPermissions) {
     std::string error;
     ASSERT_TRUE(WriteHostFile(Path("demo"), Bytes("new content"), error)) << error;
     EXPECT_EQ(Get(Path("demo")), "new content");
+#ifndef _WIN32  // mode bits are POSIX's
     EXPECT_EQ(fs::status(dir_ / "demo").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_FALSE(fs::exists(dir_ / "demo.part"));
     ASSERT_TRUE(WriteHostFile(Path("fresh"), Bytes(""), error)) << error;
     EXPECT_EQ(fs::file_size(dir_ / "fresh"), 0u);
 }
 
+// Named pipes and symbolic links as POSIX has them: on Windows a pipe is no
+// file in a folder and a link needs privileges, so these are POSIX's alone.
+#ifndef _WIN32
 TEST_F(HostFiles, WhatIsNotARegularFileIsNeverReplaced) {
     ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
     fs::create_directory(dir_ / "folder");
@@ -123,9 +134,13 @@ TEST_F(HostFiles, ALinkKeepsPointingAndItsTargetIsReplaced) {
     EXPECT_FALSE(fs::exists(dir_ / "shared/scores.png.part"));
 }
 
+#endif
+
 TEST_F(HostFiles, APlantedTemporaryIsRemovedNeverWrittenThrough) {
     Put("victim", "keep me");
+#ifndef _WIN32
     fs::create_symlink(dir_ / "victim", dir_ / "demo.part");
+#endif
     Put("shot.part", "stale from a crash");
     std::string error;
     ASSERT_TRUE(WriteHostFile(Path("demo"), Bytes("demo"), error)) << error;
@@ -137,6 +152,7 @@ TEST_F(HostFiles, APlantedTemporaryIsRemovedNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(dir_ / "shot.part"));
 }
 
+#ifndef _WIN32  // the full disk is a file-size limit, which only POSIX has
 TEST_F(HostFiles, AFailedWriteLeavesTheOldFileAndNothingElse) {
     Put("demo", "the old demo");
     std::string error;
@@ -150,5 +166,6 @@ TEST_F(HostFiles, AFailedWriteLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(Get(Path("demo")), "the old demo");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
 }
+#endif
 
 }  // namespace

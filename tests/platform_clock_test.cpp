@@ -77,6 +77,9 @@ TEST_F(Clock, AHeadlessRunEndsWithCode124AtItsTimeout) {
 // ---------------------------------------------------------------------------
 // Signals: the machine holds Alt+X; a program that does not leave is stopped
 // 3 s later (at once on a second signal), with 128 + the signal's number.
+// POSIX signals, raised in the process: Windows has none to raise (Ctrl+C
+// comes to a console control handler there), so these are POSIX's alone.
+#ifndef _WIN32
 
 bool sawQuit = false;
 void IgnoresTheQuitKeys() {
@@ -111,5 +114,6 @@ TEST(Signals, AProgramThatDoesNotLeaveIsStoppedAfterTheGraceTime) {
     EXPECT_GE(WallClockNs() - start, 3'000'000'000u);
     EXPECT_EQ(RunHeadless(GetsTwoSignals), 128 + SIGINT);
 }
+#endif
 
 }  // namespace

@@ -2,6 +2,12 @@
 // The DOS console on the text screen and its mirror on standard output.
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -134,16 +140,40 @@ class ConsoleOnStandardOutput : public ::testing::Test {
         MachineStart(options, nullptr);
         ResetConsole(true);
     }
+    // A pipe, binary on Windows (as the game's own standard output is there).
+    static int MakePipe(int ends[2]) {
+#ifdef _WIN32
+        return _pipe(ends, 65536, _O_BINARY);
+#else
+        return pipe(ends);
+#endif
+    }
     void RedirectToPipe() {
-        ASSERT_EQ(pipe(pipe_), 0);
+        ASSERT_EQ(MakePipe(pipe_), 0);
+#ifndef _WIN32
         fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
+#endif
         Redirect(pipe_[1]);
+    }
+    // How much the pipe holds now: a read takes no more, so it never waits.
+    size_t Waiting() const {
+#ifdef _WIN32
+        DWORD bytes = 0;
+        HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(pipe_[0]));
+        return PeekNamedPipe(h, nullptr, 0, nullptr, &bytes, nullptr) ? bytes : 0;
+#else
+        return 256;  // the pipe does not block
+#endif
     }
     std::string Written() {
         std::fflush(stdout);
         std::string text;
         char buffer[256];
-        for (ssize_t n; (n = read(pipe_[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        for (size_t want; (want = std::min(sizeof buffer, Waiting())) > 0;) {
+            const auto n = read(pipe_[0], buffer, unsigned(want));
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+        }
         return text;
     }
     int saved_ = -1;
@@ -164,13 +194,19 @@ TEST_F(ConsoleOnStandardOutput, ASignalEndsTheColoursOnlyWhenALineLeftThemOn) {
 }
 
 TEST_F(ConsoleOnStandardOutput, AFailingOutputStopsTheCopyWithOneLineOnStandardError) {
+#ifdef _WIN32
+    const char* outputs[] = {"pipe"};  // Windows has no full device
+#else
     const char* outputs[] = {"pipe", "/dev/full"};
+#endif
     for (const char* output : outputs) {
         SCOPED_TRACE(output);
+#ifdef SIGPIPE
         std::signal(SIGPIPE, SIG_IGN);  // as the machine has it
+#endif
         if (std::string(output) == "pipe") {
             int ends[2];
-            ASSERT_EQ(pipe(ends), 0);
+            ASSERT_EQ(MakePipe(ends), 0);
             close(ends[0]);  // nobody reads: a broken pipe
             Redirect(ends[1]);
         } else {
@@ -192,7 +228,9 @@ TEST_F(ConsoleOnStandardOutput, AFailingOutputStopsTheCopyWithOneLineOnStandardE
         EXPECT_EQ(row, std::string("T\x07o\x07p\x07 \x07"
                                    "1\x07"
                                    "0\x07"));
+#ifdef SIGPIPE
         std::signal(SIGPIPE, SIG_DFL);
+#endif
     }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pc/dos/folder.h"
 #include "pc/dos/host_folder.h"
@@ -99,7 +100,11 @@ TEST_F(DosFiles, ReadWriteSeekSizeAndAShortReadIsNotAnError) {
     ASSERT_EQ(DosCreate("ZELKAROO.001", h), 0);
     EXPECT_EQ(DosClose(h), 0);
     EXPECT_EQ(Get("zelkaroo.001"), "");
-    EXPECT_FALSE(fs::exists(dir_ / "ZELKAROO.001"));
+    // The file kept its name (on Windows too, where any case finds it).
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"zelkaroo.001"});
 }
 
 TEST_F(DosFiles, ClosedAndUnknownHandlesAreInvalid) {
@@ -133,8 +138,10 @@ TEST_F(DosFiles, WritingAReadOnlyFileOrFolderIsAccessDenied) {
     DosHandle h = 0;
     EXPECT_EQ(DosOpen("locked.dat", DosAccess::Write, h), 5);
     EXPECT_EQ(DosCreate("locked.dat", h), 5);
+#ifndef _WIN32  // a read-only folder on Windows still takes new files
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(DosCreate("new.dat", h), 5);
+#endif
 }
 
 TEST_F(DosFiles, ReplaceRenamesOverTheTargetAndDeleteRemoves) {
@@ -170,6 +177,10 @@ TEST(DosErrors, HostErrorsMapToDosNumbersInOnePlace) {
     }
 }
 
+// A full disk is a file-size limit, named pipes and symbolic links are
+// POSIX's: these tests are POSIX's alone (a pipe is no file in a folder on
+// Windows, and a link needs privileges there).
+#ifndef _WIN32
 TEST_F(DosFiles, AFullDiskIsAWriteError) {
     DosHandle h = 0;
     ASSERT_EQ(DosCreate("full", h), 0);
@@ -253,6 +264,8 @@ TEST_F(DosFiles, ReplaceOverALinkReplacesItsTarget) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "zelkaroo.001"));
     EXPECT_EQ(Get("zelkaroo.tmp"), "newer");
 }
+
+#endif
 
 TEST_F(DosFiles, AShortReadIsNamedForTheReportOfADiskReadError) {
     Put("zelkaroo.001", std::string(40, 'x'));

@@ -322,6 +322,7 @@ TEST_F(Startup, ATableThatCannotBeReadStopsTheStartAndIsLeftAlone) {
     EXPECT_NE(console_.find("Top 10 data...Runtime error 5 at "), std::string::npos) << console_;
 }
 
+#ifndef _WIN32  // a file that can be written but not read is POSIX's; Windows has none
 TEST_F(Startup, ATableWithoutReadPermissionIsNotWiped) {
     if (geteuid() == 0) GTEST_SKIP() << "the superuser reads it all the same (the case above)";
     std::ofstream(dir_ / "zelkaroo.001", std::ios::binary) << std::string(1500, '\x07');
@@ -331,6 +332,7 @@ TEST_F(Startup, ATableWithoutReadPermissionIsNotWiped) {
     std::ifstream in(dir_ / "zelkaroo.001", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(1500, '\x07'));
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // The farewell.

@@ -116,9 +116,11 @@ TEST(TraceFile, HoldsTheHeaderThenOneLinePerFrameOfEachGame) {
     TraceClose();
     MachineStop();
 
-    std::ifstream in(path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }  // closed before it goes: Windows deletes no open file
     std::filesystem::remove(path);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], TraceHeader);

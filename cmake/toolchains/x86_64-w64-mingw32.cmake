@@ -22,10 +22,16 @@ set(ENV{PKG_CONFIG_LIBDIR} ${ZELKAROO_MINGW_PREFIX}/lib/pkgconfig)
 # Static libraries need their own dependencies named too.
 set(PKG_CONFIG_ARGN --static CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# zlib comes with an import library for its DLL beside the archive: the
+# archive it is, so that the .exe needs no DLL beyond Windows' own.
+set(ZLIB_USE_STATIC_LIBS ON)
 # Debian's opus is built with _FORTIFY_SOURCE, whose checks mingw keeps in libssp.
 set(CMAKE_C_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
 
 # A wine prefix of the build's own, so that a build never touches ~/.wine
 # (scripts/cross-build.sh sets it up once before the build).
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all wine)
+# No installer of .NET or the HTML engine is offered either, should wine
+# update the prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml= wine)

@@ -162,10 +162,15 @@ bool WriteConfigKeys(const std::string& path, std::string_view section, const Co
     }
     bool ok = std::fwrite(updated.data(), 1, updated.size(), f) == updated.size();
     if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        why = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
+    if (!ok) why = std::strerror(errno);
+    if (ok) {
+        // Over the old file in one step (std::rename refuses that on Windows).
+        fs::rename(temporary, path, error);
+        if (error) {
+            why = error.message();
+            ok = false;
+        }
     }
-    return true;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
 }

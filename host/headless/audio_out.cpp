@@ -5,6 +5,11 @@
 #include "host/headless/audio_out.h"
 
 #include <sndfile.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "pc/host_file.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -28,12 +33,20 @@ bool WavRecorder::Open(const std::string& path, std::string& error) {
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     errno = 0;
+#ifdef _WIN32
+    SetLastError(0);
+#endif
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) {
+        int why = errno;
+#ifdef _WIN32
+        // libsndfile opens with Windows calls there, which leave errno alone.
+        if (why == 0 && GetLastError() != 0) why = ErrnoFromWindows(GetLastError());
+#endif
         // libsndfile's own words for a failed open are of its own making;
         // the system's are the ones a player knows.
-        error = "--audio-out: " + path + ": cannot be written: " +
-                (errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
+        error = "--audio-out: " + path +
+                ": cannot be written: " + (why != 0 ? std::strerror(why) : sf_strerror(nullptr));
         return false;
     }
     framesWritten_ = 0;

@@ -14,7 +14,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 host=x86_64-w64-mingw32
-packages=(libogg libvorbis flac opus libsndfile libcue libsamplerate libpng1.6 googletest cli11)
+packages=(libogg libvorbis flac opus lame mpg123 libsndfile libcue libsamplerate libpng1.6 googletest cli11)
+# The mirror holds no files of bookworm's libinih source: it comes from the
+# next release's sources (the same one-file library, a few fixes on).
+next_release=trixie
+next_packages=(libinih)
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
@@ -44,12 +48,34 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     $sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}" >&2
 fi
 
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/zelkaroo"
+
+# The next release's source index, in an apt state of our own beside the
+# cache (the system's apt configuration is left as it is): deb-src entries
+# for the same archives as the configured release, one release on.
+next_state="$cache/apt-$next_release"
+next_apt=(-o "Dir::Etc::SourceList=$next_state/sources.list" -o "Dir::Etc::SourceParts=$next_state/none"
+    -o "Dir::State::Lists=$next_state/lists" -o "Dir::Cache=$next_state/cache")
+refresh_next() {
+    local codename
+    codename="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+    mkdir -p "$next_state/lists/partial" "$next_state/none" "$next_state/cache/archives/partial"
+    apt-get indextargets --format '$(TARGET_OF) $(REPO_URI) $(RELEASE) $(COMPONENT)' |
+        awk -v r="$codename" -v n="$next_release" '$1 == "deb" && $3 == r { print "deb-src", $2, n, $4 }' |
+        sort -u >"$next_state/sources.list"
+    [[ -s "$next_state/sources.list" ]] || { log "no deb entry for $codename to derive $next_release from"; return 1; }
+    apt-get "${next_apt[@]}" update >&2
+}
+compgen -G "$next_state/lists/*Sources" >/dev/null || refresh_next
+
 versions=""
 for p in "${packages[@]}"; do
-    versions+="$p=$(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | head -n 1);"
+    versions+="$p=$(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | sort -urV | head -n 1);"
+done
+for p in "${next_packages[@]}"; do
+    versions+="$p=$(apt-cache "${next_apt[@]}" showsrc "$p" | sed -n 's/^Version: //p' | sort -urV | head -n 1);"
 done
 key="$( (echo "$versions"; cat "$0") | sha256sum | cut -c1-12)"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zelkaroo"
 prefix="$cache/mingw-posix-$key"
 if [[ -f "$prefix/.complete" ]]; then
     echo "$prefix"
@@ -57,6 +83,8 @@ if [[ -f "$prefix/.complete" ]]; then
 fi
 rm -rf "$prefix"
 mkdir -p "$prefix"
+# Every configure and CMake build below finds the libraries built here, never the host's.
+export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-windows-libs-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
@@ -74,14 +102,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 
-# fetch PACKAGE: its Debian source unpacked in $work/src-PACKAGE; the newest
-# version the mirror has (an index can be ahead of the files for a moment).
+# fetch PACKAGE [APT-OPTIONS...]: its Debian source unpacked in
+# $work/src-PACKAGE; the newest version the mirror has (an index can be ahead
+# of the files for a moment). A missing upstream signature (.asc) is no
+# loss: apt checks every file it fetches against the signed index.
 fetch() {
     local package="$1" version
-    for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -urV); do
-        rm -f "$work/$package"_*
-        if (cd "$work" && apt-get source --download-only "$package=$version" >&2); then
-            dpkg-source --no-check -x "$work/$package"_*.dsc "$work/src-$package" >/dev/null
+    shift
+    for version in $(apt-cache "$@" showsrc "$package" | sed -n 's/^Version: //p' | sort -urV); do
+        rm -rf "$work/$package"_* "$work/src-$package"
+        (cd "$work" && apt-get "$@" source --download-only "$package=$version" >&2) || true
+        if dpkg-source --no-check -x "$work/$package"_*.dsc "$work/src-$package" >/dev/null 2>&1; then
             return 0
         fi
     done
@@ -119,6 +150,30 @@ autobuild() {
         { tail -n 40 "$work/$package.log" >&2; return 1; }
 }
 
+# inih: one C file, compiled as Debian's build does it (the handler is told
+# the line number), with the pkg-config file its build would install.
+inih() {
+    local src="$work/src-libinih" version
+    log "building libinih"
+    fetch libinih "${next_apt[@]}" || { refresh_next && fetch libinih "${next_apt[@]}"; }
+    version="$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version | sed 's/-[^-]*$//')"
+    $host-gcc-posix -O2 -DINI_HANDLER_LINENO=1 -c "$src/ini.c" -o "$work/ini.o"
+    $host-ar rcs "$prefix/lib/libinih.a" "$work/ini.o"
+    mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+    cp "$src/ini.h" "$prefix/include/"
+    cat >"$prefix/lib/pkgconfig/inih.pc" <<PC
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: inih
+Description: simple .INI file parser
+Version: $version
+Libs: -L\${libdir} -linih
+Cflags: -I\${includedir}
+PC
+}
+
 build libogg -DINSTALL_DOCS=OFF
 build libvorbis
 # mingw has no _FORTIFY_SOURCE functions (without libssp): flac and opus
@@ -126,13 +181,19 @@ build libvorbis
 build flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
     -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
 autobuild opus --disable-doc --disable-extra-programs --disable-stack-protector --disable-hardening
-build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF \
-    -DENABLE_CPACK=OFF
+# MP3: lame encodes, mpg123 decodes (its own CPU-dispatching decoder, as
+# Debian builds it for amd64).
+autobuild lame --disable-frontend --disable-gtktest --disable-decoder
+autobuild mpg123 --with-audio=dummy --with-default-audio=dummy --disable-modules --disable-network
+build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=ON \
+    -DINSTALL_MANPAGES=OFF -DENABLE_CPACK=OFF
+grep -q 'HAVE_MPEG 1' "$work/build-libsndfile/src/config.h" || { log "libsndfile was built without MP3"; exit 1; }
 build libcue
 build libsamplerate -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 build libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF
 build googletest -Dgtest_disable_pthreads=OFF
 build cli11 -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF
+inih
 touch "$prefix/.complete"
 log "installed in $prefix"
 echo "$prefix"

@@ -2,9 +2,11 @@
 // A file-size limit on this process: writes past it fail with EFBIG, as
 // writes to a full disk fail with ENOSPC, and unlike permissions it stops
 // the superuser too. SIGXFSZ, which would end the process, is ignored while
-// it holds.
+// it holds. Windows has no such limit (nor SIGXFSZ): the full-disk tests
+// that use it are compiled only on POSIX.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/resource.h>
 
 #include <csignal>
@@ -28,3 +30,4 @@ class SizeLimit {
   private:
     rlimit saved_{};
 };
+#endif

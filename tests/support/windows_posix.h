@@ -5,10 +5,15 @@
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#include <process.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 // A new folder from a template ending in XXXXXX, as mkdtemp makes it.
 inline char* mkdtemp(char* path) {
@@ -17,9 +22,24 @@ inline char* mkdtemp(char* path) {
     return _mkdir(path) == 0 ? path : nullptr;
 }
 
-// Nobody is the superuser here.
+// Windows has no superuser id. What the tests ask is whether this user
+// writes through read-only files (wine run by root does, as root does on
+// Linux), so that is what is tried, once: 0 when it does.
 inline int geteuid() {
-    return 1000;
+    static const int id = [] {
+        const std::filesystem::path probe = std::filesystem::temp_directory_path() /
+                                            ("zelkaroo-read-only-" + std::to_string(_getpid()));
+        std::FILE* f = std::fopen(probe.string().c_str(), "wb");
+        if (f == nullptr) return 1000;
+        std::fclose(f);
+        _chmod(probe.string().c_str(), _S_IREAD);
+        f = std::fopen(probe.string().c_str(), "r+b");
+        if (f) std::fclose(f);
+        _chmod(probe.string().c_str(), _S_IREAD | _S_IWRITE);
+        std::remove(probe.string().c_str());
+        return f ? 0 : 1000;
+    }();
+    return id;
 }
 
 inline int setenv(const char* name, const char* value, int overwrite) {
