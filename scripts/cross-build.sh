@@ -68,9 +68,10 @@ build="$root/build-$target"
 if [[ "$target" == windows && ! -f "$build/wine/system.reg" ]]; then
     # The build's own wine prefix (never ~/.wine), made once before anything
     # runs in it; without .NET and the HTML engine, whose installers would
-    # otherwise ask on a desktop whether to download them.
+    # otherwise ask on a desktop whether to download them, and without menu
+    # entries on the desktop of the one who builds.
     mkdir -p "$build"
-    WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d \
         wineboot --init </dev/null >/dev/null 2>&1 || true
     WINEPREFIX="$build/wine" wineserver --wait || true
 fi

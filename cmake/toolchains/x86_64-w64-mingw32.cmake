@@ -32,6 +32,6 @@ set(CMAKE_CXX_STANDARD_LIBRARIES "-lssp" CACHE STRING "")
 # A wine prefix of the build's own, so that a build never touches ~/.wine
 # (scripts/cross-build.sh sets it up once before the build).
 # No installer of .NET or the HTML engine is offered either, should wine
-# update the prefix.
+# update the prefix, nor are menu entries made.
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml= wine)
+    WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d wine)
