@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Cross-builds the game for each target given (default: both) and
 # runs its tests under the target's emulator: every unit test, then the
-# stored demos and the golden game, each compared byte for
+# stored demos, the long runs and the golden game, each compared byte for
 # byte with the results made on x86-64.
 #
 #   scripts/cross-test.sh [aarch64] [windows]

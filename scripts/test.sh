@@ -59,7 +59,7 @@ echo "== the browser build, played in headless Chromium"
 "$root/scripts/web-test.sh" "$root/build-test/zelkaroo"
 
 # The same game on other machines: cross builds whose unit tests, stored
-# demos and golden game run under emulation and must give the
+# demos, long runs and golden game run under emulation and must give the
 # x86-64 results byte for byte (ZELKAROO_CROSS_TARGETS="" leaves them out).
 cross="${ZELKAROO_CROSS_TARGETS-aarch64 windows}"
 if [[ -n "$cross" ]]; then

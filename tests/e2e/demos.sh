@@ -9,56 +9,14 @@
 #
 #   bash demos.sh <path-to-zelkaroo> <source-dir> <build-dir>
 set -euo pipefail
-
-game="${1:?usage: demos.sh <zelkaroo> <source-dir> <build-dir>}"
-source_dir="${2:?usage: demos.sh <zelkaroo> <source-dir> <build-dir>}"
+source "$(dirname "$0")/replay_lib.bash" "$0" "$@"
 demos="$source_dir/tests/demos"
-work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-demos-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-fail() {
-    echo "demos: FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# A player's folder with a high-score file of their own, which no replay may
-# touch.
-player="$work/player"
-mkdir -p "$player"
-head -c 1500 /dev/urandom >"$player/zelkaroo.001"
-player_sum="$(sha256sum <"$player/zelkaroo.001")"
-
-check_player_folder() {
-    [[ "$(sha256sum <"$player/zelkaroo.001")" == "$player_sum" ]] ||
-        fail "$1: the player's high-score file was changed"
-    [[ "$(ls "$player")" == "zelkaroo.001" ]] || fail "$1: files appeared in the folder: $(ls "$player")"
-}
-
-# replay NAME.zdm OUT [options...]: sets $rc; OUT.state, OUT.csv, OUT.err.
-replay() {
-    local demo="$1" out="$2"
-    shift 2
-    set +e
-    "$game" --headless --playdemo "$demo" --dir "$player" --trace "$out.csv" \
-        --final-state "$out.state" "$@" >"$out.out" 2>"$out.err"
-    rc=$?
-    set -e
-}
 
 count=0
 for demo in "$demos"/*.zdm; do
     name="$(basename "$demo" .zdm)"
     count=$((count + 1))
-    replay "$demo" "$work/$name"
-    [[ $rc -eq 0 ]] || { fail "$name: exit code $rc: $(head -c 300 "$work/$name.err")"; continue; }
-    {
-        cat "$work/$name.state"
-        echo "trace $(sha256sum <"$work/$name.csv" | cut -d' ' -f1)"
-    } >"$work/$name.hash"
-    diff -u "$demos/$name.hash" "$work/$name.hash" >&2 ||
-        fail "$name: the replay did not end as the recording did (re-record on purpose with tests/demos/record.sh)"
-    check_player_folder "$name"
+    replay_matches "$demo" "$work/$name" tests/demos/record.sh || continue
 
     set +e
     line="$("$game" --timedemo "$demo" 2>"$work/$name.timedemo.err")"
@@ -124,8 +82,4 @@ rc=$?
 set -e
 [[ $rc -eq 64 ]] || fail "--playdemo with --seed: exit code $rc, expected 64"
 
-if ((failures > 0)); then
-    echo "demos: $failures check(s) failed" >&2
-    exit 1
-fi
-echo "demos: ok ($count demos)"
+finish
