@@ -219,7 +219,7 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
     Parsed p = Parse({});
     ASSERT_FALSE(p.code) << p.err;
     // Named as the game names it: $XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf.
-    std::string f = (dir_ / "config").string() + "/zelkaroo/zelkaroo.conf";
+    std::string f = xdg_.Config() + "/zelkaroo/zelkaroo.conf";
     // A name from the root (on Windows, from the root of the file's drive).
     std::string missing = (fs::path(f).root_name() / "/no/such/folder").generic_string();
     std::vector<std::string> expected = {
