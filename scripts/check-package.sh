@@ -18,14 +18,15 @@ fail() {
 }
 
 echo "-- lintian"
-lintian "$deb" 2>&1 |
-  grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
-# The programs are built hardened (scripts/package.sh): fortified calls, and
+# One run of lintian, shown, and read for errors and for the hardening the
+# programs are built with (scripts/package.sh): fortified calls, and
 # relocations bound and made read-only at start-up.
-if lintian -I "$deb" 2>/dev/null | grep -q 'hardening-no-'; then
-  fail "a program is built without the hardening flags: $(lintian -I "$deb" 2>/dev/null | grep -o 'hardening-no-[a-z-]*' | sort -u | tr '\n' ' ')"
-fi
+lint_ok=yes
+report="$(lintian -I --fail-on error "$deb" 2>&1)" || lint_ok=no
+grep -v 'running with root privileges' <<<"$report" || true
+[[ $lint_ok == yes ]] || fail "lintian reports errors"
+hardening="$(grep -o 'hardening-no-[a-z-]*' <<<"$report" | sort -u | tr '\n' ' ' || true)"
+[[ -z $hardening ]] || fail "a program is built without the hardening flags: $hardening"
 
 echo "-- unpacked into $work/root"
 dpkg-deb -x "$deb" "$work/root"
