@@ -29,11 +29,15 @@ uint16_t DosErrorFromErrno(int error, DosOperation operation) {
         default:
             break;
     }
+    return DosErrorOfOperation(operation);  // ENOSPC, EIO, EFBIG, ...
+}
+
+uint16_t DosErrorOfOperation(DosOperation operation) {
     switch (operation) {
         case DosOperation::Read:
             return DiskReadError;
         case DosOperation::Write:
-            return DiskWriteError;  // ENOSPC, EIO, EFBIG, ...
+            return DiskWriteError;
         default:
             return FileAccessDenied;
     }

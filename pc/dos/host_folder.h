@@ -25,3 +25,6 @@ uint16_t DosErrorFromErrno(int error, DosOperation operation);
 // The same for the errors of the Windows calls (GetLastError).
 uint16_t DosErrorFromWindows(unsigned long error, DosOperation operation);
 #endif
+// A host error neither table names: a read or a write error for those, else
+// access denied (a full disk, a failing device, ...).
+uint16_t DosErrorOfOperation(DosOperation operation);

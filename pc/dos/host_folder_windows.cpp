@@ -196,12 +196,5 @@ uint16_t DosErrorFromWindows(unsigned long error, DosOperation operation) {
         default:
             break;
     }
-    switch (operation) {
-        case DosOperation::Read:
-            return DiskReadError;
-        case DosOperation::Write:
-            return DiskWriteError;  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, ...
-        default:
-            return FileAccessDenied;
-    }
+    return DosErrorOfOperation(operation);  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL, ...
 }
