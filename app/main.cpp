@@ -4,7 +4,7 @@
 // --headless) and runs the game's main sequence.
 #include "app/run.h"
 #include "app/zelkaroo.h"
-#include "game/game.h"
+#include "program/game/game.h"
 
 #ifdef ZELKAROO_HAVE_WINDOW
 #include "host/sdl/window.h"

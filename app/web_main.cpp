@@ -6,7 +6,7 @@
 
 #include "app/run.h"
 #include "app/zelkaroo.h"
-#include "game/game.h"
+#include "program/game/game.h"
 #include "host/web/web_host.h"
 
 namespace {

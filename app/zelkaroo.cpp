@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/zelkaroo.h"
 
-#include "game/highscores.h"
-#include "game/settings.h"
-#include "game/startup.h"
+#include "program/game/highscores.h"
+#include "program/game/settings.h"
+#include "program/game/startup.h"
 
 ProgramFacts ZelkarooFacts() {
     ProgramFacts facts;

@@ -19,7 +19,7 @@
 #include "app/zelkaroo.h"
 #include "demo/demo.h"
 #include "demo/demo_run.h"
-#include "game/game.h"
+#include "program/game/game.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"

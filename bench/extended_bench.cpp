@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/real48.h"
+#include "numeric/real48.h"
 #include "tests/support/x87.h"
 
 namespace {

@@ -15,18 +15,18 @@
 #include <memory>
 #include <string>
 
-#include "game/frame.h"
-#include "game/game.h"
-#include "game/pills.h"
-#include "game/playfield.h"
-#include "game/startup.h"
-#include "game/worm.h"
+#include "program/game/frame.h"
+#include "program/game/game.h"
+#include "program/game/pills.h"
+#include "program/game/playfield.h"
+#include "program/game/startup.h"
+#include "program/game/worm.h"
 #include "host/headless/headless.h"
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "text/text.h"
-#include "vga/vga.h"
+#include "program/text/text.h"
+#include "program/vga/vga.h"
 
 namespace {
 

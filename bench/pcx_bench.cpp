@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pcx/pcx.h"
+#include "program/pcx/pcx.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "vga/vga.h"
+#include "program/vga/vga.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <span>
 #include <string>
 
-#include "game/game.h"
-#include "game/highscores.h"
-#include "game/startup.h"
+#include "program/game/game.h"
+#include "program/game/highscores.h"
+#include "program/game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "text/text.h"
-#include "vga/vga.h"
+#include "program/text/text.h"
+#include "program/vga/vga.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     MachineOptions options;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "pcx/pcx.h"
+#include "program/pcx/pcx.h"
 
 namespace {
 

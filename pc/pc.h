@@ -6,7 +6,7 @@
 // window in real time for players, or headless on virtual time for tests.
 //
 // Time belongs to the machine. Game code never reads a clock; it waits with
-// Delay, polls with the key test of keyboard/, and every write to display
+// Delay, polls with the key test of program/keyboard/, and every write to display
 // memory is announced so that the machine can charge it and show it.
 #pragma once
 

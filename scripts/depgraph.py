@@ -14,8 +14,10 @@ Only the program's own code counts: tests, tools, benchmarks and fuzzers
 are left out. Both commands fail (exit 1) on a cycle between folders; the
 link graph also fails on a circle of more than MAX_CIRCLE files, and the
 include graph on a broken layering rule:
-  - the game's modules include nothing of the machine but pc/pc.h;
-  - nothing in pc/ includes demo/, host/ or app/;
+  - the game's modules (program/) include nothing of the machine but pc/pc.h;
+  - the numbers (numeric/) include nothing of the game, and of the machine
+    only pc/pc.h (a 6-byte real out of range is a run-time error);
+  - nothing in pc/ includes program/, numeric/, demo/, host/ or app/;
   - nothing but app/ includes host/sdl/ or host/headless/, and the two
     backends do not include each other;
   - demo/ and host/ include nothing of each other or of app/.
@@ -27,16 +29,16 @@ import sys
 from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-GAME = ["game", "keyboard", "vga", "text", "pcx", "cdaudio"]
-PROGRAM = GAME + ["pc", "demo", "host", "app"]
+PROGRAM = ["program", "numeric", "pc", "demo", "host", "app"]
 # Folders whose parts are shown (and checked for cycles) one by one.
-SPLIT = {"host"}
+SPLIT = {"host", "program"}
 MAX_CIRCLE = 5
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
 def folder_of(path):
-    """host/sdl/window.cpp -> host/sdl; pc/bus/clock.cpp -> pc."""
+    """host/sdl/window.cpp -> host/sdl; program/game/worm.cpp -> program/game;
+    pc/bus/clock.cpp -> pc."""
     parts = path.split("/")
     if parts[0] in SPLIT and len(parts) > 2:
         return parts[0] + "/" + parts[1]
@@ -102,7 +104,7 @@ def report_folders(file_edges):
     nodes = sorted({folder_of(f) for f in file_edges} | set(graph))
     print("folder graph (a -> what a depends on):")
     for node in nodes:
-        print(f"  {node:14} -> {' '.join(sorted(graph[node])) or '(nothing)'}")
+        print(f"  {node:17} -> {' '.join(sorted(graph[node])) or '(nothing)'}")
     cycles = [c for c in strongly_connected(nodes, graph) if len(c) > 1]
     for cycle in cycles:
         print(f"error: the folders {', '.join(cycle)} depend on each other in a cycle")
@@ -123,10 +125,12 @@ def layering_problems(path, included):
     top = path.split("/")[0]
     for inc in included:
         itop = inc.split("/")[0]
-        if top in GAME and itop not in GAME and inc != "pc/pc.h":
+        if top == "program" and itop not in ("program", "numeric") and inc != "pc/pc.h":
             yield f"{path}: {inc}: a game module includes only pc/pc.h of the machine"
-        if top == "pc" and itop in ("demo", "host", "app"):
-            yield f"{path}: {inc}: the machine includes nothing of demo/, host/ or app/"
+        if top == "numeric" and itop != "numeric" and inc != "pc/pc.h":
+            yield f"{path}: {inc}: the numbers know nothing of the game, and only pc/pc.h of the machine"
+        if top == "pc" and itop in ("program", "numeric", "demo", "host", "app"):
+            yield f"{path}: {inc}: the machine includes nothing of the game, demo/, host/ or app/"
         if top in ("demo", "host") and itop in ("app", "demo", "host") and itop != top:
             yield f"{path}: {inc}: demos and backends know nothing of each other or of app/"
         for backend in ("host/sdl/", "host/headless/"):
@@ -145,7 +149,8 @@ def includes():
     for problem in problems:
         print("error:", problem)
     if not problems:
-        print("layering rules kept: game -> pc/pc.h only; pc/ -> no demo/, host/, app/; "
+        print("layering rules kept: program/ -> numeric/ and pc/pc.h only; numeric/ -> pc/pc.h only; "
+              "pc/ -> no program/, numeric/, demo/, host/, app/; "
               "demo/ and host/ -> no app/ and not each other; backends chosen by app/ only")
     return report_folders(file_edges) and not problems
 

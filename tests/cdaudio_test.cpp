@@ -3,7 +3,7 @@
 // comes back into CdAudio, the survey and the random-track rule. A recording
 // fake drive stands behind the real CD-ROM extension; the survey also runs
 // against no extension and against the image-backed drive.
-#include "cdaudio/cdaudio.h"
+#include "program/cdaudio/cdaudio.h"
 
 #include <gtest/gtest.h>
 

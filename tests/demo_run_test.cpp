@@ -15,7 +15,7 @@
 #include "demo/demo.h"
 #include "demo/demo_folder.h"
 #include "host/headless/headless.h"
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 #include "pc/bus/keys.h"
 #include "pc/machine.h"
 #include "pc/pc.h"

@@ -2,7 +2,7 @@
 // The extended arithmetic in integers: against the x87 itself where the host
 // has one (long double is then the x87 format), and sine and cosine against
 // results computed once with a multi-precision library.
-#include "game/extended.h"
+#include "numeric/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-#include "game/extended_internal.h"
+#include "numeric/extended_internal.h"
 #include "support/x87.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/playfield.h"
+#include "program/game/playfield.h"
 #include "support/play_machine.h"
 
 namespace {

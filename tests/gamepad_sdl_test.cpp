@@ -8,7 +8,7 @@
 
 #include "host/common/gamepad.h"
 #include "host/sdl/gamepad.h"
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 #include "support/platform_machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 #include "support/platform_machine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The high-score table: the place a score earns, the insertion, the file
 // "zelkaroo.001" with its faults, and the new-game screen.
-#include "game/highscores.h"
+#include "program/game/highscores.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
-#include "game/startup.h"
+#include "program/game/game.h"
+#include "program/game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "support/size_limit.h"
-#include "text/text.h"
-#include "vga/vga.h"
+#include "program/text/text.h"
+#include "program/vga/vga.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 // The keyboard handler on vector 9 and KeyState, on a headless machine: the
 // rule for every byte, the E0h prefix's consequences, poll points, and the
 // way the handler leaves the machine as it found it.
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 
 #include <gtest/gtest.h>
 

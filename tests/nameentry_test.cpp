@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The name entry: its key table, the rules of one pass, and whole entries
 // typed through the headless keyboard.
-#include "game/nameentry.h"
+#include "program/game/nameentry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
-#include "game/startup.h"
+#include "program/game/game.h"
+#include "program/game/startup.h"
 #include "host/headless/headless.h"
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "text/text.h"
-#include "vga/vga.h"
+#include "program/text/text.h"
+#include "program/vga/vga.h"
 
 namespace fs = std::filesystem;
 

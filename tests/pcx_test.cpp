@@ -2,7 +2,7 @@
 // The PCX title picture loader: the decoding rule, the header and palette
 // rules, LoadPcx on the emulated PC (memory guard, DAC, heap block, fatal
 // file errors), and pictures written by ImageMagick.
-#include "pcx/pcx.h"
+#include "program/pcx/pcx.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "vga/vga.h"
+#include "program/vga/vga.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The playfield: the game palette and the backdrop built once per run.
-#include "game/playfield.h"
+#include "program/game/playfield.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The game's arithmetic: the 6-byte real and its store rule, the float
 // heading, rounding to integers, and the one random generator.
-#include "game/real48.h"
+#include "numeric/real48.h"
 
 #include <gtest/gtest.h>
 

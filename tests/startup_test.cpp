@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The start-up report on the console, its memory and file checks, the
 // hidden word, and the farewell.
-#include "game/startup.h"
+#include "program/game/startup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
-#include "game/highscores.h"
+#include "program/game/game.h"
+#include "program/game/highscores.h"
 #include "host/headless/headless.h"
-#include "keyboard/keyboard.h"
+#include "program/keyboard/keyboard.h"
 #include "pc/dos/folder.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "text/text.h"
-#include "vga/vga.h"
+#include "program/text/text.h"
+#include "program/vga/vga.h"
 
 namespace fs = std::filesystem;
 

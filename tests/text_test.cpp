@@ -2,7 +2,7 @@
 // The bitmap text renderer, its colour ramp, its style switches and the font
 // file, on a headless machine. Most cases draw from glyphs the test puts in
 // a font block of its own, so every expected pixel is known.
-#include "text/text.h"
+#include "program/text/text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "vga/vga.h"
+#include "program/vga/vga.h"
 
 namespace {
 

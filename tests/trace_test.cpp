@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The play record: the CSV line of a game state and the file it goes to.
-#include "game/trace.h"
+#include "program/game/trace.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/frame.h"
-#include "game/pills.h"
-#include "game/worm.h"
+#include "program/game/frame.h"
+#include "program/game/pills.h"
+#include "program/game/worm.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/trace.h"

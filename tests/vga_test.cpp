@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Frame buffers, pixel operations, the DAC, the retrace wait and the fades,
 // on a headless machine.
-#include "vga/vga.h"
+#include "program/vga/vga.h"
 
 #include <gtest/gtest.h>
 

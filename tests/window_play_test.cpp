@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "game/game.h"
+#include "program/game/game.h"
 #include "host/common/gamepad.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/window.h"

@@ -8,7 +8,7 @@
 # host/headless/audio_out_none.cpp answer for them. The wall clock is the
 # page's own (host/web/web_clock.cpp).
 file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
-  game/*.cpp keyboard/*.cpp vga/*.cpp text/*.cpp pcx/*.cpp cdaudio/*.cpp
+  program/*/*.cpp numeric/*.cpp
   pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
   "/app/main\\.cpp$|/app/config\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|/pc/bus/wall_clock\\.cpp$|_windows\\.cpp$")

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "game/extended.h"
+#include "numeric/extended.h"
 
 inline long double ToX87(Extended x) {
     long double v = 0;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "pcx/pcx.h"
+#include "program/pcx/pcx.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Writes game/extended_pi.inc: the binary digits of 2/pi and pi/4 that the
+"""Writes numeric/extended_pi.inc: the binary digits of 2/pi and pi/4 that the
 extended sine and cosine reduce and scale their argument with.
 
-    python3 tools/extmath/pi_tables.py > game/extended_pi.inc
+    python3 tools/extmath/pi_tables.py > numeric/extended_pi.inc
 
 Needs python3-mpmath (apt-get install python3-mpmath). The digits are checked
 against pi from Machin's formula in plain integers before they are written.

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/extended.h"
-#include "game/extended_internal.h"
+#include "numeric/extended.h"
+#include "numeric/extended_internal.h"
 
 namespace {
 
