@@ -94,6 +94,10 @@ struct ProgramFacts {
     std::vector<std::string> shippedFiles;
     // The speed level every run starts at (a gamepad counts from it).
     uint8_t startSpeed = 0;
+    // Sets every variable of the program to its value at load. MachineStart
+    // calls it, as DOS loads a program afresh each time it runs, so that any
+    // number of runs in one process start alike.
+    void (*load)() = nullptr;
 };
 void SetProgramFacts(ProgramFacts facts);
 const ProgramFacts& CurrentProgramFacts();
