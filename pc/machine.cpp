@@ -120,10 +120,6 @@ bool MachineRunning() {
     return Machine.running;
 }
 
-Host* MachineHost() {
-    return Machine.host.get();
-}
-
 void FrameOfPlayShown() {
     Tap().FrameOfPlayShown();
 }
