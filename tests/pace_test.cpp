@@ -4,7 +4,10 @@
 // pacing report's figures. All on made-up clock readings: nothing here waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/common/present_beat.h"
@@ -163,6 +166,45 @@ TEST(PaceReport, SeriesAreSummarisedByNearestRank) {
     EXPECT_EQ(one.median, 7u);
     EXPECT_EQ(one.p99, 7u);
     EXPECT_EQ(Summarize({}).count, 0u);
+}
+
+// A long run keeps its figures in bounded room: a million intervals spread
+// from a microsecond to a second (log-uniform, as a run's stalls and frames
+// are) fill no more buckets than the histogram has for that range, and
+// every percentile is within 1/2048 of the exact nearest-rank value.
+TEST(PaceReport, AHistogramStaysWithinItsResolutionAndItsRoom) {
+    PaceHistogram h;
+    std::vector<uint64_t> values;
+    uint64_t state = 88172645463325252u;  // xorshift64
+    for (int i = 0; i < 1'000'000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double exponent = 3.0 + 6.0 * static_cast<double>(state % 1'000'000) / 1e6;
+        auto v = static_cast<uint64_t>(std::pow(10.0, exponent));
+        values.push_back(v);
+        h.Add(v);
+    }
+    // 10^3..10^9 ns is 20 powers of two of 1024 buckets each.
+    EXPECT_LE(h.Buckets(), 21u * 1024u);
+    std::sort(values.begin(), values.end());
+    SeriesSummary s = h.Summary();
+    auto exact = [&](unsigned percent) { return values[(values.size() * percent + 99) / 100 - 1]; };
+    EXPECT_EQ(s.count, values.size());
+    EXPECT_EQ(s.max, values.back());
+    for (auto [percent, got] : {std::pair{1u, s.p1}, {50u, s.median}, {99u, s.p99}}) {
+        uint64_t want = exact(percent);
+        uint64_t error = got > want ? got - want : want - got;
+        EXPECT_LE(error, want / 2048) << "p" << percent << ": " << got << " for " << want;
+    }
+    // Equal intervals (the machine's) are exact at any size; merging keeps them.
+    PaceHistogram machine, other;
+    for (int i = 0; i < 1000; ++i) machine.Add(14'005'000);
+    other.Add(14'005'000);
+    machine.Merge(other);
+    EXPECT_EQ(machine.Summary().median, 14'005'000u);
+    EXPECT_EQ(machine.Summary().count, 1001u);
+    EXPECT_EQ(machine.Buckets(), 1u);
 }
 
 // A value of a stage's line of the report, or "" when it is not there.
