@@ -53,10 +53,11 @@ uint32_t PaceHistogram::BucketOf(uint64_t value) {
 }
 
 void PaceHistogram::Add(uint64_t value) {
-    Bucket& b = buckets_[BucketOf(value)];
+    uint64_t us = value / 1000 + (value % 1000 >= 500 ? 1 : 0);
+    Bucket& b = buckets_[BucketOf(us)];
     ++b.count;
-    b.low = std::min(b.low, value);
-    b.high = std::max(b.high, value);
+    b.low = std::min(b.low, us);
+    b.high = std::max(b.high, us);
     ++count_;
     max_ = std::max(max_, value);
 }
@@ -76,7 +77,7 @@ uint64_t PaceHistogram::AtRank(uint64_t rank) const {
     uint64_t seen = 0;
     for (const auto& [index, b] : buckets_) {
         seen += b.count;
-        if (seen >= rank) return b.low + (b.high - b.low) / 2;
+        if (seen >= rank) return (b.low + (b.high - b.low) / 2) * 1000;
     }
     return max_;
 }
@@ -231,7 +232,7 @@ std::string PaceRecorder::StageLine(const char* name, const Figures& f, bool hos
 std::string PaceRecorder::Report(const std::string& hostLine) const {
     std::string text =
         "# zelkaroo pacing report: frames are finished pictures, times in ms; medians and "
-        "percentiles within 0.05 %\n";
+        "percentiles to the microsecond below 16 ms, within 0.006 % above\n";
     text += "host " + hostLine + "\n";
     for (size_t i = 0; i < StageCount; ++i) {
         if (stages_[i].runs == 0) continue;

@@ -30,18 +30,19 @@ struct SeriesSummary {
     uint64_t median = 0, p1 = 0, p99 = 0, max = 0;
 };
 
-// A series of durations kept in constant room, however long the run: a
-// log-linear histogram. Values below 2048 have a bucket each; above, a
-// power of two is cut into 1024 buckets, so a bucket is at most 1/1024 of
-// its values wide. Each bucket keeps the smallest and largest value it got,
-// and a percentile is the middle of its bucket's values: exact when they
-// were all the same (the machine's intervals), else within half the spread,
-// that is within 0.05 % of the exact figure. The count and the largest value
-// are exact. Only the buckets that got a value take room (at most some
-// 56,000 for the whole range of 64 bits; a few hundred in a game).
+// A series of durations kept in bounded room, however long the run: a
+// log-linear histogram of whole microseconds (the report's resolution).
+// Below 16,384 us, which holds every frame of play, each microsecond has a
+// bucket of its own; above, a power of two is cut into 8192 buckets, so a
+// bucket is at most 1/8192 of its values wide. Each bucket keeps the
+// smallest and largest value it got, and a percentile is the middle of its
+// bucket's values: exact to the microsecond below 16 ms, within 0.006 %
+// above. The count and the largest value are exact to the nanosecond. Only
+// the buckets that got a value take room: as many as the distinct
+// microseconds a series spreads over, a few hundred in a game, however long.
 class PaceHistogram {
   public:
-    static constexpr unsigned SubBucketBits = 10;
+    static constexpr unsigned SubBucketBits = 13;
 
     void Add(uint64_t value);
     void Merge(const PaceHistogram& other);

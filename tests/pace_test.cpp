@@ -152,26 +152,29 @@ TEST(PresentBeat, WithVsyncTheGridFollowsTheRefreshThePresentWaitedFor) {
 // ---------------------------------------------------------------------------
 // The report's figures.
 
+// (In microseconds, the report's resolution.)
 TEST(PaceReport, SeriesAreSummarisedByNearestRank) {
+    constexpr uint64_t Us = 1000;
     std::vector<uint64_t> hundred;
-    for (uint64_t v = 100; v >= 1; --v) hundred.push_back(v);
+    for (uint64_t v = 100; v >= 1; --v) hundred.push_back(v * Us);
     SeriesSummary s = Summarize(hundred);
     EXPECT_EQ(s.count, 100u);
-    EXPECT_EQ(s.p1, 1u);
-    EXPECT_EQ(s.median, 50u);
-    EXPECT_EQ(s.p99, 99u);
-    EXPECT_EQ(s.max, 100u);
-    SeriesSummary one = Summarize({7});
-    EXPECT_EQ(one.p1, 7u);
-    EXPECT_EQ(one.median, 7u);
-    EXPECT_EQ(one.p99, 7u);
+    EXPECT_EQ(s.p1, 1 * Us);
+    EXPECT_EQ(s.median, 50 * Us);
+    EXPECT_EQ(s.p99, 99 * Us);
+    EXPECT_EQ(s.max, 100 * Us);
+    SeriesSummary one = Summarize({7 * Us});
+    EXPECT_EQ(one.p1, 7 * Us);
+    EXPECT_EQ(one.median, 7 * Us);
+    EXPECT_EQ(one.p99, 7 * Us);
     EXPECT_EQ(Summarize({}).count, 0u);
 }
 
 // A long run keeps its figures in bounded room: a million intervals spread
 // from a microsecond to a second (log-uniform, as a run's stalls and frames
 // are) fill no more buckets than the histogram has for that range, and
-// every percentile is within 1/2048 of the exact nearest-rank value.
+// every percentile is within half a microsecond and 1/16384 of the exact
+// nearest-rank value.
 TEST(PaceReport, AHistogramStaysWithinItsResolutionAndItsRoom) {
     PaceHistogram h;
     std::vector<uint64_t> values;
@@ -185,8 +188,9 @@ TEST(PaceReport, AHistogramStaysWithinItsResolutionAndItsRoom) {
         values.push_back(v);
         h.Add(v);
     }
-    // 10^3..10^9 ns is 20 powers of two of 1024 buckets each.
-    EXPECT_LE(h.Buckets(), 21u * 1024u);
+    // 1..10^6 us: a bucket for each microsecond up to 2^14, then six powers
+    // of two of 8192 buckets.
+    EXPECT_LE(h.Buckets(), 16384u + 6u * 8192u);
     std::sort(values.begin(), values.end());
     SeriesSummary s = h.Summary();
     auto exact = [&](unsigned percent) { return values[(values.size() * percent + 99) / 100 - 1]; };
@@ -195,7 +199,7 @@ TEST(PaceReport, AHistogramStaysWithinItsResolutionAndItsRoom) {
     for (auto [percent, got] : {std::pair{1u, s.p1}, {50u, s.median}, {99u, s.p99}}) {
         uint64_t want = exact(percent);
         uint64_t error = got > want ? got - want : want - got;
-        EXPECT_LE(error, want / 2048) << "p" << percent << ": " << got << " for " << want;
+        EXPECT_LE(error, want / 16384 + 500) << "p" << percent << ": " << got << " for " << want;
     }
     // Equal intervals (the machine's) are exact at any size; merging keeps them.
     PaceHistogram machine, other;
