@@ -13,7 +13,6 @@
 #include "pc/cd/cd_disc.h"
 #include "pc/host_file.h"
 #include "pc/machine.h"
-
 #include "pc/pc.h"
 
 namespace {
