@@ -16,12 +16,12 @@
 #endif
 
 #include "app/zelkaroo.h"
-#include "program/game/game.h"
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
+#include "program/game/game.h"
 
 namespace {
 
@@ -56,11 +56,7 @@ void BM_ReplayLongRunPaceReport(benchmark::State& state) {
     ConsoleMirrorTo(nullptr, false);
     std::filesystem::remove(out);
 }
-BENCHMARK(BM_ReplayLongRunPaceReport)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+BENCHMARK(BM_ReplayLongRunPaceReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 size_t HeapInUse() {
 #if defined(__GLIBC__)

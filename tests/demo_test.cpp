@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "pc/machine.h"
 
 namespace {
 
