@@ -149,6 +149,10 @@ void OpenStandardStreams() {
 }
 #endif
 
+bool SignalArrived() {
+    return SignalCount != SignalsSeen;
+}
+
 void CheckSignals() {
     int count = SignalCount;
     if (count == SignalsSeen) {
