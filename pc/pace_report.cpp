@@ -262,6 +262,10 @@ void GameStageBegins(GameStage stage) {
     if (Collecting) Recorder.Stage(stage, WallClockNs(), MachineTimeNs(), CpuNs());
 }
 
+bool PaceCollecting() {
+    return Collecting;
+}
+
 void PaceNotePoll(uint64_t machineNs) {
     if (Collecting) Recorder.Poll(DisplayGeneration(), WallClockNs(), machineNs);
 }
