@@ -75,9 +75,9 @@ TEST(ReplayInProcess, EveryStoredDemoEndsAsRecordedOverAndOverInAnyOrder) {
 #ifndef ZELKAROO_HAVE_NETTLE
     GTEST_SKIP() << "built without nettle: no SHA-256 for the traces";
 #endif
-    // A folder of this process alone: another test run may replay at the same time.
+    // Of this process alone: other builds' tests may run beside it.
     fs::path work =
-        fs::temp_directory_path() / ("zelkaroo-replay-in-process-" + std::to_string(getpid()));
+        fs::temp_directory_path() / ("zelkaroo-replay-in-process-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work / "player");
     std::vector<fs::path> demos = StoredDemos();
