@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Failed outputs beside the game (output_failure.h).
 #include "pc/output_failure.h"
+#include "pc/terminal_text.h"
 
 #include <cstdio>
 
@@ -12,7 +13,7 @@ bool Failed = false;
 
 void NoteOutputFailed(const std::string& message) {
     Failed = true;
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", TerminalSafe(message).c_str());
 }
 
 bool OutputFailed() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pacing report (see pace_report.h).
 #include "pc/pace_report.h"
+#include "pc/terminal_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -353,6 +354,6 @@ void PaceReportFinish() {
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "zelkaroo: cannot write the pacing report %s: %s\n",
-                     ReportPath.c_str(), std::strerror(errno));
+                     TerminalSafe(ReportPath).c_str(), std::strerror(errno));
     }
 }
