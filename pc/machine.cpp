@@ -21,9 +21,9 @@
 #include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/tap.h"
+#include "pc/terminal_text.h"
 #include "pc/video/console.h"
 #include "pc/video/video.h"
-#include "pc/terminal_text.h"
 
 namespace {
 

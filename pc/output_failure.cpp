@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Failed outputs beside the game (output_failure.h).
 #include "pc/output_failure.h"
-#include "pc/terminal_text.h"
 
 #include <cstdio>
+
+#include "pc/terminal_text.h"
 
 namespace {
 

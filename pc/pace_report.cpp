@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The pacing report (see pace_report.h).
 #include "pc/pace_report.h"
-#include "pc/terminal_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+#include "pc/terminal_text.h"
 
 namespace {
 

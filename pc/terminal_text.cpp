@@ -26,10 +26,8 @@ size_t Utf8Length(std::string_view text, size_t at) {
     for (size_t i = 1; i < n; ++i)
         if ((byte(i) & 0xC0) != 0x80) return 0;
     // No overlong forms, no surrogates, nothing above U+10FFFF.
-    if (n == 3 && ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0)))
-        return 0;
-    if (n == 4 && ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90)))
-        return 0;
+    if (n == 3 && ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) >= 0xA0))) return 0;
+    if (n == 4 && ((lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))) return 0;
     return n;
 }
 

@@ -231,8 +231,8 @@ std::unique_ptr<CdDisc> LoadFolderDisc(const fs::path& folder, std::string& erro
             // A track's name on a device or a FIFO is a mistake worth naming
             // (it would otherwise be a track that is missing).
             if (ec || !fs::exists(status) || fs::is_directory(status)) continue;
-            error = entry.path().string() + ": is " + NotAFile(status.type()) +
-                    ", not a track file";
+            error =
+                entry.path().string() + ": is " + NotAFile(status.type()) + ", not a track file";
             return nullptr;
         }
         if (number == 0 || number > 99) {

@@ -42,7 +42,7 @@ class RawCdFile final : public CdAudioFile {
         if (available > 0 && !failed_ &&
             (position_ == first || fseeko(file_, static_cast<off_t>(first * 4), SEEK_SET) == 0)) {
             got = static_cast<uint32_t>(std::fread(out, 4, available, file_));
-            if (got < available) Failed(first + got);
+            if (got < available) Failed();
             position_ = first + got;
         }
         // Samples stored in the host's own byte order are used as read.
@@ -56,11 +56,16 @@ class RawCdFile final : public CdAudioFile {
   private:
     // The file ended early (cut, or replaced, while it played) or could not
     // be read: the rest is silence, and the player hears why once.
-    void Failed(uint64_t frame) {
+    void Failed() {
         failed_ = true;
-        std::string why = std::ferror(file_) ? std::strerror(errno)
-                                             : "it ends at byte " + std::to_string(frame * 4) +
-                                                   " of its " + std::to_string(bytes_);
+        std::string why;
+        if (std::ferror(file_)) {
+            why = std::strerror(errno);
+        } else {
+            off_t now = fseeko(file_, 0, SEEK_END) == 0 ? ftello(file_) : -1;
+            why = "cut to " + std::to_string(now) + " of its " + std::to_string(bytes_) +
+                  " bytes while it played";
+        }
         std::fprintf(stderr, "zelkaroo: %s: %s; the CD plays silence from here\n",
                      TerminalSafe(path_).c_str(), why.c_str());
     }
