@@ -50,11 +50,43 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-page-'));
 const reference = referenceScreens(args.native, args.page, work, Seed);
 const server = await servePage(args.page, { '/demos/': args.demos });
 const browser = await launchBrowser(path.join(work, 'profile'));
-const page = await browser.newPage();
-await page.setViewport({ width: 960, height: 760 });
 const consoleLines = [];
-page.on('console', message => consoleLines.push(message.text()));
-page.on('pageerror', error => consoleLines.push('page error: ' + error.message));
+// A pad the test holds (navigator.getGamepads answers it once plugged in).
+const FakePad = () => {
+  const pad = { id: 'test pad', index: 0, connected: false, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    axes: [0, 0, 0, 0] };
+  window.testPad = pad;
+  navigator.getGamepads = () => [pad.connected ? pad : null, null, null, null];
+};
+// A full storage, on the test's word (sessionStorage 'test.storage-full'):
+// every write transaction aborts with QuotaExceededError, as a full one
+// does. (This Chromium does not hold IndexedDB to a quota set through the
+// DevTools protocol, so the refusal is made here.)
+const FullStorage = () => {
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    const request = put.apply(this, args);
+    if (sessionStorage.getItem('test.storage-full')) {
+      const transaction = this.transaction;
+      Object.defineProperty(transaction, 'error', {
+        get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError'),
+      });
+      transaction.abort();
+    }
+    return request;
+  };
+};
+async function openPage(context, viewport) {
+  const p = await context.newPage();
+  await p.setViewport(viewport);
+  await p.evaluateOnNewDocument(FakePad);
+  await p.evaluateOnNewDocument(FullStorage);
+  p.on('console', message => consoleLines.push(message.text()));
+  p.on('pageerror', error => consoleLines.push('page error: ' + error.message));
+  return p;
+}
+let page = await openPage(browser, { width: 1280, height: 1000 });
 
 const sleep = ms => new Promise(done => setTimeout(done, ms));
 let shot = 0;
@@ -124,7 +156,34 @@ async function pageFile(file) {
   }, file);
 }
 
+async function status() {
+  return page.$eval('#status', e => e.textContent);
+}
+
+async function altX() {
+  await page.keyboard.down('AltLeft');
+  await tap('KeyX');
+  await page.keyboard.up('AltLeft');
+}
+
+// Plays seed 62 from the title to its name entry (the worm crashes by itself).
+async function toNameEntry() {
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  await page.click('#screen');
+  await tap('Space');
+  await waitForPicture('prompt');
+  await tap('ArrowUp');
+  await waitForPicture('name');
+}
+
+function nameAt(table, rank, speed = 2) {
+  const at = 150 * rank + 15 * speed;
+  return String.fromCharCode(...table.slice(at + 1, at + 1 + table[at]));
+}
+
 const base = `http://127.0.0.1:${server.address().port}/`;
+
 const playUrl = `${base}?args=${encodeURIComponent(`--seed ${Seed} --trace /trace.csv`)}`;
 
 await step('the title picture appears as on the desktop', async () => {
@@ -179,6 +238,34 @@ await step('after a reload the name is still in the table', async () => {
         'the name is gone');
 });
 
+await step('a full storage ends a save as a full disk does: Runtime error 101, the old table kept', async () => {
+  await toNameEntry();
+  // The origin's storage is full from here on: the name's save cannot be kept.
+  await page.evaluate(() => sessionStorage.setItem('test.storage-full', '1'));
+  try {
+    await typeName('FULL');
+    await tap('Enter');
+    await waitForState('ended', 20000);
+    await screenshot('storage-full');
+    const code = await page.evaluate(() => document.body.dataset.exitCode);
+    check(code === '101', `exit code ${code}`);
+    const line = await status();
+    check(/^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\./.test(line) && !line.includes('\n'),
+          `status: ${line}`);
+    check(/full/.test(line), `the line does not say the storage is full: ${line}`);
+    const left = await page.evaluate(() => Module.FS.readdir('/data'));
+    check(!left.includes('zelkaroo.tmp'), `left in /data: ${left}`);
+  } finally {
+    await page.evaluate(() => sessionStorage.removeItem('test.storage-full'));
+  }
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  const table = await pageFile('/data/zelkaroo.001');
+  check(nameAt(table, 0) === 'WORM' && nameAt(table, 1) === '', `the table changed: ${nameAt(table, 0)}, ${nameAt(table, 1)}`);
+  const stored = await page.evaluate(() => Module.FS.readdir('/data'));
+  check(!stored.includes('zelkaroo.tmp'), `stored in /data: ${stored}`);
+});
+
 await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
   await page.click('#screen');
   await tap('Space');
@@ -230,7 +317,7 @@ await step('on a touch screen a tap begins and the right half turns the worm', a
 await step('a bad high-score file is refused with one line; the table stays', async () => {
   const bad = path.join(work, 'zelkaroo.001');
   fs.writeFileSync(bad, Buffer.alloc(1499));
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label:has(#import)')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-button')]);
   await chooser.accept([bad]);
   await page.waitForFunction(() => /not imported/.test(document.getElementById('status').textContent));
   const status = await page.$eval('#status', e => e.textContent);
@@ -303,7 +390,7 @@ await step('a folder of tracks plays through the drive, and stays for the next v
   fs.writeFileSync(path.join(music, 'track03.wav'), sineWave(6, 660));
   await page.goto(base);
   await waitForState('running', 10000);
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label:has(#music)')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#music-button')]);
   // The page starts again with the disc in the drive.
   await Promise.all([page.waitForNavigation({ timeout: 20000 }), chooser.accept([music])]);
   await waitForState('running', 20000);
