@@ -37,8 +37,8 @@ EM_JS(int, WebQuitRequested, (), { return Module.zelkaroo.quitRequested() ? 1 : 
 // fits its taps to it.
 EM_JS(void, WebStageBegins, (int stage), { Module.zelkaroo.stageBegins(stage); });
 // The pads of the Gamepad API in its standard mapping, WebPadInts numbers
-// each (connected, 17 buttons, 4 axes; see ReadPads).
-EM_JS(void, WebReadPads, (int32_t* out, int pads, int ints),
+// each (see WebPad).
+EM_JS(void, WebReadPads, (int32_t * out, int pads, int ints),
       { Module.zelkaroo.readPads(out, pads, ints); });
 // A picture of RGBA bytes for the canvas.
 EM_JS(void, WebShowPicture, (const uint8_t* rgba, int width, int height),
@@ -54,13 +54,23 @@ constexpr int WebPads = 4;
 // The standard mapping's buttons, by index, as the desktop's pads name them;
 // 6 and 7 are the triggers, read as axes.
 constexpr int WebPadButtons = 17;
-constexpr std::array<PadButton, WebPadButtons> StandardButtons = {
-    PadButton::A,           PadButton::B,         PadButton::X,
-    PadButton::Y,           PadButton::LeftShoulder, PadButton::RightShoulder,
-    PadButton::LeftTrigger, PadButton::RightTrigger, PadButton::Back,
-    PadButton::Start,       PadButton::LeftStick, PadButton::RightStick,
-    PadButton::DpadUp,      PadButton::DpadDown,  PadButton::DpadLeft,
-    PadButton::DpadRight,   PadButton::Guide};
+constexpr std::array<PadButton, WebPadButtons> StandardButtons = {PadButton::A,
+                                                                  PadButton::B,
+                                                                  PadButton::X,
+                                                                  PadButton::Y,
+                                                                  PadButton::LeftShoulder,
+                                                                  PadButton::RightShoulder,
+                                                                  PadButton::LeftTrigger,
+                                                                  PadButton::RightTrigger,
+                                                                  PadButton::Back,
+                                                                  PadButton::Start,
+                                                                  PadButton::LeftStick,
+                                                                  PadButton::RightStick,
+                                                                  PadButton::DpadUp,
+                                                                  PadButton::DpadDown,
+                                                                  PadButton::DpadLeft,
+                                                                  PadButton::DpadRight,
+                                                                  PadButton::Guide};
 constexpr std::array<PadAxis, 4> StandardAxes = {PadAxis::LeftX, PadAxis::LeftY, PadAxis::RightX,
                                                  PadAxis::RightY};
 // One pad: connected (0/1), the buttons (0/1; the triggers 0..32767), the

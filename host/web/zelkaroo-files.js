@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The page's files. The game's data folder (/data) lives in the browser's
 // storage (IndexedDB), so the high-score file survives reloads and closing
-// the tab; it is written back after every file the game replaces or closes.
-// The high-score file can be exported and imported. A folder of CD tracks
+// the tab. The program's fsync waits until the storage has its changes
+// (host/web/zelkaroo-fsync.js), so a save the storage refuses fails as on a
+// full disk; every other change is written back after the file is closed,
+// renamed or removed. The high-score file can be exported and imported. A folder of CD tracks
 // dropped on the page is kept there too (/music, as the files came), and
 // decoded by the browser into the drive's format (/cd) when the page starts.
 'use strict';

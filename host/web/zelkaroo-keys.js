@@ -126,7 +126,8 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   const Up = extended.ArrowUp | Extended, Yes = plain.KeyY;
 
   function onPointerDown(event) {
-    Zelkaroo.focusScreen();
+    // A finger in the name entry leaves the keys with the phone's keyboard.
+    if (event.pointerType !== 'touch' || stage !== Stage.NameEntry) Zelkaroo.focusScreen();
     Zelkaroo.userGesture();
     if (event.pointerType !== 'touch') return;
     event.preventDefault();

@@ -426,12 +426,10 @@ var Module = window.Module || (window.Module = {});
     await shippedFiles();
     if (replay && !(await loadDemo())) return;
     await Zelkaroo.files.mount(Module.FS, Module.IDBFS);
-    if (!replay) {
-      const tracks = await Zelkaroo.files.decodeTracks();
-      haveDisc = tracks.count > 0;
-      if (tracks.undecodable) offerTrackRemoval(tracks.undecodable);
-    }
+    const tracks = replay ? { count: 0 } : await Zelkaroo.files.decodeTracks();
+    haveDisc = tracks.count > 0;
     start(link.words);
+    if (tracks.undecodable) offerTrackRemoval(tracks.undecodable);
   }
 
   async function takeTracks(files) {
@@ -602,7 +600,10 @@ var Module = window.Module || (window.Module = {});
       const demo = files.find(isDemoFile);
       if (demo && files.length === 1) takeDemo(demo); else takeTracks(files);
     });
-    canvas.addEventListener('click', Zelkaroo.focusScreen);
+    // A tap that opened the phone's keyboard leaves the keys with it.
+    canvas.addEventListener('click', () => {
+      if (document.activeElement.id !== 'typing') Zelkaroo.focusScreen();
+    });
   }
 
   Module.noInitialRun = true;
