@@ -11,8 +11,7 @@
 
 #include "pc/host_file.h"
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
-              bool fast) {
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, bool fast) {
     if (width <= 0 || height <= 0) return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
