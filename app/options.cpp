@@ -7,7 +7,10 @@
 // before anything is created.
 #include "app/options.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "app/config_keys.h"
 #include "app/folders.h"
@@ -200,6 +203,28 @@ std::string Describe(const CLI::ParseError& e) {
     return text;
 }
 
+// Text the player asked for on standard output (--help, --version,
+// --print-config): 0, or 74 with a line when it could not all be written
+// (a full disk, a file-size limit).
+int PrintOut(const std::string& text, const char* what) {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write fails with EFBIG, as on a full disk,
+    // instead of the signal ending the program unseen.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    errno = 0;
+    bool ok = std::fputs(text.c_str(), stdout) >= 0;
+    int error = errno;
+    if (std::fflush(stdout) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "zelkaroo: standard output: %s; %s not written whole\n",
+                 std::strerror(error != 0 ? error : EIO), what);
+    return ExitCannotWrite;
+}
+
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "zelkaroo: %s\nsee zelkaroo --help\n", problem.c_str());
     return ExitBadUsage;
@@ -263,9 +288,13 @@ ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
     ConfigWords words;
     if (path.empty()) return words;
     ConfigText text;
-    bool missing = false;
     std::string why;
-    if (!ReadConfigFile(path, text, missing, why)) {
+    ConfigFile state = ReadConfigFile(path, text, why);
+    if (state != ConfigFile::Read) {
+        bool missing = state == ConfigFile::Missing;
+        // A --config that is no file at all is a mistake of the command line.
+        words.notAFile = state == ConfigFile::NotAFile && !cli.configPath.empty();
+        if (words.notAFile) return words;
         // The default file need not be there; one asked for by name must.
         if (!missing || !cli.configPath.empty())
             std::fprintf(stderr, "zelkaroo: %s: cannot be read: %s\n", path.c_str(), why.c_str());
@@ -308,13 +337,11 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     std::unique_ptr<CLI::App> cliApp;
     std::string problem = ParseWords(args, cli, cliScratch, &cliApp);
     if (problem == "--help") {
-        std::fputs(cliApp->help().c_str(), stdout);
-        return 0;
+        return PrintOut(cliApp->help(), "the help is");
     }
     if (!problem.empty()) return UsageError(problem);
     if (cliScratch.version) {
-        std::puts(DescribeVersion().c_str());
-        return 0;
+        return PrintOut(DescribeVersion() + "\n", "the version is");
     }
     ApplyScratch(cli, cliScratch);
     if (std::string p = CheckCommandLine(*cliApp, cli); !p.empty()) return UsageError(p);
@@ -322,6 +349,7 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     // Then the config file's words with the command line's after them.
     std::string configPath = ConfigToRead(cli, cliScratch);
     ConfigWords config = LoadConfig(configPath, cliScratch);
+    if (config.notAFile) return UsageError("--config: '" + configPath + "' is not a regular file");
     std::vector<std::string> all = config.words;
     all.insert(all.end(), args.begin(), args.end());
     options = MachineOptions{};
@@ -345,8 +373,7 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
     if (replay && !cliApp->count("--timeout")) options.timeoutMs = UINT64_MAX / 1'000'000;
     if (cliScratch.printConfig) {
-        std::fputs(PrintConfig(options).c_str(), stdout);
-        return 0;
+        return PrintOut(PrintConfig(options), "the settings are");
     }
     return std::nullopt;
 }

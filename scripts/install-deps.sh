@@ -28,13 +28,15 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev libinih-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
 )
 if ((test)); then
   # The tests also build with clang and its sanitizers and fuzzer, run the
   # window under a virtual X server, make pictures with ImageMagick and
   # audio with flac, and check the layering with a Python script.
-  packages+=(clang xvfb xauth xdotool imagemagick flac python3)
+  # The code checks pin their tools: clang-format 14 lays the code out,
+  # cppcheck reads it for faults (scripts/check-code.sh).
+  packages+=(clang xvfb xauth xdotool imagemagick flac python3 clang-format-14 cppcheck)
 fi
 if ((test || package)); then
   # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what
