@@ -41,7 +41,9 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->check(Folder)
         ->type_name("DIR")
         ->default_str("$XDG_DATA_HOME/zelkaroo");
-    app.add_option("--mem", o.memKiB, "Free conventional memory at start")
+    app.add_option("--mem", o.memKiB,
+                   "Free conventional memory at start (below 200 the game refuses to start, as "
+                   "on DOS)")
         ->check(MemoryKiB)
         ->type_name("KIB")
         ->default_str("512");
@@ -230,9 +232,26 @@ int UsageError(const std::string& problem) {
     return ExitBadUsage;
 }
 
+// The help's names of an option as the player types them: CLI11 would show
+// a pair of flags as "--fullscreen,--windowed{false}", the value the second
+// one stores, which reads like a value to type.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        if (positional) return CLI::Formatter::make_option_name(option, positional);
+        std::string names;
+        for (const std::string& name : option->get_snames())
+            names += (names.empty() ? "-" : ",-") + name;
+        for (const std::string& name : option->get_lnames())
+            names += (names.empty() ? "--" : ",--") + name;
+        return names;
+    }
+};
+
 std::unique_ptr<CLI::App> MakeApp(MachineOptions& o, Scratch& s) {
     auto app = std::make_unique<CLI::App>(
         "Zelkaroo: a worm, pills, walls and a top ten, on an emulated DOS PC.", "zelkaroo");
+    app->formatter(std::make_shared<HelpFormatter>());
     app->get_formatter()->column_width(34);
     app->footer(Footer);
     Declare(*app, o, s);
