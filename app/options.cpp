@@ -52,7 +52,7 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("N");
     app.add_option("--frame-cost", o.frameCostMs,
                    "Machine time for writing a whole picture to display memory (0: none)")
-        ->check(Milliseconds(0, 10000))
+        ->check(Milliseconds(0, MaxFrameCostMs))
         ->type_name("MS")
         ->default_str("10");
     app.add_option("--trace", o.tracePath, "Write a CSV line per frame of play")->type_name("FILE");
@@ -126,7 +126,7 @@ void DeclareHeadless(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("FILE");
     app.add_option("--timeout", o.timeoutMs,
                    "End a headless run after MS of machine time (exit 124)")
-        ->check(Whole(0, UINT64_MAX / 1'000'000))
+        ->check(Whole(0, MaxTimeoutMs))
         ->type_name("MS")
         ->default_str("600000");
     app.add_option("--audio-out", o.audioOutPath, "Headless: write the CD sound to a WAV file")

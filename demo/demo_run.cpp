@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -220,10 +221,6 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     bool timeDemo = !options.timeDemoPath.empty();
     const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
     std::optional<Demo> demo = ReadDemoFile(path, error);
-    if (demo && demo->memKiB > MaxFreeMemoryKiB) {
-        error = path + ": malformed: --mem " + std::to_string(demo->memKiB) + " is impossible";
-        demo.reset();
-    }
     if (!demo) {
         error = "zelkaroo: " + error;
         code = ExitBadDemo;
@@ -322,8 +319,12 @@ namespace {
 
 void DemoPollPoint() {
     if (Run.mode != Mode::Replay) return;
+    // The player is leaving (Alt+X, the window closed, a signal): the demo's
+    // keys stop, so none of them lets go of the quit chord, and nothing waits
+    // for a recorded moment any more.
+    if (QuitRequested()) return;
     uint64_t poll = PollPointCount();
-    if (poll > Current.finalPoll && !QuitRequested() && !Run.failed) {
+    if (poll > Current.finalPoll && !Run.failed) {
         Run.failed = true;
         std::string problem =
             Current.end == DemoEnd::Stopped
@@ -341,6 +342,15 @@ void DemoPollPoint() {
     }
     while (Run.nextKey < Current.keys.size() && Current.keys[Run.nextKey].poll <= poll)
         QueueKeyByte(Current.keys[Run.nextKey++].byte);
+}
+
+// The next poll at which a replay hands over keys or finds the game past
+// its end; a recording has nothing to do at polls.
+uint64_t DemoNextPollDue() {
+    if (Run.mode != Mode::Replay) return UINT64_MAX;
+    uint64_t due = Current.finalPoll + 1;
+    if (Run.nextKey < Current.keys.size()) due = std::min(due, Current.keys[Run.nextKey].poll);
+    return due;
 }
 
 }  // namespace
@@ -421,6 +431,7 @@ class DemoTap final : public MachineTap {
   public:
     void MachineStarted(const MachineOptions& options) override { StartDemoRun(options); }
     void PollPointReached() override { DemoPollPoint(); }
+    uint64_t NextPollDue() override { return DemoNextPollDue(); }
     bool MayRest() override { return !DemoReplayBehind(); }
     void KeyByteDelivered(uint8_t byte) override { DemoKeyDelivered(byte); }
     bool HostKeyOffered(uint8_t make, bool extended, bool down) override {

@@ -78,6 +78,11 @@ const MachineOptions& Options();
 // The most free conventional memory --mem can give: all of it between the
 // program and the display memory at A000h.
 inline constexpr uint32_t MaxFreeMemoryKiB = (0xA000 - 0x0F00) * 16 / 1024;
+// The dearest --frame-cost: ten seconds of machine time for one picture.
+inline constexpr uint32_t MaxFrameCostMs = 10000;
+// The longest --timeout, in milliseconds of machine time (its nanoseconds
+// still fit in 64 bits).
+inline constexpr uint64_t MaxTimeoutMs = UINT64_MAX / 1'000'000;
 
 // ---------------------------------------------------------------------------
 // What the machine is told of the program it runs: the program's own
@@ -130,8 +135,14 @@ class Host {
     // clock jumps. For a real-time host it is the wall clock's time
     // (WallClockNs) at which the machine's deadline falls due: it sleeps
     // until then, taking events and presenting the display meanwhile. What
-    // the display shows during the wait is a finished picture.
+    // the display shows during the wait is a finished picture. A real-time
+    // host returns early once MachineLeaving() is true.
     virtual void WaitUntil(uint64_t untilNs) = 0;
+    // Virtual time: the machine time before which neither Service nor
+    // WaitUntil has anything to do, so that the poll points before it only
+    // let time pass (0: every poll point calls both). Asked after every
+    // Service.
+    virtual uint64_t QuietUntilNs() const { return 0; }
     // The CD drive's sound; the host pulls it (nullptr detaches).
     virtual void AttachAudio(AudioSource* /*source*/) {}
     // Gives the window, the audio device and the terminal back.
@@ -151,6 +162,10 @@ class MachineTap {
     virtual void MachineStarted(const MachineOptions& /*options*/) {}
     // Every poll point, just before the waiting key bytes go to the handler.
     virtual void PollPointReached() {}
+    // Virtual time: the first poll number (PollPointCount) at which
+    // PollPointReached has something to do; the polls before it may pass
+    // without the call. Asked after every call.
+    virtual uint64_t NextPollDue() { return 0; }
     // Real time: whether a poll point that spins may rest; a replay behind
     // its recording says no until it has caught up.
     virtual bool MayRest() { return true; }
@@ -260,3 +275,9 @@ void ReleaseAllKeys();
 // so that the game leaves the way it always does, through its farewell.
 void RequestQuit();
 bool QuitRequested();
+// The player or a signal asked the machine to leave (RequestQuit, or a
+// signal the next poll point will take). From then on the machine waits for
+// the wall clock no more: the way out through the farewell runs as fast as
+// the host goes, whatever the pace (a long --frame-cost, a replay waiting
+// for its next key), and a real-time host's WaitUntil returns at once.
+bool MachineLeaving();
