@@ -75,9 +75,13 @@ const Key Keys[] = {
     {"files", "screenshots", "--screenshots", nullptr, true,
      "the folder screenshots go to; empty: the data folder",
      [](const MachineOptions& o) { return o.screenshotDir; }},
+    {"board", "url", "--submit", nullptr, false,
+     "the hall of fame every run is sent to after the farewell (zelkaroo-board, for "
+     "example http://127.0.0.1:8090/); empty: runs are sent nowhere",
+     [](const MachineOptions& o) { return o.submitUrl; }},
 };
 
-const char* const Sections[] = {"window", "sound", "cd", "files"};
+const char* const Sections[] = {"window", "sound", "cd", "files", "board"};
 
 bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;

@@ -166,6 +166,8 @@ std::string CheckDemoOptions(const CLI::App& app, MachineOptions& o) {
     int demos = !o.recordPath.empty() + !o.playDemoPath.empty() + !o.timeDemoPath.empty();
     if (demos > 1) return "--record, --playdemo, --timedemo: one at a time";
     if (o.playDemoPath.empty() && o.timeDemoPath.empty()) return {};
+    if (!o.submitUrl.empty() && app.count("--submit"))
+        return "--submit: sends the demo of a run played here, not a replay";
     for (const char* name :
          {"--seed", "--mem", "--frame-cost", "--script", "--cd", "--cd-door", "--cd-addressing"}) {
         if (app.count(name)) return std::string(name) + ": a replay takes this from the demo";

@@ -15,6 +15,7 @@
 #include "app/config_keys.h"
 #include "app/folders.h"
 #include "app/option_checks.h"
+#include "app/submit.h"
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -67,6 +68,12 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_option("--results", o.resultsPath,
                    "At the end, write each game's speed, score and typed name")
         ->type_name("FILE");
+    app.add_option("--submit", o.submitUrl,
+                   "After the farewell, send the run's demo to the hall of fame at URL and "
+                   "print its answer")
+        ->check(
+            CLI::Validator([](std::string& url) { return CheckSubmitUrl(url); }, "URL", "submit"))
+        ->type_name("URL");
     app.add_option("--pace-report", o.paceReportPath,
                    "At the end, write how frames and presents kept the pace to FILE")
         ->type_name("FILE");
@@ -388,6 +395,8 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     if (std::string p = SettleFolders(*app, options); !p.empty()) return UsageError(p);
     if (!cli.playDemoPath.empty() || !cli.timeDemoPath.empty()) {
         // A replay's drive is the demo's; the config file's is not loaded.
+        // Nor is a replay sent to the config file's hall of fame.
+        options.submitUrl.clear();
         options.cdPath.clear();
         options.cdDoorOpen = cli.cdDoorOpen;
         options.cdRedBookAddressing = cli.cdRedBookAddressing;

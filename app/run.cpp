@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/submit.h"
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/exit_codes.h"
@@ -38,6 +39,22 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
     int code = 0;
+    // A run sent to a hall of fame is recorded, to a file of its own when the
+    // player keeps no demo of it.
+    std::string submitDemo;
+    if (!options.submitUrl.empty() && options.recordPath.empty()) {
+        submitDemo = options.recordPath = MakeSubmitDemoPath();
+        if (submitDemo.empty()) {
+            std::fprintf(stderr, "zelkaroo: --submit: no temporary file for the run's demo\n");
+            return ExitDemoNotWritten;
+        }
+    }
+    struct RemoveAfter {
+        const std::string& path;
+        ~RemoveAfter() {
+            if (!path.empty()) std::remove(path.c_str());
+        }
+    } removeAfter{submitDemo};
     // Only a run that records or replays goes through demo code at all.
     bool demo = !options.recordPath.empty() || !options.playDemoPath.empty() ||
                 !options.timeDemoPath.empty();
@@ -56,5 +73,6 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     CatchSignals();
     code = RunProgram(options, std::move(host), program);
     ReleaseSignals();
+    if (!options.submitUrl.empty()) code = SubmitRun(options.submitUrl, options.recordPath, code);
     return code;
 }

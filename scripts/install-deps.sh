@@ -29,6 +29,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
+  libcurl4-openssl-dev
 )
 if ((test)); then
   # The tests also build with clang and its sanitizers and fuzzer, run the
