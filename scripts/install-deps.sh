@@ -5,19 +5,21 @@
 #   scripts/install-deps.sh          what building and playing needs
 #   scripts/install-deps.sh --test   also what the tests need
 #   scripts/install-deps.sh --package   also what making the .deb needs
+#   scripts/install-deps.sh --board     also what the score server needs
 #   scripts/install-deps.sh --arm64     also the cross compiler for 64-bit ARM,
 #                                       qemu-user and the :arm64 libraries
 #                                       (Debian: the architecture is added to dpkg)
 # The words can be given together.
 set -euo pipefail
-test=0 package=0 arm64=0
+test=0 package=0 arm64=0 board=0
 for word in "$@"; do
   case "$word" in
     --test) test=1 ;;
     --package) package=1 ;;
     --arm64) arm64=1 ;;
+    --board) board=1 ;;
     *)
-      echo "usage: install-deps.sh [--test] [--package] [--arm64]" >&2
+      echo "usage: install-deps.sh [--test] [--package] [--arm64] [--board]" >&2
       exit 64
       ;;
   esac
@@ -41,6 +43,10 @@ if ((test)); then
   # The score server (zelkaroo-board) and its tests: HTTP, SQLite, libpq, a
   # PostgreSQL server the test starts in a scratch folder, and curl.
   packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql curl)
+fi
+if ((board)); then
+  # zelkaroo-board itself (scripts/board.sh): HTTP, SQLite, libpq.
+  packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev)
 fi
 if ((test || package)); then
   # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what

@@ -80,6 +80,9 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
 done
 step "the browser build, played in headless Chromium"
 "$root/scripts/web-test.sh" "$root/build-test/zelkaroo"
+step "the hall of fame's page in headless Chromium: its tables, and an entry's demo played"
+node "$root/tests/web/board_page_test.mjs" --board "$root/build-test/zelkaroo-board" \
+  --game "$root/build-test/zelkaroo" --web "$root/build-web" --root "$root"
 
 # The same game on other machines: cross builds whose unit tests, stored
 # demos, long runs and golden game run under emulation and must give the
