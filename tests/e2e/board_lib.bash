@@ -108,9 +108,11 @@ board_suite() {
   SUITE="$1"
   local database="$1" demo answer status expected before all=""
 
-  # --- Accepted: every stored demo and long run, with what the game scored.
+  # --- Accepted: every stored demo and long run, and the runs recorded in the
+  # page, under wine and in a full table (tests/board), with what the game
+  # scored.
   board_start "$database" --submits-per-minute 100000
-  for demo in "$ROOT"/tests/demos/*.zdm "$ROOT"/tests/long/*.zdm; do
+  for demo in "$ROOT"/tests/demos/*.zdm "$ROOT"/tests/long/*.zdm "$ROOT"/tests/board/*.zdm; do
     answer="$(submit "$demo" TESTER)"
     status="${answer%% *}"
     [[ "$status" == 201 ]] || fail "$(basename "$demo") was not taken: $answer"
@@ -123,10 +125,12 @@ board_suite() {
     all+="$answer"$'\n'
   done
   # A typed name is the game's; a game that scored without earning a place
-  # typed none and carries the one sent with the run (two in long-1); a game
-  # that scored 0 is never listed.
+  # typed none and carries the one sent with the run (two in long-1, one in
+  # unnamed.zdm); a game that scored 0 is never listed.
   grep -q '"name":"DISC","score":30' <<<"$all" || fail "cd.zdm's named game is not listed"
-  [[ "$(grep -o '"name":"TESTER"' <<<"$all" | wc -l)" == 2 ]] ||
+  grep -q '"name":"PAGE","score":35' <<<"$all" || fail "the page's run is not listed"
+  grep -q '"name":"WINE","score":35' <<<"$all" || fail "the run recorded under wine is not listed"
+  [[ "$(grep -o '"name":"TESTER"' <<<"$all" | wc -l)" == 3 ]] ||
     fail "the games that typed no name do not carry the name sent"
   grep -q '"score":0,' <<<"$all" && fail "a game that scored 0 is listed"
   answer="$(submit "$ROOT/tests/demos/cd.zdm")"
