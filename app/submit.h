@@ -8,9 +8,6 @@
 
 #include "pc/exit_codes.h"
 
-// The run could not be sent, or the server did not take it.
-inline constexpr int ExitNotSubmitted = 75;
-
 // Empty when this build can send runs to a server at `url`; otherwise why
 // not, for the usage error.
 std::string CheckSubmitUrl(const std::string& url);

@@ -74,7 +74,7 @@ run_database() {  # run_database NAME DATABASE
   local name="$1" database="$2" url="" i
   : >"$work/board.out"
   "$board" --listen 127.0.0.1:0 --database "$database" --game "$game" \
-    --submits-per-minute 1000000 --replays "$clients" >"$work/board.out" 2>"$work/board.err" &
+    --submits-per-minute 100000 --replays "$clients" >"$work/board.out" 2>"$work/board.err" &
   board_pid=$!
   for _ in $(seq 200); do
     url="$(sed -n 's|^zelkaroo-board: serving \(http://[^ ]*\)/$|\1|p' "$work/board.out")"

@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
     app.add_option("--submits-per-minute", settings.submitsPerMinute,
                    "Submissions a client address may send a minute")
         ->check(CLI::Range(1.0, 100000.0));
+    app.add_flag("--behind-proxy", settings.behindProxy,
+                 "Behind a reverse proxy: count each client by the last X-Forwarded-For "
+                 "address");
     app.add_option("--replay-seconds", settings.limits.wallSeconds,
                    "Wall-clock time a replay may take")
         ->check(CLI::Range(1u, 3600u));

@@ -68,6 +68,20 @@ bool IsDay(const std::string& day) {
            Digits(day.substr(5, 2), 2) && day[7] == '-' && Digits(day.substr(8, 2), 2);
 }
 
+// The address the limits count: the peer's, or behind a reverse proxy
+// (which connects from its own address) the last one the proxy added to
+// X-Forwarded-For; what a client put before it is its own word, not trusted.
+std::string ClientOf(const httplib::Request& req, bool behindProxy) {
+    if (!behindProxy) return req.remote_addr;
+    std::string forwarded = req.get_header_value("X-Forwarded-For");
+    size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    size_t first = last.find_first_not_of(" \t");
+    if (first == std::string::npos) return req.remote_addr;
+    last = last.substr(first, last.find_last_not_of(" \t") - first + 1);
+    return last.size() <= 64 ? last : req.remote_addr;
+}
+
 }  // namespace
 
 std::string Today() {
@@ -97,7 +111,8 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         bool submit = req.method == "POST";
-        if (!(submit ? submits : reads).Allow(req.remote_addr, NowSeconds())) {
+        if (!(submit ? submits : reads)
+                 .Allow(ClientOf(req, settings.behindProxy), NowSeconds())) {
             res.set_header("Retry-After", submit ? "6" : "1");
             Refuse(res, 429, "too many requests from this address; try again shortly");
             return httplib::Server::HandlerResponse::Handled;

@@ -17,6 +17,7 @@ struct BoardSettings {
     double submitsPerMinute = 10;  // per client address, after a burst of as many
     double readsPerMinute = 600;
     unsigned replaysAtOnce = 2;  // more wait their turn
+    bool behindProxy = false;    // the client is the last X-Forwarded-For address
     std::string pageDir;         // the table page (board/page)
     std::string webDir;          // the browser build, served under /play/
     ReplayLimits limits;

@@ -10,5 +10,6 @@ inline constexpr int ExitBadDemo = 65;         // a demo that cannot be replayed
 inline constexpr int ExitNoWindow = 69;        // no window could be opened
 inline constexpr int ExitDemoNotWritten = 73;  // the recording cannot be written
 inline constexpr int ExitCannotWrite = 74;     // a snapshot, dump or captured frame
+inline constexpr int ExitNotSubmitted = 75;    // --submit: not sent, or the server did not take it
 inline constexpr int ExitTimedOut = 124;       // a headless run reached --timeout
 inline constexpr int ExitSignalBase = 128;     // + the number of the signal that stopped it

@@ -25,10 +25,12 @@ board_stop() {
   wait "$BOARD_PID" 2>/dev/null || true
 }
 
-submit() {  # submit FILE [NAME]: prints "STATUS BODY"
-  curl -s -o "$WORK/answer" -w '%{http_code}' -X POST -H 'Content-Type: application/octet-stream' \
+submit() {  # submit FILE [NAME]: prints "STATUS BODY" (a body file of its own: runs go in parallel)
+  local answer="$WORK/answer.$BASHPID"
+  curl -s -o "$answer" -w '%{http_code}' -X POST -H 'Content-Type: application/octet-stream' \
     --data-binary @"$1" "$BOARD_URL/api/runs?name=${2:-}"
-  echo " $(cat "$WORK/answer")"
+  echo " $(cat "$answer" 2>/dev/null)"
+  rm -f "$answer"
 }
 
 # A demo with one byte changed and its checksum made right again, so that it
@@ -186,6 +188,34 @@ PY
   local codes=""
   for _ in $(seq 8); do codes+="$(submit "$ROOT/tests/demos/circle.zdm" | cut -c1-3) "; done
   [[ "$codes" == *429* ]] || fail "the rate limit: $codes"
+  # A bounded flood from one address, 40 runs at once and 10 bodies over the
+  # size limit: none gets past the spent bucket, every oversized body is
+  # refused, and the server still answers after.
+  head -c 2000000 /dev/zero >"$WORK/huge.zdm"
+  local flood=() n file
+  for n in $(seq 50); do
+    file="$ROOT/tests/demos/circle.zdm"
+    ((n > 40)) && file="$WORK/huge.zdm"
+    (submit "$file" | cut -c1-3 >"$WORK/flood-$n") &
+    flood+=($!)
+  done
+  wait "${flood[@]}"
+  codes="$(cat "$WORK"/flood-* | sort | uniq -c | tr -s ' \n' ' ')"
+  [[ "$(cat "$WORK"/flood-{1..40} | grep -vc 429)" -le 1 ]] || fail "a flood got past the limit: $codes"
+  [[ "$(cat "$WORK"/flood-{41..50} | grep -Ec '^(413|429)$')" == 10 ]] || fail "oversized bodies: $codes"
+  [[ "$(curl -s -o /dev/null -w '%{http_code}' "$BOARD_URL/api/challenge")" == 200 ]] ||
+    fail "the server does not answer after a flood"
+  board_stop
+  # Behind a reverse proxy each client has its own bucket (the proxy's last
+  # X-Forwarded-For address), whatever it says before it.
+  board_start "$database" --submits-per-minute 1 --behind-proxy
+  local via
+  for via in "10.0.0.1" "10.0.0.1" "6.6.6.6, 10.0.0.2"; do
+    codes="$(curl -s -o /dev/null -w '%{http_code}' -X POST -H "X-Forwarded-For: $via" \
+      -H 'Content-Type: application/octet-stream' --data-binary @"$ROOT/tests/demos/circle.zdm" \
+      "$BOARD_URL/api/runs") $codes"
+  done
+  [[ "$codes" == "200 429 200 "* ]] || fail "the limit behind a proxy: $codes"
   board_stop
 
   # --- Durable: killed at random moments while runs come in; every run that
