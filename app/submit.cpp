@@ -33,14 +33,13 @@ std::string PageOf(const std::string& endpoint) {
 
 // The server answers in JSON of a known shape; these read one value after
 // its key, from `at` on, and move `at` past it.
-std::optional<long long> NumberAfter(const std::string& json, const std::string& key,
-                                     size_t& at) {
+std::optional<long long> NumberAfter(const std::string& json, const std::string& key, size_t& at) {
     size_t found = json.find("\"" + key + "\":", at);
     if (found == std::string::npos) return std::nullopt;
     size_t p = found + key.size() + 3;
     size_t end = p;
-    while (end < json.size() && (isdigit(static_cast<unsigned char>(json[end])) ||
-                                 (end == p && json[end] == '-')))
+    while (end < json.size() &&
+           (isdigit(static_cast<unsigned char>(json[end])) || (end == p && json[end] == '-')))
         ++end;
     if (end == p) return std::nullopt;
     at = end;
@@ -138,7 +137,8 @@ std::string CheckSubmitUrl(const std::string& url) {
 
 std::string MakeSubmitDemoPath() {
     std::error_code error;
-    std::string path = (std::filesystem::temp_directory_path(error) / "zelkaroo-run-XXXXXX").string();
+    std::string path =
+        (std::filesystem::temp_directory_path(error) / "zelkaroo-run-XXXXXX").string();
     if (error) return {};
     int fd = mkstemp(path.data());
     if (fd < 0) return {};
@@ -150,7 +150,8 @@ int SubmitRun(const std::string& url, const std::string& demoPath, int gameCode)
     const std::string endpoint = RunsEndpoint(url);
     const std::string shown = TerminalSafe(PageOf(endpoint));
     if (gameCode != 0) {
-        std::fprintf(stderr, "zelkaroo: the run was not sent to %s: it did not end at the farewell\n",
+        std::fprintf(stderr,
+                     "zelkaroo: the run was not sent to %s: it did not end at the farewell\n",
                      shown.c_str());
         return gameCode;
     }
@@ -201,9 +202,8 @@ int SubmitRun(const std::string& url, const std::string& demoPath, int gameCode)
         std::printf("zelkaroo: %s %s (run %lld)%s\n", shown.c_str(),
                     status == 200 ? "already had this run" : "took the run", *run,
                     challenge ? ", in today's challenge too" : "");
-        std::printf("zelkaroo: %s\n",
-                    entries.empty() ? "no game of it scored, so none is listed"
-                                    : TerminalSafe("listed: " + entries).c_str());
+        std::printf("zelkaroo: %s\n", entries.empty() ? "no game of it scored, so none is listed"
+                                                      : TerminalSafe("listed: " + entries).c_str());
         return gameCode;
     }
     at = 0;

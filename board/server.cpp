@@ -111,8 +111,7 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         bool submit = req.method == "POST";
-        if (!(submit ? submits : reads)
-                 .Allow(ClientOf(req, settings.behindProxy), NowSeconds())) {
+        if (!(submit ? submits : reads).Allow(ClientOf(req, settings.behindProxy), NowSeconds())) {
             res.set_header("Retry-After", submit ? "6" : "1");
             Refuse(res, 429, "too many requests from this address; try again shortly");
             return httplib::Server::HandlerResponse::Handled;
