@@ -260,6 +260,7 @@ void ZelkarooLoad() {
     HighScorePlace = NoPlace;
     TypedName.clear();
     FrameLoad();
+    WormLoad();
     TraceLoad();
     KeyboardLoad();
     TextLoad();
