@@ -155,8 +155,7 @@ void ScoreCheck() {
     HighScorePlace = FindHighScorePlace(FinalScore, GameSpeed);
     if (HighScorePlace == NoPlace) return;
     NameEntry();
-    InsertHighScore(HighScorePlace, GameSpeed, TypedName, FinalScore);
-    SaveHighScores();
+    SaveNewHighScore(TypedName);
 }
 
 // One press of P starts one new random track; the prompt waits for its release.
