@@ -153,24 +153,25 @@ class HostFolder final : public DosFolder {
     }
 
     // A folder cannot be locked on Windows: a hidden file of the folder's
-    // own, never removed (another game may be waiting on it), is. Where it
-    // cannot be made (a read-only folder), nothing is held.
+    // own is, open only while it is held. It is never removed (another game
+    // may be waiting on it). Where it cannot be made (a read-only folder),
+    // nothing is held.
     bool Lock() override {
-        if (lock_ == INVALID_HANDLE_VALUE) {
-            const std::wstring path = data_ + L"\\" + Wide(LockFileName);
-            lock_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_HIDDEN, nullptr);
-            if (lock_ == INVALID_HANDLE_VALUE) return false;
-        }
+        const std::wstring path = data_ + L"\\" + Wide(LockFileName);
+        lock_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (lock_ == INVALID_HANDLE_VALUE) return false;
         OVERLAPPED at{};
-        return LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at) != 0;
+        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return true;
+        Unlock();
+        return false;
     }
 
     void Unlock() override {
         if (lock_ == INVALID_HANDLE_VALUE) return;
-        OVERLAPPED at{};
-        UnlockFileEx(lock_, 0, 1, 0, &at);
+        CloseHandle(lock_);  // which lets go of the lock
+        lock_ = INVALID_HANDLE_VALUE;
     }
 
     // One step, and on the disk when it returns.

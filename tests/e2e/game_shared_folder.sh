@@ -38,7 +38,7 @@ for ((round = 1; round <= rounds; round++)); do
         ((errors == 1)) && fail "round $round: exit codes $a and $b ($(grep -h 'Runtime error' "$run"/*.out | head -n 1))"
     fi
     grep -q AAAA "$run/data/zelkaroo.001" && grep -q BBBB "$run/data/zelkaroo.001" || lost=$((lost + 1))
-    others="$(ls -A "$run/data" | grep -vx zelkaroo.001)"
+    others="$(ls -A "$run/data" | grep -vx -e zelkaroo.001 -e .zelkaroo.lock)"  # (Windows: its lock)
     [[ -z "$others" ]] || left=$((left + 1))
 done
 echo "$name: $rounds rounds: $lost kept only one name, $errors ended in an error, $left left files behind"
