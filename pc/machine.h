@@ -94,6 +94,10 @@ struct ProgramFacts {
     std::vector<std::string> shippedFiles;
     // The speed level every run starts at (a gamepad counts from it).
     uint8_t startSpeed = 0;
+    // Sets every variable of the program to its value at load. MachineStart
+    // calls it, as DOS loads a program afresh each time it runs, so that any
+    // number of runs in one process start alike.
+    void (*load)() = nullptr;
 };
 void SetProgramFacts(ProgramFacts facts);
 const ProgramFacts& CurrentProgramFacts();
@@ -181,9 +185,6 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
 void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host);
 void MachineStop();
 bool MachineRunning();
-
-// The installed host, or nullptr.
-Host* MachineHost();
 
 // SIGINT, SIGTERM and SIGHUP while the machine runs: the machine holds
 // Alt+X, so the game leaves the way it always does, through its farewell; if
