@@ -296,8 +296,11 @@ TEST_F(HighScoreFile, APlayersFilesBesideTheTableAreLeftAlone) {
             fs::create_directory(dir_ / "zelkaroo.tmp");
         else
             WriteFile(dir_ / "zelkaroo.tmp", Bytes(7, 'p'));
-        HighScoresFromBytes(PatternTable());
-        EXPECT_EQ(Run(Save), 0);
+        EXPECT_EQ(Run([] {
+                      HighScoresFromBytes(PatternTable());
+                      SaveHighScores();
+                  }),
+                  0);
         EXPECT_EQ(ReadFile(File()), PatternTable());
         EXPECT_EQ(Others(), std::vector<std::string>{"zelkaroo.tmp"});
         if (!folder) {
