@@ -34,6 +34,7 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
 
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
     OpenStandardStreams();
+    IgnoreFileSizeSignal();
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
     int code = 0;

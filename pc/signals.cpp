@@ -82,6 +82,9 @@ void ReleaseSignals() {
 // A Windows process without a console still has its standard handles (or
 // writes to them fail harmlessly).
 void OpenStandardStreams() {}
+
+// Windows has no file-size limit of a process.
+void IgnoreFileSizeSignal() {}
 #else
 constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -129,6 +132,10 @@ void ReleaseSignals() {
     for (int number : LeavingSignals) std::signal(number, SIG_DFL);
     std::signal(SIGALRM, SIG_DFL);
     std::signal(SIGQUIT, SIG_DFL);
+}
+
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void OpenStandardStreams() {

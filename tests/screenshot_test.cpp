@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -77,8 +81,23 @@ TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {
     Touch("zelkaroo.001");
     EXPECT_FALSE(SaveScreenshot((dir_ / "zelkaroo.001" / "shots").string(), picture.data(), 320,
                                 200, Scaler::Nearest, saved, error));
-    EXPECT_NE(error.find("cannot be written"), std::string::npos);
+    EXPECT_EQ(error.rfind((dir_ / "zelkaroo.001" / "shots").string(), 0), 0u) << error;
 }
+
+#ifndef _WIN32  // a file-size limit is POSIX's full disk
+// A full disk: the reason is the system's own, and no half file is left.
+TEST_F(Screenshot, AFullDiskIsReportedInTheSystemsWords) {
+    const std::vector<uint32_t> picture(320 * 200, 0xFF102030u);
+    std::string saved, error;
+    {
+        SizeLimit limit(100);
+        EXPECT_FALSE(
+            SaveScreenshot(dir_.string(), picture.data(), 320, 200, Scaler::Nearest, saved, error));
+    }
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+#endif
 
 TEST(ScalePicture, EachPixelBecomesFiveBySixAt1600x1200) {
     std::vector<uint32_t> picture(320 * 200);

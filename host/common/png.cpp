@@ -9,7 +9,9 @@
 
 #include "pc/host_file.h"
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string& error) {
+    error = path + ": the picture cannot be made into a PNG";
     if (width <= 0 || height <= 0) return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
@@ -32,6 +34,5 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     png_image_free(&image);
     if (!ok) return false;
     encoded.resize(size);
-    std::string error;
     return WriteHostFile(path, encoded, error, nullptr, HostFileSync::Written);
 }

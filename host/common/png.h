@@ -5,5 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// Writes `pixels` (0xFFRRGGBB, width x height) as an RGB PNG; false on failure.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
+// Writes `pixels` (0xFFRRGGBB, width x height) as an RGB PNG; false on
+// failure, with `error` "PATH: why" (the system's words for a full disk).
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string& error);

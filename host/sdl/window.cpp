@@ -34,6 +34,7 @@
 #include "host/sdl/gamepad.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_keys.h"
+#include "pc/output_failure.h"
 #include "pc/pace_report.h"
 
 namespace {
@@ -509,7 +510,8 @@ void WindowHost::TakeScreenshot() {
                        error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
     } else {
-        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
+        // The game plays on; the run ends with ExitCannotWrite.
+        NoteOutputFailed("zelkaroo: no screenshot: " + error);
     }
 }
 
