@@ -150,6 +150,10 @@ void OpenStandardStreams() {
 }
 #endif
 
+bool SignalArrived() {
+    return SignalCount != SignalsSeen;
+}
+
 void CheckSignals() {
     int count = SignalCount;
     if (count == SignalsSeen) {
