@@ -9,6 +9,7 @@
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/exit_codes.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
         std::string error;
         std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
         if (!host) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", TerminalSafe(error).c_str());
             code = ExitBadUsage;
         }
         return host;
@@ -40,7 +41,7 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
     // Before anything is made: no output may be one of the game's files.
     if (std::string problem = CheckOutputs(options, GameOwnFiles(options)); !problem.empty()) {
-        std::fprintf(stderr, "zelkaroo: %s\n", problem.c_str());
+        std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(problem).c_str());
         return ExitBadUsage;
     }
     int code = 0;
@@ -49,7 +50,7 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
                 !options.timeDemoPath.empty();
     std::string demoError;
     if (demo && !PrepareDemoRun(options, demoError, code)) {
-        std::fprintf(stderr, "%s\n", demoError.c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(demoError).c_str());
         return code;
     }
     std::unique_ptr<Host> host = ChooseHost(options, window, code);

@@ -13,6 +13,8 @@
 #include "pc/host_file.h"
 #include "pc/output_failure.h"
 
+#include "pc/terminal_text.h"
+
 namespace {
 
 const char* const StageNames[] = {"other", "title", "prompt", "play", "death-flash"};
@@ -369,5 +371,5 @@ void PaceReportFinish() {
     auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     // The run ends with ExitCannotWrite then, as for the other outputs.
     if (!WriteHostFile(ReportPath, bytes, error, nullptr, HostFileSync::Written))
-        NoteOutputFailed("zelkaroo: cannot write the pacing report " + error);
+        NoteOutputFailed("zelkaroo: cannot write the pacing report " + TerminalSafe(error));
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "pc/output_failure.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ bool WavRecorder::Open(const std::string& path, std::string& error) {
 }
 
 void WavRecorder::Failed(const char* why) {
-    NoteOutputFailed("zelkaroo: --audio-out: " + path_ + ": " + why + "; the recording stops here");
+    NoteOutputFailed("zelkaroo: --audio-out: " + TerminalSafe(path_) + ": " + why +
+                     "; the recording stops here");
 }
 
 void WavRecorder::SetVolume(int volume) {

@@ -16,6 +16,7 @@
 #include "pc/host_file.h"
 #include "pc/machine.h"
 #include "pc/output_failure.h"
+#include "pc/terminal_text.h"
 #include "pc/pc.h"
 
 namespace {
@@ -46,6 +47,7 @@ class HeadlessHost final : public Host {
           captureWidth_(options.captureWidth),
           captureHeight_(options.captureHeight),
           captureRate_(std::max(1, options.captureRate)),
+          captureFast_(options.captureFast),
           scaler_(options.scaler) {
         if (!script_.actions.empty()) dueNs_ = script_.actions[0].delayNs;
     }
@@ -135,8 +137,9 @@ class HeadlessHost final : public Host {
     // The game plays on and the script with it; the run ends with
     // ExitCannotWrite.
     void Failed(const ScriptAction& action, const char* what, const std::string& error) {
-        NoteOutputFailed("zelkaroo: " + script_.fileName + ":" + std::to_string(action.line) +
-                         ": cannot write " + what + ": " + error);
+        NoteOutputFailed("zelkaroo: " +
+                         TerminalSafe(script_.fileName + ":" + std::to_string(action.line) +
+                                      ": cannot write " + what + ": " + error));
     }
 
     // Frame n shows the picture of machine time n / rate (n from 0): a
@@ -154,7 +157,8 @@ class HeadlessHost final : public Host {
             bool same = generation == capturedGeneration_ && !lastCapture_.empty();
             std::string error;
             if (!(same && CopyFrame(lastCapture_, path)) && !WriteFrame(path, error)) {
-                NoteOutputFailed("zelkaroo: --capture: " + error + "; the capture stops here");
+                NoteOutputFailed("zelkaroo: --capture: " + TerminalSafe(error) +
+                                 "; the capture stops here");
                 captureDir_.clear();
                 return;
             }
@@ -170,7 +174,7 @@ class HeadlessHost final : public Host {
         RenderScreen(pixels, width, height);
         std::vector<uint32_t> frame =
             ScalePicture(pixels.data(), width, height, captureWidth_, captureHeight_, scaler_);
-        return WritePng(path, frame.data(), captureWidth_, captureHeight_, error);
+        return WritePng(path, frame.data(), captureWidth_, captureHeight_, error, captureFast_);
     }
 
     // The same picture again: a hard link, or a copy where links are not had.
@@ -193,6 +197,7 @@ class HeadlessHost final : public Host {
     unsigned captureCount_ = 0;
     std::string lastCapture_;
     int captureWidth_, captureHeight_, captureRate_;
+    bool captureFast_;
     Scaler scaler_;
 };
 

@@ -13,7 +13,7 @@ std::unique_ptr<CdAudioFile> OpenDecodedCdFile(const std::string& path, std::str
 }
 
 bool WritePng(const std::string& path, const uint32_t* /*pixels*/, int /*width*/, int /*height*/,
-              std::string& error) {
+              std::string& error, bool /*fast*/) {
     error = path + ": the page writes no PNG files";
     return false;
 }
