@@ -12,7 +12,6 @@
 
 #include "pc/host_file.h"
 #include "pc/output_failure.h"
-
 #include "pc/terminal_text.h"
 
 namespace {

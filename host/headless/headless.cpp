@@ -16,8 +16,8 @@
 #include "pc/host_file.h"
 #include "pc/machine.h"
 #include "pc/output_failure.h"
-#include "pc/terminal_text.h"
 #include "pc/pc.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
