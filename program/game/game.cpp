@@ -153,9 +153,11 @@ void ScoreCheck() {
     LoadHighScores();
     FinalScore = WormLength > StartLength ? static_cast<uint16_t>(WormLength - StartLength) : 0;
     HighScorePlace = FindHighScorePlace(FinalScore, GameSpeed);
+    GameScored(GameSpeed, FinalScore);
     if (HighScorePlace == NoPlace) return;
     NameEntry();
     SaveNewHighScore(TypedName);
+    GameNamed(TypedName);
 }
 
 // One press of P starts one new random track; the prompt waits for its release.
