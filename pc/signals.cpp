@@ -157,10 +157,6 @@ void OpenStandardStreams() {
 }
 #endif
 
-bool SignalArrived() {
-    return SignalCount != SignalsSeen;
-}
-
 void CheckSignals() {
     int count = SignalCount;
     if (count == SignalsSeen) {

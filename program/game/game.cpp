@@ -261,6 +261,7 @@ void ZelkarooLoad() {
     HighScorePlace = NoPlace;
     TypedName.clear();
     FrameLoad();
+    WormLoad();
     TraceLoad();
     KeyboardLoad();
     TextLoad();
