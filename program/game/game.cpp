@@ -156,8 +156,7 @@ void ScoreCheck() {
     GameScored(GameSpeed, FinalScore);
     if (HighScorePlace == NoPlace) return;
     NameEntry();
-    InsertHighScore(HighScorePlace, GameSpeed, TypedName, FinalScore);
-    SaveHighScores();
+    SaveNewHighScore(TypedName);
     GameNamed(TypedName);
 }
 
