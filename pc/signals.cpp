@@ -90,6 +90,9 @@ void ReleaseSignals() {
 // A Windows process without a console still has its standard handles (or
 // writes to them fail harmlessly).
 void OpenStandardStreams() {}
+
+// Windows has no file-size limit of a process.
+void IgnoreFileSizeSignal() {}
 #else
 constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -138,6 +141,10 @@ void ReleaseSignals() {
     ForgetSignals();
 }
 
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 void OpenStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -149,10 +156,6 @@ void OpenStandardStreams() {
     }
 }
 #endif
-
-bool SignalArrived() {
-    return SignalCount != SignalsSeen;
-}
 
 void CheckSignals() {
     int count = SignalCount;
