@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--test" ]]; then
   # The tests also build with clang and its sanitizers and fuzzer, run the
   # window under a virtual X server, make pictures with ImageMagick and
   # audio with flac, and check the layering with a Python script.
-  packages+=(clang xvfb xauth xdotool imagemagick flac python3)
+  packages+=(clang xvfb xauth xdotool openbox imagemagick flac python3)
 fi
 if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
   # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what
