@@ -176,7 +176,7 @@ struct Reader {
 
 const char* const Header =
     "# Zelkaroo's settings. Each line is KEY = VALUE; a # or ; at the start of a line\n"
-    "# (or ; after a space) begins a comment. An empty value is the built-in default.\n"
+    "# or after a space begins a comment. An empty value is the built-in default.\n"
     "# The command line wins over this file. The window writes its fullscreen,\n"
     "# size, position and display back here when the game ends, and changes\n"
     "# nothing else.\n";
@@ -185,9 +185,11 @@ const char* const KeysComment =
     "# A PC key, or fullscreen or screenshot, = the keys of this keyboard that give\n"
     "# it, separated by commas. A key named here is given only by the keys listed;\n"
     "# a key of this keyboard given to something else no longer gives its own.\n"
-    "# fullscreen and screenshot also take Alt+KEY. For example:\n"
+    "# fullscreen and screenshot also take Alt+KEY. none: no key gives it; an empty\n"
+    "# value: the keys that give it by default. For example:\n"
     "#   Left = A, Left\n"
     "#   Right = D, Right\n"
+    "#   screenshot = none\n"
     "# Key names: Esc, F1-F12, PrintScreen, ScrollLock, Grave, 0-9, Minus, Equals,\n"
     "# Backspace, Tab, A-Z, LeftBracket, RightBracket, CapsLock, Semicolon,\n"
     "# Apostrophe, Backslash, Enter, Shift, Key102, Comma, Period, Slash,\n"
@@ -196,11 +198,12 @@ const char* const KeysComment =
     "# NumLock, KPSlash, KPStar, KPMinus, KPPlus, KPEnter, KPPeriod, KP0-KP9.\n";
 
 const char* const PadComment =
-    "# A PC key, or next-speed or previous-speed, = the pad's inputs that give it:\n"
+    "# A PC key, next-speed, previous-speed or keyboard = the pad's inputs that give it:\n"
     "# A B X Y Back Guide Start LeftStick RightStick LeftShoulder RightShoulder\n"
     "# DpadUp DpadDown DpadLeft DpadRight LeftStickLeft LeftStickRight LeftStickUp\n"
     "# LeftStickDown RightStickLeft RightStickRight RightStickUp RightStickDown\n"
-    "# LeftTrigger RightTrigger (sticks and triggers count past half their travel).\n";
+    "# LeftTrigger RightTrigger (sticks and triggers count past half their travel).\n"
+    "# none: no input gives it; an empty value: the inputs that give it by default.\n";
 
 // The pad's targets as the defaults have them, in the order the file lists
 // them, with what each does in the game.
@@ -215,6 +218,7 @@ const std::pair<const char*, const char*> PadTargets[] = {
     {"P", "the next music track"},
     {"next-speed", "the next speed digit, held as long as the input is"},
     {"previous-speed", "the previous speed digit"},
+    {"keyboard", "the on-screen keyboard, to type a name (pressed again: put away)"},
 };
 
 }  // namespace
@@ -252,8 +256,14 @@ std::string PrintConfig(const MachineOptions& o) {
     text += "fullscreen = " + keys.Describe("fullscreen") + "\n";
     text += "# the window: a screenshot into the screenshot folder\n";
     text += "screenshot = " + keys.Describe("screenshot") + "\n";
+    text +=
+        "# the keys that type letters: the PC's key of the letter on this keyboard's\n"
+        "# layout (label) or the PC key in their place (position); digits, arrows and\n"
+        "# every other key are always the key in their place\n";
+    text += "letters = " + keys.Describe(LettersLine) + "\n";
     for (const auto& [what, with] : o.keyBindings) {
-        if (Same(what, "fullscreen") || Same(what, "screenshot")) continue;
+        if (Same(what, "fullscreen") || Same(what, "screenshot") || Same(what, LettersLine))
+            continue;
         text += "# the PC's " + what + " key\n" + what + " = " + keys.Describe(what) + "\n";
     }
     PadMap pads;

@@ -28,6 +28,11 @@ bool IsAbsolutePath(const std::string& path);
 // (relative values are to be ignored). "" when there is no home to put it in.
 std::string DefaultDataFolder(const FolderEnvironment& env, bool headless);
 
+// The config file to read when none is named: $XDG_CONFIG_HOME/zelkaroo/
+// zelkaroo.conf, where XDG_CONFIG_HOME defaults to ~/.config; "" when neither
+// it nor HOME is set.
+std::string DefaultConfigPath();
+
 // The screenshots' folder: $XDG_PICTURES_DIR/zelkaroo, where the variable
 // comes from the environment or from the desktop's user-dirs.dirs file
 // (`userDirs`, its text, "" when there is none); the data folder when the

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include "pc/host_file.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/results.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -183,8 +186,8 @@ bool CheckReplayEnd(int code) {
                   " where the recording ended with " + std::to_string(Current.exitCode);
     }
     if (problem.empty()) return true;
-    std::fprintf(stderr, "zelkaroo: %s: %s%s\n", DemoName().c_str(), problem.c_str(),
-                 RecordedByNote().c_str());
+    std::fprintf(stderr, "zelkaroo: %s: %s%s\n", TerminalSafe(DemoName()).c_str(), problem.c_str(),
+                 TerminalSafe(RecordedByNote()).c_str());
     return false;
 }
 
@@ -220,10 +223,6 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     bool timeDemo = !options.timeDemoPath.empty();
     const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
     std::optional<Demo> demo = ReadDemoFile(path, error);
-    if (demo && demo->memKiB > MaxFreeMemoryKiB) {
-        error = path + ": malformed: --mem " + std::to_string(demo->memKiB) + " is impossible";
-        demo.reset();
-    }
     if (!demo) {
         error = "zelkaroo: " + error;
         code = ExitBadDemo;
@@ -264,7 +263,7 @@ void StartDemoRun(const MachineOptions& options) {
     Run.path = Run.timeDemo ? options.timeDemoPath : options.playDemoPath;
     if (!Prepared) {
         std::fprintf(stderr, "zelkaroo: %s: the demo was not loaded; playing without it\n",
-                     Run.path.c_str());
+                     TerminalSafe(Run.path).c_str());
         return;
     }
     Prepared = false;
@@ -298,6 +297,8 @@ int FinishDemoRun(int code) {
     }
     if (!refused && !Options().finalStatePath.empty())
         WriteFinalState(Options().finalStatePath, code);
+    // A refused replay scored nothing: no games are written for it.
+    if (!refused && !Options().resultsPath.empty()) WriteResults(Options().resultsPath);
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;
@@ -305,7 +306,8 @@ int FinishDemoRun(int code) {
         Current.exitCode = static_cast<uint8_t>(code);
         std::string error;
         if (!WriteDemoFile(Run.path, Current, error)) {
-            std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n", error.c_str());
+            std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n",
+                         TerminalSafe(error).c_str());
             if (code == 0) code = ExitDemoNotWritten;
         }
         Current = Demo{};
@@ -322,8 +324,12 @@ namespace {
 
 void DemoPollPoint() {
     if (Run.mode != Mode::Replay) return;
+    // The player is leaving (Alt+X, the window closed, a signal): the demo's
+    // keys stop, so none of them lets go of the quit chord, and nothing waits
+    // for a recorded moment any more.
+    if (QuitRequested()) return;
     uint64_t poll = PollPointCount();
-    if (poll > Current.finalPoll && !QuitRequested() && !Run.failed) {
+    if (poll > Current.finalPoll && !Run.failed) {
         Run.failed = true;
         std::string problem =
             Current.end == DemoEnd::Stopped
@@ -341,6 +347,15 @@ void DemoPollPoint() {
     }
     while (Run.nextKey < Current.keys.size() && Current.keys[Run.nextKey].poll <= poll)
         QueueKeyByte(Current.keys[Run.nextKey++].byte);
+}
+
+// The next poll at which a replay hands over keys or finds the game past
+// its end; a recording has nothing to do at polls.
+uint64_t DemoNextPollDue() {
+    if (Run.mode != Mode::Replay) return UINT64_MAX;
+    uint64_t due = Current.finalPoll + 1;
+    if (Run.nextKey < Current.keys.size()) due = std::min(due, Current.keys[Run.nextKey].poll);
+    return due;
 }
 
 }  // namespace
@@ -384,10 +399,6 @@ bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
 
 }  // namespace
 
-uint64_t FramesOfPlay() {
-    return Run.frames;
-}
-
 TimeDemoResult LastTimeDemo() {
     TimeDemoResult r;
     r.frames = Run.frames;
@@ -425,6 +436,7 @@ class DemoTap final : public MachineTap {
   public:
     void MachineStarted(const MachineOptions& options) override { StartDemoRun(options); }
     void PollPointReached() override { DemoPollPoint(); }
+    uint64_t NextPollDue() override { return DemoNextPollDue(); }
     bool MayRest() override { return !DemoReplayBehind(); }
     void KeyByteDelivered(uint8_t byte) override { DemoKeyDelivered(byte); }
     bool HostKeyOffered(uint8_t make, bool extended, bool down) override {

@@ -9,6 +9,7 @@
 #include "pc/bus/bios_keyboard.h"
 #include "pc/bus/clock.h"
 #include "pc/bus/heap.h"
+#include "pc/bus/interrupts.h"
 #include "pc/bus/keys.h"
 #include "pc/bus/memory.h"
 #include "pc/bus/ports.h"
@@ -19,7 +20,9 @@
 #include "pc/output_failure.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
+#include "pc/results.h"
 #include "pc/tap.h"
+#include "pc/terminal_text.h"
 #include "pc/video/console.h"
 #include "pc/video/video.h"
 
@@ -47,12 +50,12 @@ void PrintReports() {
     TakePendingReports(console, error, note);
     if (!note.empty()) {
         FinishConsole();
-        std::fprintf(stderr, "%s\n", note.c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(note).c_str());
     }
     if (!console.empty()) ConsoleWriteLine(console);
     if (!error.empty()) {
         FinishConsole();
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(error).c_str());
     }
 }
 
@@ -69,9 +72,10 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     Machine.host = std::move(host);
     bool realTime = Machine.host && Machine.host->RealTime();
     ResetMemory();
+    ResetInterrupts();
     ResetHeap(options.memKiB);
     ResetPorts();
-    ResetConsole(isatty(STDOUT_FILENO) == 1);
+    ResetConsole(TerminalTakesColours(STDOUT_FILENO));
     ResetVideo();
     ResetKeys();
     ResetBiosKeyboard();
@@ -85,16 +89,19 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                           : options.timeoutMs * 1'000'000;
     ResetClock(clock);
     PaceReportStart(options, realTime);
+    ResetResults();
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
     MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
                                CurrentProgramFacts().shippedFiles));
     ResetProcess(options);
+    RandomSeed(5489);  // the generator's own start, until the program seeds it
+    if (CurrentProgramFacts().load) CurrentProgramFacts().load();
     Machine.running = true;
     std::string error;
     CdClock cdClock{MachineTimeNs, !realTime, CatchUpDriveSound};
     if (!CdExtensionStart(options, cdClock, error))
-        std::fprintf(stderr, "zelkaroo: %s\n", error.c_str());
+        std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(error).c_str());
     Tap().MachineStarted(options);
     if (Machine.host) Machine.host->AttachAudio(CdDriveAudio());
 }
@@ -116,10 +123,6 @@ bool MachineRunning() {
     return Machine.running;
 }
 
-Host* MachineHost() {
-    return Machine.host.get();
-}
-
 void FrameOfPlayShown() {
     Tap().FrameOfPlayShown();
 }
@@ -136,6 +139,8 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
     MachineStop();
     if (!TapPlugged() && !Machine.options.finalStatePath.empty())
         WriteFinalState(Machine.options.finalStatePath, code);
+    if (!TapPlugged() && !Machine.options.resultsPath.empty())
+        WriteResults(Machine.options.resultsPath);
     code = Tap().RunFinished(code);
     return code == 0 && OutputFailed() ? ExitCannotWrite : code;
 }

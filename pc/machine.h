@@ -52,6 +52,7 @@ struct MachineOptions {
     std::string timeDemoPath;         // --timedemo FILE
     std::string captureDir;           // --capture DIR (headless)
     std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
+    std::string resultsPath;          // --results FILE: each game's speed, score and name
     std::string paceReportPath;       // --pace-report FILE: frames and presents against the clock
     bool verbose = false;             // --verbose: one line of the pacing report on stderr
     std::vector<std::string> gameArguments;
@@ -70,6 +71,7 @@ struct MachineOptions {
     // --capture: every frame at one size and a fixed rate of machine time.
     int captureWidth = 960, captureHeight = 720;  // --capture-size WxH
     int captureRate = 60;                         // --capture-rate FPS
+    bool captureFast = false;                     // --capture-fast: zlib's fastest level
 };
 
 // The options of the running machine (MachineStart keeps a copy).
@@ -78,6 +80,11 @@ const MachineOptions& Options();
 // The most free conventional memory --mem can give: all of it between the
 // program and the display memory at A000h.
 inline constexpr uint32_t MaxFreeMemoryKiB = (0xA000 - 0x0F00) * 16 / 1024;
+// The dearest --frame-cost: ten seconds of machine time for one picture.
+inline constexpr uint32_t MaxFrameCostMs = 10000;
+// The longest --timeout, in milliseconds of machine time (its nanoseconds
+// still fit in 64 bits).
+inline constexpr uint64_t MaxTimeoutMs = UINT64_MAX / 1'000'000;
 
 // ---------------------------------------------------------------------------
 // What the machine is told of the program it runs: the program's own
@@ -94,6 +101,10 @@ struct ProgramFacts {
     std::vector<std::string> shippedFiles;
     // The speed level every run starts at (a gamepad counts from it).
     uint8_t startSpeed = 0;
+    // Sets every variable of the program to its value at load. MachineStart
+    // calls it, as DOS loads a program afresh each time it runs, so that any
+    // number of runs in one process start alike.
+    void (*load)() = nullptr;
 };
 void SetProgramFacts(ProgramFacts facts);
 const ProgramFacts& CurrentProgramFacts();
@@ -126,8 +137,14 @@ class Host {
     // clock jumps. For a real-time host it is the wall clock's time
     // (WallClockNs) at which the machine's deadline falls due: it sleeps
     // until then, taking events and presenting the display meanwhile. What
-    // the display shows during the wait is a finished picture.
+    // the display shows during the wait is a finished picture. A real-time
+    // host returns early once MachineLeaving() is true.
     virtual void WaitUntil(uint64_t untilNs) = 0;
+    // Virtual time: the machine time before which neither Service nor
+    // WaitUntil has anything to do, so that the poll points before it only
+    // let time pass (0: every poll point calls both). Asked after every
+    // Service.
+    virtual uint64_t QuietUntilNs() const { return 0; }
     // The CD drive's sound; the host pulls it (nullptr detaches).
     virtual void AttachAudio(AudioSource* /*source*/) {}
     // Gives the window, the audio device and the terminal back.
@@ -147,6 +164,10 @@ class MachineTap {
     virtual void MachineStarted(const MachineOptions& /*options*/) {}
     // Every poll point, just before the waiting key bytes go to the handler.
     virtual void PollPointReached() {}
+    // Virtual time: the first poll number (PollPointCount) at which
+    // PollPointReached has something to do; the polls before it may pass
+    // without the call. Asked after every call.
+    virtual uint64_t NextPollDue() { return 0; }
     // Real time: whether a poll point that spins may rest; a replay behind
     // its recording says no until it has caught up.
     virtual bool MayRest() { return true; }
@@ -181,9 +202,6 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
 void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host);
 void MachineStop();
 bool MachineRunning();
-
-// The installed host, or nullptr.
-Host* MachineHost();
 
 // SIGINT, SIGTERM and SIGHUP while the machine runs: the machine holds
 // Alt+X, so the game leaves the way it always does, through its farewell; if
@@ -259,3 +277,9 @@ void ReleaseAllKeys();
 // so that the game leaves the way it always does, through its farewell.
 void RequestQuit();
 bool QuitRequested();
+// The player or a signal asked the machine to leave (RequestQuit, or a
+// signal the next poll point will take). From then on the machine waits for
+// the wall clock no more: the way out through the farewell runs as fast as
+// the host goes, whatever the pace (a long --frame-cost, a replay waiting
+// for its next key), and a real-time host's WaitUntil returns at once.
+bool MachineLeaving();

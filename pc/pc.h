@@ -182,10 +182,18 @@ void DisplayWritten(uint32_t bytes);
 void FrameOfPlayShown();
 
 // What the game is showing, for the machine's pacing report (--pace-report)
-// only: nothing in the game or the machine depends on it. Other covers the
-// start-up, the fades between screens and the farewell.
-enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash };
+// and for hosts that fit their controls to it (the page's taps): nothing in
+// the game or the machine depends on it. Other covers the start-up, the
+// fades between screens and the farewell. The report counts the name entry
+// as a prompt.
+enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash, NameEntry };
 void GameStageBegins(GameStage stage);
+
+// The game's score check reports each game's speed level and final score,
+// and the name typed for a place once it is saved: for --results only (a
+// score server lists what the game itself scored); nothing depends on it.
+void GameScored(uint8_t speed, uint16_t score);
+void GameNamed(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // The run time's error numbers: a failed file operation reports DOS's own

@@ -5,6 +5,7 @@
 #include "demo/demo_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,10 @@
 #include "demo/demo.h"
 #include "demo/demo_folder.h"
 #include "host/headless/headless.h"
-#include "program/keyboard/keyboard.h"
 #include "pc/bus/keys.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "program/keyboard/keyboard.h"
 #include "support/parse_options.h"
 #include "support/scratch_xdg.h"
 
@@ -379,7 +380,7 @@ void ExitWith3() {
 
 // --final-state belongs to every run, not only to demos.
 TEST(FinalState, ARunThatIsNoDemoWritesItToo) {
-    fs::path dir = fs::temp_directory_path() / "zelkaroo-final-state";
+    fs::path dir = fs::temp_directory_path() / ("zelkaroo-final-state-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     MachineOptions o;

@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "program/game/game.h"
-#include "program/game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "support/size_limit.h"
+#include "program/game/game.h"
+#include "program/game/startup.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -261,8 +261,12 @@ class HighScoreFile : public ::testing::Test {
 };
 
 TEST_F(HighScoreFile, SaveWritesTheTableByteForByteAndLeavesNoTemporaryFile) {
-    HighScoresFromBytes(PatternTable());
-    EXPECT_EQ(Run(Save), 0);
+    // Set inside the run: every start loads the program's variables afresh.
+    EXPECT_EQ(Run([] {
+                  HighScoresFromBytes(PatternTable());
+                  SaveHighScores();
+              }),
+              0);
     EXPECT_EQ(ReadFile(File()), PatternTable());
     EXPECT_FALSE(fs::exists(Temp()));
 }

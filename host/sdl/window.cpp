@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/config_edit.h"
+#include "host/common/config_file.h"
 #include "host/common/gamepad.h"
 #include "host/common/icon.h"
 #include "host/common/present_beat.h"
@@ -35,6 +35,7 @@
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_keys.h"
 #include "pc/pace_report.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ constexpr uint64_t PumpIntervalNs = 1'000'000;
 // The rest of a wait shorter than this is slept without looking at events:
 // SDL's event wait counts whole milliseconds.
 constexpr uint64_t EventWaitMinNs = 2'000'000;
+constexpr uint64_t WaitSliceNs = 50'000'000;
 // The VGA blinks the text cursor every 16 frames of its 70.086 Hz refresh.
 constexpr uint64_t CursorBlinkPhaseNs = 16 * 1'000'000'000ULL * 1000 / 70086;
 // The display's refresh when SDL reports none.
@@ -154,6 +156,8 @@ class WindowHost final : public Host {
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleWindowEvent(const SDL_WindowEvent& event);
+    void HandleText(const SDL_TextInputEvent& text);
+    void FollowPadKeyboard();
     void ToggleFullscreen();
     void TakeScreenshot();
     bool CursorOn(uint64_t now) const;
@@ -181,7 +185,9 @@ class WindowHost final : public Host {
     PresentBeat beat_;
     uint64_t lastPumpNs_ = 0;
 
-    WindowKeyRouter keyRouter_;  // the config file's [keys]; F11, F12 and more are the window's
+    WindowKeyRouter keyRouter_;   // the config file's [keys]; F11, F12 and more are the window's
+    uint32_t lastKeyDownMs_ = 0;  // SDL's time of the last key press that went to the game
+    bool textInput_ = true;       // SDL's text input (on from the start on a desktop)
 
     // Where the window is, to be written back to the config file at the end:
     // the place it had when last not fullscreen.
@@ -257,6 +263,9 @@ bool WindowHost::Open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
+    // Text input only while a pad asks for the on-screen keyboard: the game
+    // reads keys, and a desktop's input method has nothing to compose.
+    FollowPadKeyboard();
     SetWindowIcon(window_);
     windowCreated_ = Clock::now();
     // What the config file said (or would say) at the start: only what the
@@ -316,7 +325,13 @@ void WindowHost::Service() {
 void WindowHost::WaitUntil(uint64_t untilNs) {
     for (uint64_t now = WallClockNs(); now < untilNs; now = WallClockNs()) {
         if (now - lastPumpNs_ >= PumpIntervalNs) PumpEvents(now);
-        uint64_t wake = untilNs;
+        // The close button, Alt+X in a replay or a signal: the machine is
+        // leaving and waits no more.
+        if (MachineLeaving()) return;
+        // A signal does not wake SDL's wait for an event: long waits (a
+        // slow --frame-cost, a replay waiting for its next key) are slept a
+        // slice at a time.
+        uint64_t wake = std::min(untilNs, now + WaitSliceNs);
         if (PictureWaiting(now)) {
             bool onBeat = beat_.Due(now) && beat_.Covered(now, untilNs);
             if (onBeat || now - waitingSinceNs_ >= beat_.PeriodNs()) {
@@ -380,10 +395,14 @@ void WindowHost::PumpEvents(uint64_t now) {
     lastPumpNs_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    PadTypingStep(now);
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
-    if (GamepadEvent(event)) return;
+    if (GamepadEvent(event)) {
+        FollowPadKeyboard();
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:  // the window's close button
             if (!QuitRequested()) RequestQuit();
@@ -395,6 +414,9 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             HandleWindowEvent(event.window);
             break;
+        case SDL_TEXTINPUT:
+            HandleText(event.text);
+            break;
         default:
             break;
     }
@@ -405,7 +427,7 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     bool down = key.state == SDL_PRESSED;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     PcKey pc;
-    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt, pc)) {
+    switch (keyRouter_.Route(scancode, key.keysym.sym, down, key.repeat != 0, alt, pc)) {
         case WindowKeyUse::ToggleFullscreen:
             ToggleFullscreen();
             return;
@@ -419,7 +441,28 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     }
     // A repeat of a held key sends its make code again, as the keyboard's
     // typematic repeat does.
+    if (down) lastKeyDownMs_ = key.timestamp;
     HostKey(pc.make, pc.extended, down);
+}
+
+// The pad's on-screen keyboard comes out and goes away as the pad asks
+// (a Steam Deck shows its own keyboard while SDL's text input is on).
+void WindowHost::FollowPadKeyboard() {
+    bool wanted = PadKeyboardWanted();
+    if (wanted == textInput_) return;
+    textInput_ = wanted;
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+// Text from the on-screen keyboard. A keyboard that sends keys gives its
+// text too, at the moment of the key press; that key went to the game
+// already, and its text is not typed again.
+void WindowHost::HandleText(const SDL_TextInputEvent& text) {
+    if (text.timestamp == lastKeyDownMs_) return;
+    PadTypeText(text.text);
 }
 
 void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -480,7 +523,7 @@ void WindowHost::RememberPlace() {
     std::string why;
     if (!WriteConfigKeys(options_.configPath, "window", keys, why))
         std::fprintf(stderr, "zelkaroo: %s: the window's place is not kept: %s\n",
-                     options_.configPath.c_str(), why.c_str());
+                     TerminalSafe(options_.configPath).c_str(), why.c_str());
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -507,9 +550,9 @@ void WindowHost::TakeScreenshot() {
     std::string saved, error;
     if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, options_.scaler, saved,
                        error)) {
-        std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
+        std::fprintf(stderr, "zelkaroo: screenshot %s\n", TerminalSafe(saved).c_str());
     } else {
-        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
+        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", TerminalSafe(error).c_str());
     }
 }
 

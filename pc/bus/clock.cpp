@@ -11,6 +11,7 @@
 // finds it a millisecond ahead.
 #include "pc/bus/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -37,6 +38,11 @@ struct ClockState {
     uint32_t pollsSinceRest = 0;
     uint32_t restsInARow = 0;
     bool inPoll = false;
+    // Virtual time: until machine time reaches quietUntilNs and the poll
+    // count tapDuePoll, a poll point has nothing to do but pass its time
+    // (both 0 until the first poll point has asked the host and the tap).
+    uint64_t quietUntilNs = 0;
+    uint64_t tapDuePoll = 0;
 };
 ClockState Clock;
 
@@ -64,19 +70,33 @@ constexpr uint64_t PayAheadNs = 1'000'000;
                                    " ms of machine time");
 }
 
+// Real time, without a host: sleeps a slice at a time, so that a signal
+// ends the wait.
+constexpr uint64_t SleepSliceNs = 20'000'000;
+
 // Real time: sleeps (the host servicing meanwhile) until the wall clock
-// reaches the deadline of machine time as it stands.
+// reaches the deadline of machine time as it stands. A wait that ends early
+// because the machine is leaving lays machine time anew from the moment.
 void WaitForWallClock() {
     uint64_t due = Clock.pacer.DueWallNs(Clock.machineNs);
-    if (WallClockNs() < due) {
+    if (WallClockNs() < due && !MachineLeaving()) {
         if (Host* host = Clock.inputs.host) {
             host->WaitUntil(due);
         } else {
-            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::nanoseconds(static_cast<int64_t>(due))));
+            for (uint64_t now = WallClockNs(); now < due && !MachineLeaving();
+                 now = WallClockNs()) {
+                uint64_t wake = std::min(due, now + SleepSliceNs);
+                std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                    std::chrono::nanoseconds(static_cast<int64_t>(wake))));
+            }
         }
     }
-    if (Clock.pacer.Reached(Clock.machineNs, WallClockNs())) PaceNoteReanchor();
+    uint64_t wall = WallClockNs();
+    if (wall < due && MachineLeaving()) {
+        Clock.pacer.GiveUpWait(Clock.machineNs, wall);
+        return;
+    }
+    if (Clock.pacer.Reached(Clock.machineNs, wall)) PaceNoteReanchor();
 }
 
 }  // namespace
@@ -85,6 +105,10 @@ void ResetClock(const ClockInputs& inputs) {
     Clock = ClockState{};
     Clock.inputs = inputs;
     Clock.pacer.Start(WallClockNs());
+}
+
+bool MachineLeaving() {
+    return QuitRequested() || SignalsArrived();
 }
 
 bool MachineRealTime() {
@@ -120,8 +144,46 @@ void AdvanceMachineTime(uint64_t ns) {
     }
 }
 
+void PollWorkArrived() {
+    Clock.quietUntilNs = 0;
+}
+
+namespace {
+
+// Virtual time: what the next poll points may skip, as the host, the tap,
+// the timeout and the pacing report have it now.
+void NoteQuietStretch() {
+    Clock.quietUntilNs = 0;
+    // The pacing report lets the stretch be quiet too: a change of the
+    // display ends it (BumpDisplayGeneration), which is all it looks for.
+    if (Clock.inputs.realTime || QueuedKeyBytes() > 0 || KeyChangesWaiting()) return;
+    Host* host = Clock.inputs.host;
+    uint64_t quiet = host ? host->QuietUntilNs() : UINT64_MAX;
+    Clock.quietUntilNs = std::min(quiet, Clock.inputs.timeoutNs);
+    Clock.tapDuePoll = Tap().NextPollDue();
+}
+
+void FullPollPoint();
+
+}  // namespace
+
+// Every key test and wait comes here, millions of times in a run; headless
+// most of them find nothing due and only let their time pass.
 void PollPoint() {
     ++Clock.polls;
+    const uint64_t next = Clock.machineNs + PollCostNs;
+    if (next < Clock.quietUntilNs && Clock.polls < Clock.tapDuePoll && !SignalsArrived() &&
+        *Clock.inputs.running) {
+        Clock.machineNs = next;
+        return;
+    }
+    FullPollPoint();
+}
+
+namespace {
+
+void FullPollPoint() {
+    Clock.quietUntilNs = 0;
     if (!Clock.inputs.running || !*Clock.inputs.running || Clock.inPoll) return;
     // A run that ends inside a poll (a timeout, a signal, a replay leaving
     // its demo) leaves inPoll set; the next start clears it.
@@ -155,7 +217,10 @@ void PollPoint() {
     if (QueuedKeyBytes() > 0) Clock.restsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
     Clock.inPoll = false;
+    NoteQuietStretch();
 }
+
+}  // namespace
 
 void Delay(uint16_t ms) {
     PollPoint();

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "pc/bus/clock.h"
 #include "pc/bus/interrupts.h"
 #include "pc/bus/memory.h"
 #include "pc/bus/ports.h"
@@ -83,6 +84,7 @@ void Queue(uint8_t byte, uint16_t key) {
     if (Keys.queueCount == KeyQueueSize) return;
     Keys.queue[(Keys.queueHead + Keys.queueCount) % KeyQueueSize] = QueuedByte{byte, key};
     ++Keys.queueCount;
+    PollWorkArrived();
 }
 
 // Whether the game has been shown a key's last change long enough.
@@ -141,6 +143,9 @@ uint64_t KeyInterruptCount() {
 }
 size_t QueuedKeyBytes() {
     return Keys.queueCount;
+}
+bool KeyChangesWaiting() {
+    return Keys.linesWaiting > 0;
 }
 
 void QueueKeyByte(uint8_t byte) {
@@ -218,6 +223,7 @@ void SendKey(uint8_t make, bool extended, bool down) {
     }
     if (line.waiting == MaxWaitingChanges) line.waiting -= 2;
     if (line.waiting++ == 0) ++Keys.linesWaiting;
+    PollWorkArrived();
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "program/game/game.h"
 #include "numeric/real48.h"
+#include "program/game/game.h"
 #include "program/game/startup.h"
 #include "program/game/worm.h"
 #include "program/text/text.h"
@@ -74,6 +74,12 @@ void GlowPass(uint8_t* corner) {
 }
 
 }  // namespace
+
+void FrameLoad() {
+    Crashed = false;
+    WavePhase = 0;
+    LastGlow.valid = false;
+}
 
 void DrawScore() {
     CopyBytes(BackdropBuffer, DrawBuffer, 0, ScoreStripBytes);

@@ -9,18 +9,18 @@
 
 #include <string>
 
+#include "numeric/real48.h"
+#include "pc/pc.h"
 #include "program/cdaudio/cdaudio.h"
 #include "program/game/frame.h"
 #include "program/game/highscores.h"
 #include "program/game/nameentry.h"
 #include "program/game/pills.h"
 #include "program/game/playfield.h"
-#include "numeric/real48.h"
 #include "program/game/startup.h"
 #include "program/game/trace.h"
 #include "program/game/worm.h"
 #include "program/keyboard/keyboard.h"
-#include "pc/pc.h"
 #include "program/pcx/pcx.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
@@ -153,10 +153,12 @@ void ScoreCheck() {
     LoadHighScores();
     FinalScore = WormLength > StartLength ? static_cast<uint16_t>(WormLength - StartLength) : 0;
     HighScorePlace = FindHighScorePlace(FinalScore, GameSpeed);
+    GameScored(GameSpeed, FinalScore);
     if (HighScorePlace == NoPlace) return;
     NameEntry();
     InsertHighScore(HighScorePlace, GameSpeed, TypedName, FinalScore);
     SaveHighScores();
+    GameNamed(TypedName);
 }
 
 // One press of P starts one new random track; the prompt waits for its release.
@@ -239,6 +241,32 @@ void ReadSpeedKeys() {
     CopyBytes(BackdropBuffer, VgaScreen, SpeedLineOffset, SpeedLineBytes);
     SetColorRamp(0);
     DrawSpeedLine(VgaScreen);
+}
+
+void ZelkarooLoad() {
+    GameSpeed = StartGameSpeed;
+    WaveMode = UseFontFile = SkipTitleImage = false;
+    for (int16_t& shift : WaveTable) shift = 0;
+    BackdropBuffer = WaveBuffer = 0;
+    WormX = WormY = Confusion = Real48{};
+    Heading = 0.0f;
+    WormLength = 0;
+    TargetLength = 0;
+    for (TrailPoint& p : Trail) p = TrailPoint{};
+    SteerLeftHeld = SteerRightHeld = false;
+    PillX = PillY = 0;
+    PillKind = 0;
+    for (auto& speeds : HighScoreTable)
+        for (HighScoreEntry& entry : speeds) entry = HighScoreEntry{};
+    FinalScore = 0;
+    HighScorePlace = NoPlace;
+    TypedName.clear();
+    FrameLoad();
+    TraceLoad();
+    KeyboardLoad();
+    TextLoad();
+    VgaLoad();
+    CdLoad();
 }
 
 void ZelkarooMain() {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/pc.h"
 #include "program/game/frame.h"
 #include "program/game/pills.h"
 #include "program/game/worm.h"
-#include "pc/pc.h"
 
 namespace {
 
@@ -55,6 +55,13 @@ std::string FormatTraceLine(uint32_t game, uint32_t frame, bool left, bool right
                   left ? 1 : 0, right ? 1 : 0);
     line += text;
     return line;
+}
+
+void TraceLoad() {
+    TraceTried = false;
+    TraceOn = false;
+    TraceGame = 0;
+    TraceFrameNumber = 0;
 }
 
 void TraceGameStart() {

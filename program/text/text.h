@@ -31,6 +31,8 @@ extern uint16_t TextRowOffset[200];
 
 inline constexpr uint8_t Slant = 0, Bold = 1, Underline = 2, StrikeThrough = 3;
 
+// The module's variables as the program is loaded (every run starts so).
+void TextLoad();
 void InitText();
 void SetTextPos(uint16_t x, uint16_t y);
 void SetTextStyle(uint8_t index, uint8_t value);
@@ -39,6 +41,5 @@ void MakeColorRamp(uint8_t from, uint8_t to);
 // Draws the text (at most 255 characters, code page 437 bytes) at TextCursor,
 // then moves the cursor one line down.
 void DrawText(std::string_view text, FontKind kind, BufferSegment buffer);
-void DrawGlyph(uint16_t x, uint16_t y, uint8_t character, FontKind kind, BufferSegment buffer);
 bool LoadFont(std::string_view fileName);
 void FreeFont();
