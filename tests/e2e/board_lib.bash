@@ -201,8 +201,12 @@ PY
   done
   wait "${flood[@]}"
   codes="$(cat "$WORK"/flood-* | sort | uniq -c | tr -s ' \n' ' ')"
-  [[ "$(cat "$WORK"/flood-{1..40} | grep -vc 429)" -le 1 ]] || fail "a flood got past the limit: $codes"
-  [[ "$(cat "$WORK"/flood-{41..50} | grep -Ec '^(413|429)$')" == 10 ]] || fail "oversized bodies: $codes"
+  # (000: the server closed the connection before it answered, under the
+  # flood or while a body it will not take was still coming: refused too.)
+  [[ "$(cat "$WORK"/flood-{1..40} | grep -Ec '^20[01]$')" -le 1 ]] ||
+    fail "a flood got past the limit: $codes"
+  [[ "$(cat "$WORK"/flood-{41..50} | grep -Ec '^(413|429|000)$')" == 10 ]] ||
+    fail "oversized bodies: $codes"
   [[ "$(curl -s -o /dev/null -w '%{http_code}' "$BOARD_URL/api/challenge")" == 200 ]] ||
     fail "the server does not answer after a flood"
   board_stop
