@@ -472,6 +472,16 @@ for (const name of fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm')).so
 await step('a demo from the disk replays as a timedemo; the page then offers a game', async () => {
   await page.goto(playUrl);
   await waitForState('running', 20000);
+  // Dropped on the page, a demo file is offered for a replay too.
+  const bytes = [...fs.readFileSync(path.join(args.demos, 'wave.zdm'))];
+  await page.evaluate(content => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(content)], 'wave.zdm'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+  }, bytes);
+  await page.waitForSelector('#demo-dialog[open]');
+  check(/wave\.zdm/.test(await page.$eval('#demo-name', e => e.textContent)), 'the dropped demo is not offered');
+  await page.click('#demo-dialog button[value=cancel]');
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#demo-button')]);
   await chooser.accept([path.join(args.demos, 'circle.zdm')]);
   await page.waitForSelector('#demo-dialog[open]');
