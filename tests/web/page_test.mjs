@@ -253,8 +253,9 @@ await step('a full storage ends a save as a full disk does: Runtime error 101, t
     check(/^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\./.test(line) && !line.includes('\n'),
           `status: ${line}`);
     check(/full/.test(line), `the line does not say the storage is full: ${line}`);
-    const left = await page.evaluate(() => Module.FS.readdir('/data'));
-    check(!left.includes('zelkaroo.tmp'), `left in /data: ${left}`);
+    // Nothing half-written beside the table.
+    const left = await page.evaluate(() => Module.FS.readdir('/data').filter(n => n[0] !== '.'));
+    check(left.join() === 'zelkaroo.001', `left in /data: ${left}`);
   } finally {
     await page.evaluate(() => sessionStorage.removeItem('test.storage-full'));
   }
@@ -262,8 +263,8 @@ await step('a full storage ends a save as a full disk does: Runtime error 101, t
   await waitForPicture('title');
   const table = await pageFile('/data/zelkaroo.001');
   check(nameAt(table, 0) === 'WORM' && nameAt(table, 1) === '', `the table changed: ${nameAt(table, 0)}, ${nameAt(table, 1)}`);
-  const stored = await page.evaluate(() => Module.FS.readdir('/data'));
-  check(!stored.includes('zelkaroo.tmp'), `stored in /data: ${stored}`);
+  const stored = await page.evaluate(() => Module.FS.readdir('/data').filter(n => n[0] !== '.'));
+  check(stored.join() === 'zelkaroo.001', `stored in /data: ${stored}`);
 });
 
 await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
