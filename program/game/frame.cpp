@@ -40,7 +40,7 @@ inline uint8_t BodyColour(int k) {
     return static_cast<uint8_t>(64 + (k % 32) + (k <= 10 ? 32 : 0));
 }
 
-// The glow's area (it also reads the ring of pixels around it).
+// The glow's area (it reads the ring of pixels around it too).
 constexpr int GlowLeft = 275, GlowRight = 318, GlowTop = 4, GlowBottom = 21;
 constexpr int GlowColumns = GlowRight - GlowLeft + 1, GlowRows = GlowBottom - GlowTop + 1;
 
