@@ -131,10 +131,5 @@ bool ReadConfigFile(const std::string& path, ConfigText& out, bool& missing, std
 }
 
 std::string DefaultConfigPath() {
-    FolderEnvironment env = CurrentFolderEnvironment();
-    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory
-    // rules say.
-    if (IsAbsolutePath(env.xdgConfigHome)) return env.xdgConfigHome + "/zelkaroo/zelkaroo.conf";
-    if (!env.home.empty()) return env.home + "/.config/zelkaroo/zelkaroo.conf";
-    return {};
+    return DefaultConfigFile(CurrentFolderEnvironment());
 }

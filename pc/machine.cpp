@@ -87,7 +87,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     PaceReportStart(options, realTime);
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
-    MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
+    MountFolder(OpenHostFolder(options.dataDir, realTime ? ShippedFilesFolder() : "",
                                CurrentProgramFacts().shippedFiles));
     ResetProcess(options);
     Machine.running = true;
