@@ -16,7 +16,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-}"
 [[ $# -gt 0 ]] && shift
-jobs="$(nproc)"
+jobs="${ZELKAROO_JOBS:-$(nproc)}"  # ZELKAROO_JOBS=N on a shared machine
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"
