@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/config.h"
+#include "host/common/config_file.h"
 #include "pc/machine.h"
 
 struct ConfigWords {

@@ -160,6 +160,15 @@ std::string DefaultConfigFile(const FolderEnvironment& env) {
 #endif
 }
 
+std::string DefaultConfigPath() {
+    FolderEnvironment env = CurrentFolderEnvironment();
+    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory
+    // rules say.
+    if (IsAbsolutePath(env.xdgConfigHome)) return env.xdgConfigHome + "/zelkaroo/zelkaroo.conf";
+    if (!env.home.empty()) return env.home + "/.config/zelkaroo/zelkaroo.conf";
+    return {};
+}
+
 std::string PicturesFolder(const FolderEnvironment& env, const std::string& userDirs,
                            const std::string& dataFolder) {
 #ifdef _WIN32

@@ -47,6 +47,10 @@ std::string DefaultDataFolder(const FolderEnvironment& env, bool headless);
 // beside the high scores. "" when there is no home for it.
 std::string DefaultConfigFile(const FolderEnvironment& env);
 
+// The config file to read when none is named: DefaultConfigFile of the
+// player's folders.
+std::string DefaultConfigPath();
+
 // The screenshots' folder: $XDG_PICTURES_DIR/zelkaroo, where the variable
 // comes from the environment or from the desktop's user-dirs.dirs file
 // (`userDirs`, its text, "" when there is none); the data folder when the

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-#include "app/config.h"
 #include "app/config_keys.h"
 #include "app/folders.h"
 #include "app/option_checks.h"

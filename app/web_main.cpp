@@ -6,8 +6,8 @@
 
 #include "app/run.h"
 #include "app/zelkaroo.h"
-#include "program/game/game.h"
 #include "host/web/web_host.h"
+#include "program/game/game.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "app/zelkaroo.h"
 #include "demo/demo.h"
 #include "demo/demo_run.h"
-#include "program/game/game.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "program/game/game.h"
 
 namespace {
 

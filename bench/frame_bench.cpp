@@ -15,16 +15,16 @@
 #include <memory>
 #include <string>
 
+#include "host/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "program/game/frame.h"
 #include "program/game/game.h"
 #include "program/game/pills.h"
 #include "program/game/playfield.h"
 #include "program/game/startup.h"
 #include "program/game/worm.h"
-#include "host/headless/headless.h"
 #include "program/keyboard/keyboard.h"
-#include "pc/machine.h"
-#include "pc/pc.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
 

@@ -11,7 +11,6 @@
 #include <span>
 
 #include "pc/host_file.h"
-
 #include "pc/pc.h"
 
 namespace {

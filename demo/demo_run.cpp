@@ -384,10 +384,6 @@ bool DemoTakesHostKey(uint8_t make, bool extended, bool down) {
 
 }  // namespace
 
-uint64_t FramesOfPlay() {
-    return Run.frames;
-}
-
 TimeDemoResult LastTimeDemo() {
     TimeDemoResult r;
     r.frames = Run.frames;

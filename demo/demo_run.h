@@ -35,9 +35,6 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code);
 // run.
 int FinishDemoRun(int code);
 
-// Frames of play counted since the machine started.
-uint64_t FramesOfPlay();
-
 // The figures of the last replay: the frames of play, the wall time of play
 // (from each frame to the next of the same game, so without the prompts, the
 // title and the death flash), and the whole replay's wall time.

@@ -10,9 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
 #include "app/config_keys.h"
-#include "host/common/config_edit.h"
+#include "host/common/config_file.h"
 #include "host/common/gamepad.h"
 #include "host/common/keymap.h"
 

@@ -10,12 +10,12 @@
 #include <span>
 #include <string>
 
-#include "program/game/game.h"
-#include "program/game/highscores.h"
-#include "program/game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "program/game/game.h"
+#include "program/game/highscores.h"
+#include "program/game/startup.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
 

@@ -116,10 +116,6 @@ bool MachineRunning() {
     return Machine.running;
 }
 
-Host* MachineHost() {
-    return Machine.host.get();
-}
-
 void FrameOfPlayShown() {
     Tap().FrameOfPlayShown();
 }

@@ -182,9 +182,6 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host);
 void MachineStop();
 bool MachineRunning();
 
-// The installed host, or nullptr.
-Host* MachineHost();
-
 // SIGINT, SIGTERM and SIGHUP while the machine runs: the machine holds
 // Alt+X, so the game leaves the way it always does, through its farewell; if
 // it has not ended 3 s later (or a second signal comes) the machine stops it

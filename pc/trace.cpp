@@ -41,10 +41,6 @@ bool TraceOpen(const std::string& path) {
     return TraceFile != nullptr;
 }
 
-bool TraceIsOpen() {
-    return TraceFile != nullptr;
-}
-
 void TraceLine(std::string_view text) {
     if (!TraceFile) return;
     std::fwrite(text.data(), 1, text.size(), TraceFile);

@@ -8,4 +8,3 @@
 
 // Opens (truncating) the given file; false when it cannot be written.
 bool TraceOpen(const std::string& path);
-bool TraceIsOpen();

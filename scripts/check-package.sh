@@ -3,12 +3,17 @@
 # Checks a built .deb as a distribution would: lintian finds no error; unpacked
 # into a scratch root, every file a desktop and a packager look for is in
 # place and valid, the installed game prints its version, replays a stored
-# demo to the recorded end, completes its options in bash, and holds no path
-# of the folder it was built in.
-#   scripts/check-package.sh <zelkaroo.deb> [<source-dir>]
+# demo to the recorded end, shows its start prompt in a window
+# (scripts/check-window.sh), completes its options in bash, and holds no path
+# of the folder it was built in. A package for another architecture (arm64)
+# is checked the same way, its programs run by qemu-user with that
+# architecture's libraries (scripts/install-deps.sh --arm64).
+#   scripts/check-package.sh <zelkaroo.deb> [<source-dir>] [<screenshot.png>]
+# The third argument keeps the window's screenshot of the start prompt.
 set -euo pipefail
 deb="${1:?usage: check-package.sh <zelkaroo.deb> [<source-dir>]}"
 root="${2:-$(cd "$(dirname "$0")/.." && pwd)}"
+screenshot="${3:-}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-package-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -67,6 +72,22 @@ done
 
 echo "-- the installed game"
 game="$usr/games/zelkaroo"
+arch="$(dpkg-deb -f "$deb" Architecture)"
+if [[ "$arch" != "$(dpkg --print-architecture)" ]]; then
+  # The programs of another architecture run through its emulator, with its C
+  # library from the cross toolchain's folder and every other library from
+  # the multiarch folder (as cmake/toolchains/ runs the cross build's tests).
+  case "$arch" in
+    arm64) emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/lib/aarch64-linux-gnu) ;;
+    *)
+      echo "check-package: no way to run programs for $arch here" >&2
+      exit 69
+      ;;
+  esac
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$game" >"$work/zelkaroo"
+  chmod +x "$work/zelkaroo"
+  game="$work/zelkaroo"
+fi
 first="$("$game" --version | head -n 1)"
 [[ "$first" == "zelkaroo $version" ]] || fail "--version says '$first', the package is $version"
 "$game" --version | grep -q "Zelkaroo v.1.30" || fail "--version does not name the game's v.1.30"
@@ -80,6 +101,9 @@ demo="$root/tests/demos/circle.zdm"
   echo "trace $(sha256sum <"$work/replay.csv" | cut -d' ' -f1)"
 } >"$work/replay.hash"
 diff -u "${demo%.zdm}.hash" "$work/replay.hash" >&2 || fail "the replay did not end as recorded"
+
+echo "-- the installed game's window"
+"$root/scripts/check-window.sh" "$game" "$usr/share/zelkaroo" ${screenshot:+"$screenshot"} || fail "the window check"
 
 echo "-- bash completion"
 choices="$(bash -c 'source "$1"; COMP_WORDS=(zelkaroo --cd-door ""); COMP_CWORD=2; _zelkaroo

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the headless game and its tests for another machine, from Debian's
-# packages and Debian's source packages only:
+# Builds the game and its tests for another machine, from Debian's packages
+# and Debian's source packages only:
 #
-#   scripts/cross-build.sh aarch64 [CMAKE-ARGS...]   64-bit ARM Linux, into build-aarch64/
-#   scripts/cross-build.sh windows [CMAKE-ARGS...]   64-bit Windows, into build-windows/
+#   scripts/cross-build.sh aarch64 [CMAKE-ARGS...]   64-bit ARM Linux with the window, into build-aarch64/
+#   scripts/cross-build.sh windows [CMAKE-ARGS...]   64-bit Windows, headless, into build-windows/
 #
 # What is missing is installed first (as root or with sudo): for aarch64 the
-# cross compiler, qemu-user and the :arm64 libraries (the architecture is
-# added to dpkg); for windows mingw-w64 and wine, and the libraries Debian
-# does not package for mingw, built from their Debian sources by
+# cross compiler, qemu-user and the :arm64 libraries with SDL
+# (scripts/install-deps.sh --arm64; the architecture is added to dpkg); for
+# windows mingw-w64 and wine, and the libraries Debian does not package for
+# mingw, built from their Debian sources by
 # scripts/cross/windows-libs.sh and cached in ~/.cache/zelkaroo.
 # scripts/cross-run.sh runs the result; scripts/cross-test.sh tests it.
 set -euo pipefail
@@ -39,24 +40,17 @@ install() {
 
 case "$target" in
     aarch64)
-        if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-            $sudo dpkg --add-architecture arm64
-            updated=0
-            $sudo apt-get -o DPkg::Lock::Timeout=600 update
-            updated=1
-        fi
-        install cmake ninja-build pkg-config g++-aarch64-linux-gnu qemu-user libcli11-dev \
-            libpng-dev:arm64 zlib1g-dev:arm64 libsndfile1-dev:arm64 libvorbis-dev:arm64 \
-            libcue-dev:arm64 libsamplerate0-dev:arm64 libinih-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+        # The game with its window, as the arm64 package has it.
+        "$root/scripts/install-deps.sh" --arm64
         toolchain="$root/cmake/toolchains/aarch64-linux-gnu.cmake"
-        extra=()
+        extra=(-DZELKAROO_WINDOW=ON)
         ;;
     windows)
         install cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix wine wine64 libcli11-dev
         prefix="$("$root/scripts/cross/windows-libs.sh")"
         toolchain="$root/cmake/toolchains/x86_64-w64-mingw32.cmake"
         export ZELKAROO_MINGW_PREFIX="$prefix"
-        extra=()
+        extra=(-DZELKAROO_WINDOW=OFF)
         ;;
     *)
         echo "usage: cross-build.sh aarch64|windows [cmake arguments...]" >&2
@@ -76,7 +70,7 @@ if [[ "$target" == windows && ! -f "$build/wine/system.reg" ]]; then
     WINEPREFIX="$build/wine" wineserver --wait || true
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKAROO_WINDOW=OFF -DZELKAROO_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKAROO_BENCH=OFF \
     -DZELKAROO_WERROR=ON "${extra[@]}" "$@"
 cmake --build "$build" -j "$jobs"
 echo "cross-build.sh: $target build in $build (scripts/cross-run.sh $target ARGS... runs it)"

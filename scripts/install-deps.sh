@@ -5,7 +5,23 @@
 #   scripts/install-deps.sh          what building and playing needs
 #   scripts/install-deps.sh --test   also what the tests need
 #   scripts/install-deps.sh --package   also what making the .deb needs
+#   scripts/install-deps.sh --arm64     also the cross compiler for 64-bit ARM,
+#                                       qemu-user and the :arm64 libraries
+#                                       (Debian: the architecture is added to dpkg)
+# The words can be given together.
 set -euo pipefail
+test=0 package=0 arm64=0
+for word in "$@"; do
+  case "$word" in
+    --test) test=1 ;;
+    --package) package=1 ;;
+    --arm64) arm64=1 ;;
+    *)
+      echo "usage: install-deps.sh [--test] [--package] [--arm64]" >&2
+      exit 64
+      ;;
+  esac
+done
 
 # Building and playing (the tests and benchmarks are part of the normal
 # build, so their libraries are here too).
@@ -14,16 +30,20 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-if [[ "${1:-}" == "--test" ]]; then
+if ((test)); then
   # The tests also build with clang and its sanitizers and fuzzer, run the
   # window under a virtual X server, make pictures with ImageMagick and
   # audio with flac, and check the layering with a Python script.
-  packages+=(clang xvfb xauth xdotool imagemagick flac python3)
+  # The code checks pin their tools: clang-format 14 lays the code out,
+  # cppcheck reads it for faults (scripts/check-code.sh).
+  packages+=(clang xvfb xauth xdotool imagemagick flac python3 clang-format-14 cppcheck)
 fi
-if [[ "${1:-}" == "--test" || "${1:-}" == "--package" ]]; then
+if ((test || package)); then
   # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what
-  # it installs: lintian, the desktop entry's and the metainfo's validators.
-  packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base)
+  # it installs: lintian, the desktop entry's and the metainfo's validators,
+  # and a virtual X server for the installed game's window.
+  packages+=(dpkg-dev file lintian desktop-file-utils appstream groff-base
+    xvfb xauth xdotool imagemagick)
 fi
 
 sudo=""
@@ -38,17 +58,32 @@ install_missing() {
   done
   [[ ${#missing[@]} -gt 0 ]] || return 0
   if [[ $updated -eq 0 ]]; then
-    $sudo apt-get update
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update
     updated=1
   fi
   for p in "${missing[@]}"; do
     if apt-cache show "$p" >/dev/null 2>&1; then avail+=("$p"); else echo "note: package $p not available, skipped" >&2; fi
   done
-  [[ ${#avail[@]} -eq 0 ]] || $sudo apt-get install -y --no-install-recommends "${avail[@]}"
+  [[ ${#avail[@]} -eq 0 ]] || $sudo apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${avail[@]}"
 }
 
+if ((arm64)); then
+  # The game for 64-bit ARM, with its window: built by the cross compiler
+  # against the :arm64 libraries, run by qemu-user. libsdl2-dev:arm64 brings
+  # about 140 packages and may move amd64 ones to a newer version with them:
+  # it comes here, before a build or a test run starts, never during one.
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+    $sudo apt-get -o DPkg::Lock::Timeout=900 update
+    updated=1
+  fi
+  packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user
+    libsdl2-dev:arm64 libpng-dev:arm64 zlib1g-dev:arm64 libsndfile1-dev:arm64 libvorbis-dev:arm64
+    libsamplerate0-dev:arm64 libinih-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64)
+fi
+
 install_missing "${packages[@]}"
-if [[ "${1:-}" == "--test" ]]; then
+if ((test)); then
   # The sanitizer and fuzzer runtime is named after the installed clang
   # (Debian 12: libclang-rt-14-dev); where a release keeps it in
   # libclang-common, which clang already pulls in, the name does not exist.

@@ -1,23 +1,47 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package of the game: a Release build for /usr (the
-# programs in /usr/games, as Debian keeps games), then CPack. The .deb lands in build-deb/package/; its path is the last line.
-#   scripts/package.sh
-# ZELKAROO_WERROR=ON makes warnings errors; ZELKAROO_DEB_TESTS=ON also builds
-# the tests at -O3 (CI does both; the package is the same).
+# Makes what a player downloads, for one target:
+#
+#   scripts/package.sh [debian]   the Debian/Ubuntu package of this machine's
+#                                 architecture, in build-deb/package/
+#   scripts/package.sh arm64      the Debian/Raspberry Pi OS/Ubuntu package for
+#                                 64-bit ARM (cross-built), in build-deb-arm64/package/
+#   scripts/package.sh windows    the Windows zip and installer
+#
+# The path of each file made is printed last, one a line, and nothing after
+# them. ZELKAROO_WERROR=ON makes warnings errors.
+#
+# Each target's work is scripts/package/TARGET.sh (debian.sh makes both
+# .debs); it writes the path of each file it made, one a line, to the file
+# named by $ZELKAROO_PACKAGE_MADE, which this script checks and prints.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZELKAROO_DEB_BUILD:-$root/build-deb}"
-"$root/scripts/install-deps.sh" --package
-# Hardened as Debian builds its own packages: the C library's checked calls,
-# the stack protector, and relocations made read-only at start-up.
-harden_cxx="$(dpkg-buildflags --get CPPFLAGS) -fstack-protector-strong"
-harden_ld="$(DEB_BUILD_MAINT_OPTIONS=hardening=+bindnow dpkg-buildflags --get LDFLAGS)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$harden_cxx" -DCMAKE_C_FLAGS="$harden_cxx" -DCMAKE_EXE_LINKER_FLAGS="$harden_ld" \
-  -DCMAKE_INSTALL_BINDIR=games \
-  -DZELKAROO_TESTS="${ZELKAROO_DEB_TESTS:-OFF}" -DZELKAROO_BENCH=OFF ${ZELKAROO_WERROR:+-DZELKAROO_WERROR=$ZELKAROO_WERROR} >/dev/null
-cmake --build "$build" -j "$(nproc)"
-rm -rf "$build/package"
-(cd "$build" && cpack >/dev/null)
-ls "$build"/package/*.deb
+target="${1:-debian}"
+case "$target" in
+  debian) step=("$root/scripts/package/debian.sh") ;;
+  arm64) step=("$root/scripts/package/debian.sh" arm64) ;;
+  windows) step=("$root/scripts/package/windows.sh") ;;
+  *)
+    echo "usage: package.sh [debian|arm64|windows]" >&2
+    exit 64
+    ;;
+esac
+[[ -x "${step[0]}" ]] || {
+  echo "package.sh: no packaging for $target here (${step[0]} is missing)" >&2
+  exit 69
+}
+
+made="$(mktemp "${TMPDIR:-/tmp}/zelkaroo-made-XXXXXX")"
+trap 'rm -f "$made"' EXIT
+ZELKAROO_PACKAGE_MADE="$made" "${step[@]}"
+[[ -s "$made" ]] || {
+  echo "package.sh: $target made no file" >&2
+  exit 1
+}
+while IFS= read -r file; do
+  [[ -s "$file" ]] || {
+    echo "package.sh: $target names $file, which is missing or empty" >&2
+    exit 1
+  }
+done <"$made"
+cat "$made"

@@ -8,33 +8,47 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" --test
 jobs="$(nproc)"
+# Each step says what it took when the next begins (and the last at the end),
+# so a slow step shows in CI's log.
+step_name="" step_start=$SECONDS run_start=$SECONDS
+step() {
+  [[ -n "$step_name" ]] && echo "   ($((SECONDS - step_start)) s: $step_name)"
+  step_name="$1" step_start=$SECONDS
+  echo "== $1"
+}
 
-echo "== every source file has its SPDX licence line"
+step "every source file has its SPDX licence line"
 "$root/scripts/spdx.sh" --check
 
-echo "== SDL stays inside host/sdl"
+step "SDL stays inside host/sdl"
 if grep -rlE '#\s*include\s*[<"]SDL' "$root" --include='*.cpp' --include='*.h' \
      --exclude-dir='build*' --exclude-dir=.git | grep -v "^$root/host/sdl/"; then
   echo "error: the files above include SDL outside host/sdl" >&2
   exit 1
 fi
 
-echo "== layering: game -> pc/pc.h only, pc/ -> no demo/host/app, no cycle between folders"
+step "layering: program/ -> pc/pc.h and numeric/ only, pc/ -> no game/demo/host/app, no cycle between folders"
 python3 "$root/scripts/depgraph.py" includes
 
-echo "== g++ build and tests"
+step "every C++ file laid out as .clang-format says"
+"$root/scripts/check-code.sh" format
+
+step "g++ build"
 cmake -S "$root" -B "$root/build-test" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DZELKAROO_WERROR=ON
 cmake --build "$root/build-test" -j "$jobs"
-echo "== link graph of the program's object files: no cycle between folders, no circle of 6+ files"
+step "link graph of the program's object files: no cycle between folders, no circle of 6+ files"
 python3 "$root/scripts/depgraph.py" links "$root/build-test"
+step "cppcheck over the build's compile commands"
+"$root/scripts/check-code.sh" cppcheck "$root/build-test"
+step "g++ build: unit and end-to-end tests"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
-echo "== Release build (-O3, warnings as errors), the Debian package and its checks"
+step "Release build (-O3, warnings as errors), the Debian package and its checks"
 ZELKAROO_WERROR=ON ZELKAROO_DEB_TESTS=ON "$root/scripts/package.sh"
 "$root/scripts/check-package.sh" "$(ls "$root"/build-deb/package/*.deb)" "$root"
 
-echo "== clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
+step "clang build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DZELKAROO_WERROR=ON \
   -DZELKAROO_SANITIZE=ON -DZELKAROO_FUZZ=ON -DZELKAROO_BENCH=OFF
@@ -45,7 +59,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
-echo "== fuzzers, a short run each on their seed corpus"
+step "fuzzers, a short run each on their seed corpus"
 for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
   [[ -x "$fuzzer" ]] || continue
   name="$(basename "$fuzzer")"
@@ -55,7 +69,7 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
   "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=2048 "$work"
   rm -rf "$work"
 done
-echo "== the browser build, played in headless Chromium"
+step "the browser build, played in headless Chromium"
 "$root/scripts/web-test.sh" "$root/build-test/zelkaroo"
 
 # The same game on other machines: cross builds whose unit tests, stored
@@ -63,7 +77,9 @@ echo "== the browser build, played in headless Chromium"
 # x86-64 results byte for byte (ZELKAROO_CROSS_TARGETS="" leaves them out).
 cross="${ZELKAROO_CROSS_TARGETS-aarch64 windows}"
 if [[ -n "$cross" ]]; then
+  step "cross builds under emulation: $cross"
   # shellcheck disable=SC2086
   "$root/scripts/cross-test.sh" $cross
 fi
-echo "== all tests passed"
+step "all tests passed"
+echo "   (all in $((SECONDS - run_start)) s)"

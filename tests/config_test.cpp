@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The config file: how its lines are read, which settings win over which,
 // what the window writes back into it, and --print-config.
-#include "app/config.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +13,7 @@
 
 #include "app/config_keys.h"
 #include "app/options.h"
-#include "host/common/config_edit.h"
+#include "host/common/config_file.h"
 #include "pc/machine.h"
 #include "support/parse_options.h"
 #include "support/scratch_xdg.h"

@@ -15,10 +15,10 @@
 #include "demo/demo.h"
 #include "demo/demo_folder.h"
 #include "host/headless/headless.h"
-#include "program/keyboard/keyboard.h"
 #include "pc/bus/keys.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "program/keyboard/keyboard.h"
 #include "support/parse_options.h"
 #include "support/scratch_xdg.h"
 

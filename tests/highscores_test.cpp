@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "program/game/game.h"
-#include "program/game/startup.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "support/size_limit.h"
+#include "program/game/game.h"
+#include "program/game/startup.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 

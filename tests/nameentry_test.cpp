@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "program/game/game.h"
-#include "program/game/startup.h"
 #include "host/headless/headless.h"
-#include "program/keyboard/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "program/game/game.h"
+#include "program/game/startup.h"
+#include "program/keyboard/keyboard.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
 

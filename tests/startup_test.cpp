@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "program/game/game.h"
-#include "program/game/highscores.h"
 #include "host/headless/headless.h"
-#include "program/keyboard/keyboard.h"
 #include "pc/dos/folder.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "program/game/game.h"
+#include "program/game/highscores.h"
+#include "program/keyboard/keyboard.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "program/game/frame.h"
-#include "program/game/pills.h"
-#include "program/game/worm.h"
 #include "host/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/trace.h"
+#include "program/game/frame.h"
+#include "program/game/pills.h"
+#include "program/game/worm.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <thread>
 
-#include "program/game/game.h"
 #include "host/common/gamepad.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/window.h"
 #include "pc/machine.h"
+#include "program/game/game.h"
 
 namespace {
 

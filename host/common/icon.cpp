@@ -20,7 +20,7 @@ Rgb operator+(Rgb a, Rgb b) {
 Rgb operator*(Rgb a, double k) {
     return {a.r * k, a.g * k, a.b * k};
 }
-Rgb Mix(Rgb a, Rgb b, double t) {
+Rgb Mix(const Rgb& a, const Rgb& b, double t) {
     return a * (1 - t) + b * t;
 }
 
@@ -83,7 +83,7 @@ Ball WormBall(int k) {
 }
 
 // Lit from the upper left, as the title picture's worm.
-Rgb Shade(Rgb colour, double nx, double ny) {
+Rgb Shade(const Rgb& colour, double nx, double ny) {
     const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
     const double lx = -0.45, ly = -0.6, lz = 0.66;
     const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
@@ -171,7 +171,7 @@ bool PillColour(double x, double y, Rgb& c) {
 }
 
 // One sample: colour and whether it is inside the tile.
-Rgb Sample(const Shapes& shapes, double x, double y, Rgb sky, bool& inside) {
+Rgb Sample(const Shapes& shapes, double x, double y, const Rgb& sky, bool& inside) {
     inside = InTile(x, y);
     if (!inside) return {};
     Rgb c;
@@ -240,7 +240,7 @@ std::string Circle(double x, double y, double r, const std::string& fill) {
 }
 
 // A ball's shading: bright towards the light, dark at the rim.
-std::string BallGradient(const std::string& id, Rgb colour) {
+std::string BallGradient(const std::string& id, const Rgb& colour) {
     return "    <radialGradient id=\"" + id +
            "\" cx=\"0.5\" cy=\"0.5\" r=\"0.5\" fx=\"0.3\" fy=\"0.25\">\n"
            "      <stop offset=\"0\" stop-color=\"" +

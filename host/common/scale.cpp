@@ -18,6 +18,8 @@ const std::vector<int>& CentreColumns(int fromWidth, int toWidth) {
     if (cachedFrom != fromWidth || cachedTo != toWidth) {
         columns.resize(static_cast<size_t>(toWidth));
         for (int x = 0; x < toWidth; ++x)
+            // cppcheck-suppress constStatement ; an assignment split over two lines, not a bare
+            // access
             columns[static_cast<size_t>(x)] =
                 static_cast<int>((2 * int64_t{x} + 1) * fromWidth / (2 * int64_t{toWidth}));
         cachedFrom = fromWidth;

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/config_edit.h"
+#include "host/common/config_file.h"
 #include "host/common/gamepad.h"
 #include "host/common/icon.h"
 #include "host/common/present_beat.h"

@@ -22,7 +22,8 @@ inline constexpr uint16_t CodeRoutineSlots = 256;
 inline constexpr uint16_t DataSegment = 0x0700;
 inline constexpr uint32_t DataSegmentBytes = 0x8000;
 inline constexpr uint16_t HeapLowestSegment = 0x0F00;
-static_assert(MaxFreeMemoryKiB == (uint32_t{VgaSegment} - HeapLowestSegment) * 16 / 1024);
+static_assert(MaxFreeMemoryKiB ==
+              (uint32_t{VgaSegment} - uint32_t{HeapLowestSegment}) * 16u / 1024u);
 inline constexpr uint16_t VideoRomSegment = 0xC000;
 inline constexpr uint16_t RomFont8x16Offset = 0x1000;
 inline constexpr uint16_t RomFont8x8Offset = 0x2000;

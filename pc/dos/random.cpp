@@ -3,9 +3,9 @@
 // Twister, seeded once at start from the time of day (or --seed).
 // Everything random in the game draws from here, in the orders the game's
 // rules give, so a seed and the keys replay a whole run exactly.
-#include "pc/pc.h"
-
 #include <random>
+
+#include "pc/pc.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "program/game/game.h"
 #include "numeric/real48.h"
+#include "program/game/game.h"
 #include "program/game/startup.h"
 #include "program/game/worm.h"
 #include "program/text/text.h"

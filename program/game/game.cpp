@@ -9,18 +9,18 @@
 
 #include <string>
 
+#include "numeric/real48.h"
+#include "pc/pc.h"
 #include "program/cdaudio/cdaudio.h"
 #include "program/game/frame.h"
 #include "program/game/highscores.h"
 #include "program/game/nameentry.h"
 #include "program/game/pills.h"
 #include "program/game/playfield.h"
-#include "numeric/real48.h"
 #include "program/game/startup.h"
 #include "program/game/trace.h"
 #include "program/game/worm.h"
 #include "program/keyboard/keyboard.h"
-#include "pc/pc.h"
 #include "program/pcx/pcx.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"

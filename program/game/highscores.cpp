@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "pc/pc.h"
 #include "program/game/game.h"
 #include "program/game/startup.h"
-#include "pc/pc.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
 

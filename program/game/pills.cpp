@@ -3,10 +3,10 @@
 // it does (frame steps 3 and 4, and the placement at game setup).
 #include "program/game/pills.h"
 
-#include "program/game/game.h"
 #include "numeric/real48.h"
-#include "program/game/worm.h"
 #include "pc/pc.h"
+#include "program/game/game.h"
+#include "program/game/worm.h"
 
 uint16_t PillX = 0, PillY = 0;
 uint8_t PillKind = 0;

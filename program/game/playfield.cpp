@@ -4,8 +4,8 @@
 // walls and bands 32..63), so picture and palette are made together.
 #include "program/game/playfield.h"
 
-#include "program/game/startup.h"
 #include "pc/pc.h"
+#include "program/game/startup.h"
 #include "program/text/text.h"
 #include "program/vga/vga.h"
 

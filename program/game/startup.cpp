@@ -3,11 +3,11 @@
 // mode, and the farewell that brings the console back at the very end.
 #include "program/game/startup.h"
 
+#include "pc/pc.h"
 #include "program/cdaudio/cdaudio.h"
 #include "program/game/game.h"
 #include "program/game/highscores.h"
 #include "program/keyboard/keyboard.h"
-#include "pc/pc.h"
 #include "program/vga/vga.h"
 
 namespace {

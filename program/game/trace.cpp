@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/pc.h"
 #include "program/game/frame.h"
 #include "program/game/pills.h"
 #include "program/game/worm.h"
-#include "pc/pc.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "program/keyboard/keyboard.h"
 #include "pc/pc.h"
+#include "program/keyboard/keyboard.h"
 
 Real48 WormX, WormY;
 float Heading = 0.0f;

@@ -29,8 +29,8 @@ void KeyHandler();
 
 // Scan codes the game reads.
 namespace Scan {
-inline constexpr uint8_t Esc = 1, Digit1 = 2, Digit9 = 10, Digit0 = 11, Minus = 12,
-                         Backspace = 14, Q = 16, Y = 21, P = 25, Enter = 28, A = 30, L = 38,
-                         Z = 44, X = 45, N = 49, M = 50, Comma = 51, Period = 52, Slash = 53,
-                         Alt = 56, Space = 57, Up = 72, Left = 75, Right = 77;
+inline constexpr uint8_t Esc = 1, Digit1 = 2, Digit9 = 10, Digit0 = 11, Minus = 12, Backspace = 14,
+                         Q = 16, Y = 21, P = 25, Enter = 28, A = 30, L = 38, Z = 44, X = 45, N = 49,
+                         M = 50, Comma = 51, Period = 52, Slash = 53, Alt = 56, Space = 57, Up = 72,
+                         Left = 75, Right = 77;
 }

@@ -64,9 +64,10 @@ uint32_t TextPixel(uint32_t x, uint32_t y, uint8_t colour, uint8_t* picture) {
     return 1;
 }
 
-// Coordinates are taken wide so that a cell running off the right edge is
-// dropped there instead of wrapping round to column 0.
-uint32_t DrawGlyphCounted(uint32_t x, uint32_t y, uint8_t c, FontKind kind, BufferSegment buffer) {
+// One glyph cell, for DrawText; answers the pixels written. Coordinates are
+// taken wide so that a cell running off the right edge is dropped there
+// instead of wrapping round to column 0.
+uint32_t DrawGlyph(uint32_t x, uint32_t y, uint8_t c, FontKind kind, BufferSegment buffer) {
     FarPointer glyph;
     int height = 0;
     if (!GlyphSource(kind, c, glyph, height)) return 0;
@@ -170,17 +171,13 @@ void MakeColorRamp(uint8_t from, uint8_t to) {
     }
 }
 
-void DrawGlyph(uint16_t x, uint16_t y, uint8_t character, FontKind kind, BufferSegment buffer) {
-    Announce(buffer, DrawGlyphCounted(x, y, character, kind, buffer));
-}
-
 void DrawText(std::string_view text, FontKind kind, BufferSegment buffer) {
     if (text.empty()) return;
     if (text.size() > 255) text = text.substr(0, 255);  // a string holds at most 255
     uint32_t written = 0;
     for (size_t k = 0; k < text.size(); ++k) {
         const uint32_t x = TextCursor.x + 8 * static_cast<uint32_t>(k);
-        written += DrawGlyphCounted(x, TextCursor.y, static_cast<uint8_t>(text[k]), kind, buffer);
+        written += DrawGlyph(x, TextCursor.y, static_cast<uint8_t>(text[k]), kind, buffer);
     }
     Announce(buffer, written);
     if (kind == 1 || kind == 3) TextCursor.y = static_cast<uint16_t>(TextCursor.y + 8);

@@ -39,6 +39,5 @@ void MakeColorRamp(uint8_t from, uint8_t to);
 // Draws the text (at most 255 characters, code page 437 bytes) at TextCursor,
 // then moves the cursor one line down.
 void DrawText(std::string_view text, FontKind kind, BufferSegment buffer);
-void DrawGlyph(uint16_t x, uint16_t y, uint8_t character, FontKind kind, BufferSegment buffer);
 bool LoadFont(std::string_view fileName);
 void FreeFont();

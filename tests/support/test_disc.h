@@ -8,10 +8,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 

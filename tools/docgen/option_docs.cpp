@@ -2,6 +2,7 @@
 // Man page and shell completions from a CLI11 App (see option_docs.h).
 #include "option_docs.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -75,9 +76,7 @@ OptionDoc Describe(const CLI::Option* option) {
     // A type name such as open|closed lists the values itself.
     if (doc.choices.empty() && type.find('|') != std::string::npos) {
         doc.choices = Split(type, '|');
-        for (const std::string& c : doc.choices) {
-            if (!IsWord(c)) doc.choices.clear();
-        }
+        if (!std::all_of(doc.choices.begin(), doc.choices.end(), IsWord)) doc.choices.clear();
     }
     std::string kinds = type;
     for (const std::string& text : validators) kinds += " " + text;

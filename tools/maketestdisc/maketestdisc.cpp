@@ -16,9 +16,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 

@@ -39,7 +39,7 @@ Rgb operator+(Rgb a, Rgb b) {
 Rgb operator*(Rgb a, double k) {
     return {a.r * k, a.g * k, a.b * k};
 }
-Rgb Mix(Rgb a, Rgb b, double t) {
+Rgb Mix(const Rgb& a, const Rgb& b, double t) {
     return a * (1 - t) + b * t;
 }
 uint8_t ToByte(double v) {
@@ -309,7 +309,7 @@ struct Ball {
     Rgb colour;
 };
 
-Rgb Shade(Rgb colour, double nx, double ny) {
+Rgb Shade(const Rgb& colour, double nx, double ny) {
     const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
     const double lx = -0.45, ly = -0.6, lz = 0.66;
     const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
@@ -346,7 +346,7 @@ Rgb DrawBall(const Ball& ball, double x, double y, Rgb under) {
     return Shade(ball.colour, (x - ball.x) / ball.r, (y - ball.y) / ball.r);
 }
 
-Rgb DrawEyes(const Ball& head, double x, double y, Rgb under) {
+Rgb DrawEyes(const Ball& head, double x, double y, const Rgb& under) {
     const double ex[2] = {head.x + 1.5, head.x + 6.0};
     const double ey = head.y - 3.4;
     Rgb c = under;
@@ -431,8 +431,8 @@ RgbImage Render(const Scene& scene) {
 }
 
 // A line in the game's font, centred, in a vertical ramp with a dark shadow.
-void DrawCaption(RgbImage& image, const FontBytes& font, const std::string& text, int y, Rgb top,
-                 Rgb bottom) {
+void DrawCaption(RgbImage& image, const FontBytes& font, const std::string& text, int y,
+                 const Rgb& top, const Rgb& bottom) {
     const int x0 = (Width - static_cast<int>(text.size()) * 8) / 2;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t k = 0; k < text.size(); ++k) {
