@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
+// clang-format off
+#include <windows.h>  // before the shell's headers, which need its macros
 #include <direct.h>
-#include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
+// clang-format on
 #else
 #include <pwd.h>
 #endif
@@ -161,12 +162,7 @@ std::string DefaultConfigFile(const FolderEnvironment& env) {
 }
 
 std::string DefaultConfigPath() {
-    FolderEnvironment env = CurrentFolderEnvironment();
-    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory
-    // rules say.
-    if (IsAbsolutePath(env.xdgConfigHome)) return env.xdgConfigHome + "/zelkaroo/zelkaroo.conf";
-    if (!env.home.empty()) return env.home + "/.config/zelkaroo/zelkaroo.conf";
-    return {};
+    return DefaultConfigFile(CurrentFolderEnvironment());
 }
 
 std::string PicturesFolder(const FolderEnvironment& env, const std::string& userDirs,

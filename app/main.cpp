@@ -44,9 +44,9 @@ void AttachParentConsole() {
     for (const Output& output : outputs) {
         HANDLE handle = GetStdHandle(output.which);
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;  // a file or a pipe
-        HANDLE target = CreateFileW(attached ? L"CONOUT$" : L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+        HANDLE target =
+            CreateFileW(attached ? L"CONOUT$" : L"NUL", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (target == INVALID_HANDLE_VALUE) continue;
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(target), _O_WRONLY | _O_BINARY);
         if (fd < 0) {

@@ -3,7 +3,8 @@
 # Cross-builds the game for each target given (default: both) and
 # runs its tests under the target's emulator: every unit test, then the
 # stored demos, the long runs and the golden game, each compared byte for
-# byte with the results made on x86-64.
+# byte with the results made on x86-64. For windows, then the zip and the
+# installer, installed and played under wine (scripts/check-windows.sh).
 #
 #   scripts/cross-test.sh [aarch64] [windows]
 set -euo pipefail
@@ -58,4 +59,16 @@ for target in "${targets[@]}"; do
         unset WINEPREFIX
     fi
     echo "== $target: tests passed in $((SECONDS - start)) s"
+    if [[ "$target" == windows && "${ZELKAROO_WINDOWS_PACKAGE:-1}" == 1 ]]; then
+        # What a Windows player downloads: the zip and the installer, then
+        # the installer and the installed game played under wine
+        # (ZELKAROO_WINDOWS_PACKAGE=0 leaves this out).
+        echo "== windows: the zip and the installer"
+        start=$SECONDS
+        setup="$("$root/scripts/package.sh" windows | grep -- '-setup\.exe$')"
+        echo "== windows: packaged in $((SECONDS - start)) s"
+        start=$SECONDS
+        "$root/scripts/check-windows.sh" "$setup"
+        echo "== windows: installed, played and uninstalled in $((SECONDS - start)) s"
+    fi
 done

@@ -116,6 +116,11 @@ fetch() {
         rm -rf "$work/$package"_* "$work/src-$package"
         (cd "$work" && apt-get "$@" source --download-only "$package=$version" >&2) || true
         if dpkg-source --no-check -x "$work/$package"_*.dsc "$work/src-$package" >/dev/null 2>&1; then
+            # Its licence as Debian states it, and the source it was built
+            # from, for the player's download (THIRD_PARTY.md).
+            mkdir -p "$prefix/share/licenses/$package"
+            cp "$work/src-$package/debian/copyright" "$prefix/share/licenses/$package/copyright"
+            echo "$package $version" >>"$prefix/share/licenses/SOURCES"
             return 0
         fi
     done
@@ -213,6 +218,15 @@ grep -q 'HAVE_MPEG 1' "$work/build-libsndfile/src/config.h" || { log "libsndfile
 # its archive goes into the DLL.)
 ZELKAROO_SHARED=1 build libsndfile "${sndfile_args[@]}" -DCMAKE_C_STANDARD_LIBRARIES=-l:libssp.a
 grep -q 'HAVE_MPEG 1' "$work/build-libsndfile-shared/src/config.h" || { log "libsndfile's DLL was built without MP3"; exit 1; }
+# The DLLs and their import libraries in a folder of their own, dll/: the
+# static builds never see them (CMake takes an import library before an
+# archive of the same name); the player's build reads dll/lib/pkgconfig first.
+mkdir -p "$prefix/dll/bin" "$prefix/dll/lib/pkgconfig"
+mv "$prefix"/bin/*.dll "$prefix/dll/bin/"
+mv "$prefix"/lib/*.dll.a "$prefix/dll/lib/"
+for pc in sndfile libmpg123; do
+    sed "s|^libdir=.*|libdir=$prefix/dll/lib|" "$prefix/lib/pkgconfig/$pc.pc" >"$prefix/dll/lib/pkgconfig/$pc.pc"
+done
 build libsamplerate -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 build libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF
 # SDL 2 for the player's window, static (its licence, Zlib, asks nothing of

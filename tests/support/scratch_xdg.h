@@ -50,18 +50,34 @@ class ScratchXdg {
     ScratchXdg(const ScratchXdg&) = delete;
     ScratchXdg& operator=(const ScratchXdg&) = delete;
 
-    const std::string& Dir() const { return dir_; }
-    std::string Config() const { return dir_ + "/config"; }
+    const std::string& Dir() const {
+        return dir_;
+    }
+    std::string Config() const {
+        return dir_ + "/config";
+    }
 
     // Where the game puts each, named as the game names them.
 #ifdef _WIN32
-    std::string DataFolder() const { return dir_ + "\\appdata\\Zelkaroo"; }
-    std::string ConfigFile() const { return DataFolder() + "\\zelkaroo.conf"; }
-    std::string PicturesFolder() const { return dir_ + "\\pictures\\Zelkaroo"; }
+    std::string DataFolder() const {
+        return dir_ + "\\appdata\\Zelkaroo";
+    }
+    std::string ConfigFile() const {
+        return DataFolder() + "\\zelkaroo.conf";
+    }
+    std::string PicturesFolder() const {
+        return dir_ + "\\pictures\\Zelkaroo";
+    }
 #else
-    std::string DataFolder() const { return dir_ + "/data/zelkaroo"; }
-    std::string ConfigFile() const { return Config() + "/zelkaroo/zelkaroo.conf"; }
-    std::string PicturesFolder() const { return dir_ + "/pictures/zelkaroo"; }
+    std::string DataFolder() const {
+        return dir_ + "/data/zelkaroo";
+    }
+    std::string ConfigFile() const {
+        return Config() + "/zelkaroo/zelkaroo.conf";
+    }
+    std::string PicturesFolder() const {
+        return dir_ + "/pictures/zelkaroo";
+    }
 #endif
 
   private:

@@ -70,15 +70,16 @@ bool WriteIco(const std::string& path) {
         const int size = IcoSizes[i];
         out.push_back(static_cast<uint8_t>(size >= 256 ? 0 : size));  // width, 0 for 256
         out.push_back(static_cast<uint8_t>(size >= 256 ? 0 : size));  // height
-        out.push_back(0);                                               // no palette
-        out.push_back(0);                                               // reserved
-        PutLe(out, 1, 2);                                               // colour planes
-        PutLe(out, 32, 2);                                              // bits per pixel
+        out.push_back(0);                                             // no palette
+        out.push_back(0);                                             // reserved
+        PutLe(out, 1, 2);                                             // colour planes
+        PutLe(out, 32, 2);                                            // bits per pixel
         PutLe(out, static_cast<uint32_t>(images[i].size()), 4);
         PutLe(out, offset, 4);
         offset += static_cast<uint32_t>(images[i].size());
     }
-    for (const std::vector<uint8_t>& image : images) out.insert(out.end(), image.begin(), image.end());
+    for (const std::vector<uint8_t>& image : images)
+        out.insert(out.end(), image.begin(), image.end());
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(file.flush());
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     std::string folder;
     std::string ico;
     app.add_option("folder", folder, "Where the icon theme's folders go")->required();
-    app.add_option("--ico", ico, "Also write the Windows icon file (PNG images of 16 to 256 pixels)");
+    app.add_option("--ico", ico,
+                   "Also write the Windows icon file (PNG images of 16 to 256 pixels)");
     CLI11_PARSE(app, argc, argv);
 
     namespace fs = std::filesystem;
