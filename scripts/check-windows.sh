@@ -104,8 +104,10 @@ demo="$root/tests/demos/wave.zdm"
   pid=$!
   window="$(timeout 120 xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" || true
   if [[ -n "$shots" && -n "$window" ]]; then
-    sleep 8
-    import -window "$window" "$shots/windows-demo.png" 2>/dev/null || true
+    for at in 1 2 3 4 5 6; do
+      sleep 2
+      import -window "$window" "$shots/windows-demo-$at.png" 2>/dev/null || true
+    done
   fi
   limit=$((SECONDS + 120))
   while kill -0 "$pid" 2>/dev/null; do

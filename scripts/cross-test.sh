@@ -52,7 +52,7 @@ for target in "${targets[@]}"; do
         trap 'WINEPREFIX="$root/build-windows/wine" wineserver -k || true' EXIT
         options+=(--repeat until-pass:2)
     fi
-    ctest --test-dir "$root/build-$target" --output-on-failure -j "$(nproc)" "${options[@]}"
+    ctest --test-dir "$root/build-$target" --output-on-failure -j "${ZELKAROO_JOBS:-$(nproc)}" "${options[@]}"
     if [[ "$target" == windows ]]; then
         wineserver -k || true
         trap - EXIT

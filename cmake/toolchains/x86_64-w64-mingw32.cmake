@@ -22,14 +22,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} ${ZELKAROO_MINGW_PREFIX}/lib/pkgconfig)
 # Static libraries need their own dependencies named too.
 set(PKG_CONFIG_ARGN --static CACHE STRING "")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 if("$ENV{ZELKAROO_MINGW_LGPL_DLLS}" STREQUAL "1")
   # The player's build (scripts/package/windows.sh): libsndfile, with mpg123
   # and LAME, from their DLLs (LGPL: a player may put builds of their own in
   # their place); every other library and the C++ run time inside the .exe.
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
-  set(ENV{PKG_CONFIG_LIBDIR} ${ZELKAROO_MINGW_PREFIX}/dll/lib/pkgconfig:${ZELKAROO_MINGW_PREFIX}/lib/pkgconfig)
-else()
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+  # CMake links the import libraries it finds by their paths, which -static
+  # leaves alone; pkg-config looks in the prefixes' folders first.
+  set(CMAKE_PREFIX_PATH ${ZELKAROO_MINGW_PREFIX}/dll ${ZELKAROO_MINGW_PREFIX})
 endif()
 # zlib comes with an import library for its DLL beside the archive: the
 # archive it is, so that the .exe needs no DLL beyond Windows' own.

@@ -77,6 +77,7 @@ crlf "$root/pc/video/ROM_FONT_LICENSE.md" "$stage/ROM_FONT_LICENSE.txt"
 # Each library's licence as Debian's source package states it, the source
 # versions it was built from, and the mingw-w64 run time's.
 for dir in "$prefix"/share/licenses/*/; do
+  [[ -f "$dir/copyright" ]] || continue  # (SDL 2 installs its own licence there too)
   package="$(basename "$dir")"
   case "$package" in googletest) continue ;; esac  # builds the tests only
   crlf "$dir/copyright" "$stage/licenses/$package.txt"
@@ -84,11 +85,16 @@ done
 crlf <(grep -v '^googletest ' "$prefix/share/licenses/SOURCES") "$stage/licenses/SOURCES.txt"
 crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
+crlf /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licenses/zlib.txt"
+# The licences those files name by their Debian path.
+for text in LGPL-2 LGPL-2.1 GPL-3; do
+  crlf "/usr/share/common-licenses/$text" "$stage/licenses/$text.txt"
+done
 
 # --- The zip: one folder, the same bytes for the same files.
 zip="$build/package/$name.zip"
 (cd "$build/stage" && find "$name" -type f | LC_ALL=C sort >"$build/zip-files" &&
-  cmake -E tar cf "$zip" --format=zip --mtime=2000-01-01T00:00:00Z --files-from="$build/zip-files")
+  cmake -E tar cf "$zip" --format=zip "--mtime=2000-01-01 00:00:00 UTC" --files-from="$build/zip-files")
 
 # --- The installer: the same files, listed for the installer and, in the
 # reverse order, for the uninstaller (which removes those and nothing else).
