@@ -177,7 +177,7 @@ struct Reader {
 
 const char* const Header =
     "# Zelkaroo's settings. Each line is KEY = VALUE; a # or ; at the start of a line\n"
-    "# (or ; after a space) begins a comment. An empty value is the built-in default.\n"
+    "# or after a space begins a comment. An empty value is the built-in default.\n"
     "# The command line wins over this file. The window writes its fullscreen,\n"
     "# size, position and display back here when the game ends, and changes\n"
     "# nothing else.\n";
@@ -186,9 +186,11 @@ const char* const KeysComment =
     "# A PC key, or fullscreen or screenshot, = the keys of this keyboard that give\n"
     "# it, separated by commas. A key named here is given only by the keys listed;\n"
     "# a key of this keyboard given to something else no longer gives its own.\n"
-    "# fullscreen and screenshot also take Alt+KEY. For example:\n"
+    "# fullscreen and screenshot also take Alt+KEY. none: no key gives it; an empty\n"
+    "# value: the keys that give it by default. For example:\n"
     "#   Left = A, Left\n"
     "#   Right = D, Right\n"
+    "#   screenshot = none\n"
     "# Key names: Esc, F1-F12, PrintScreen, ScrollLock, Grave, 0-9, Minus, Equals,\n"
     "# Backspace, Tab, A-Z, LeftBracket, RightBracket, CapsLock, Semicolon,\n"
     "# Apostrophe, Backslash, Enter, Shift, Key102, Comma, Period, Slash,\n"
@@ -201,7 +203,8 @@ const char* const PadComment =
     "# A B X Y Back Guide Start LeftStick RightStick LeftShoulder RightShoulder\n"
     "# DpadUp DpadDown DpadLeft DpadRight LeftStickLeft LeftStickRight LeftStickUp\n"
     "# LeftStickDown RightStickLeft RightStickRight RightStickUp RightStickDown\n"
-    "# LeftTrigger RightTrigger (sticks and triggers count past half their travel).\n";
+    "# LeftTrigger RightTrigger (sticks and triggers count past half their travel).\n"
+    "# none: no input gives it; an empty value: the inputs that give it by default.\n";
 
 // The pad's targets as the defaults have them, in the order the file lists
 // them, with what each does in the game.

@@ -19,6 +19,7 @@ struct ConfigWords {
     // "FILE:LINE: why" of each line left out.
     std::vector<std::string> problems;
     bool readable = false;  // the file was read (or is not there yet)
+    bool notAFile = false;  // --config named a folder, a pipe or a device
 };
 
 // Checks words of the command line; "" when they parse, else "WHAT: why".

@@ -7,7 +7,10 @@
 // before anything is created.
 #include "app/options.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "app/config_keys.h"
 #include "app/folders.h"
@@ -47,7 +50,9 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->check(Folder)
         ->type_name("DIR")
         ->default_str(DataFolderDefault);
-    app.add_option("--mem", o.memKiB, "Free conventional memory at start")
+    app.add_option("--mem", o.memKiB,
+                   "Free conventional memory at start (below 200 the game refuses to start, as "
+                   "on DOS)")
         ->check(MemoryKiB)
         ->type_name("KIB")
         ->default_str("512");
@@ -56,7 +61,7 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("N");
     app.add_option("--frame-cost", o.frameCostMs,
                    "Machine time for writing a whole picture to display memory (0: none)")
-        ->check(Milliseconds(0, 10000))
+        ->check(Milliseconds(0, MaxFrameCostMs))
         ->type_name("MS")
         ->default_str("10");
     app.add_option("--trace", o.tracePath, "Write a CSV line per frame of play")->type_name("FILE");
@@ -130,7 +135,7 @@ void DeclareHeadless(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->type_name("FILE");
     app.add_option("--timeout", o.timeoutMs,
                    "End a headless run after MS of machine time (exit 124)")
-        ->check(Whole(0, UINT64_MAX / 1'000'000))
+        ->check(Whole(0, MaxTimeoutMs))
         ->type_name("MS")
         ->default_str("600000");
     app.add_option("--audio-out", o.audioOutPath, "Headless: write the CD sound to a WAV file")
@@ -209,14 +214,53 @@ std::string Describe(const CLI::ParseError& e) {
     return text;
 }
 
+// Text the player asked for on standard output (--help, --version,
+// --print-config): 0, or 74 with a line when it could not all be written
+// (a full disk, a file-size limit).
+int PrintOut(const std::string& text, const char* what) {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write fails with EFBIG, as on a full disk,
+    // instead of the signal ending the program unseen.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    errno = 0;
+    bool ok = std::fputs(text.c_str(), stdout) >= 0;
+    int error = errno;
+    if (std::fflush(stdout) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "zelkaroo: standard output: %s; %s not written whole\n",
+                 std::strerror(error != 0 ? error : EIO), what);
+    return ExitCannotWrite;
+}
+
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "zelkaroo: %s\nsee zelkaroo --help\n", problem.c_str());
     return ExitBadUsage;
 }
 
+// The help's names of an option as the player types them: CLI11 would show
+// a pair of flags as "--fullscreen,--windowed{false}", the value the second
+// one stores, which reads like a value to type.
+class HelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        if (positional) return CLI::Formatter::make_option_name(option, positional);
+        std::string names;
+        for (const std::string& name : option->get_snames())
+            names += (names.empty() ? "-" : ",-") + name;
+        for (const std::string& name : option->get_lnames())
+            names += (names.empty() ? "--" : ",--") + name;
+        return names;
+    }
+};
+
 std::unique_ptr<CLI::App> MakeApp(MachineOptions& o, Scratch& s) {
     auto app = std::make_unique<CLI::App>(
         "Zelkaroo: a worm, pills, walls and a top ten, on an emulated DOS PC.", "zelkaroo");
+    app->formatter(std::make_shared<HelpFormatter>());
     app->get_formatter()->column_width(34);
     app->footer(Footer);
     Declare(*app, o, s);
@@ -272,9 +316,13 @@ ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
     ConfigWords words;
     if (path.empty()) return words;
     ConfigText text;
-    bool missing = false;
     std::string why;
-    if (!ReadConfigFile(path, text, missing, why)) {
+    ConfigFile state = ReadConfigFile(path, text, why);
+    if (state != ConfigFile::Read) {
+        bool missing = state == ConfigFile::Missing;
+        // A --config that is no file at all is a mistake of the command line.
+        words.notAFile = state == ConfigFile::NotAFile && !cli.configPath.empty();
+        if (words.notAFile) return words;
         // The default file need not be there; one asked for by name must.
         if (!missing || !cli.configPath.empty())
             std::fprintf(stderr, "zelkaroo: %s: cannot be read: %s\n", path.c_str(), why.c_str());
@@ -317,13 +365,11 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     std::unique_ptr<CLI::App> cliApp;
     std::string problem = ParseWords(args, cli, cliScratch, &cliApp);
     if (problem == "--help") {
-        std::fputs(cliApp->help().c_str(), stdout);
-        return 0;
+        return PrintOut(cliApp->help(), "the help is");
     }
     if (!problem.empty()) return UsageError(problem);
     if (cliScratch.version) {
-        std::puts(DescribeVersion().c_str());
-        return 0;
+        return PrintOut(DescribeVersion() + "\n", "the version is");
     }
     ApplyScratch(cli, cliScratch);
     if (std::string p = CheckCommandLine(*cliApp, cli); !p.empty()) return UsageError(p);
@@ -331,6 +377,7 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     // Then the config file's words with the command line's after them.
     std::string configPath = ConfigToRead(cli, cliScratch);
     ConfigWords config = LoadConfig(configPath, cliScratch);
+    if (config.notAFile) return UsageError("--config: '" + configPath + "' is not a regular file");
     std::vector<std::string> all = config.words;
     all.insert(all.end(), args.begin(), args.end());
     options = MachineOptions{};
@@ -354,8 +401,7 @@ std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& op
     bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
     if (replay && !cliApp->count("--timeout")) options.timeoutMs = UINT64_MAX / 1'000'000;
     if (cliScratch.printConfig) {
-        std::fputs(PrintConfig(options).c_str(), stdout);
-        return 0;
+        return PrintOut(PrintConfig(options), "the settings are");
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/zelkaroo.h"
 
+#include "program/game/game.h"
 #include "program/game/highscores.h"
 #include "program/game/settings.h"
 #include "program/game/startup.h"
@@ -11,5 +12,6 @@ ProgramFacts ZelkarooFacts() {
     facts.dataFiles = {HighScoreFileName, TitlePictureFileName, FontFileName};
     facts.shippedFiles = {TitlePictureFileName, FontFileName};
     facts.startSpeed = StartGameSpeed;
+    facts.load = ZelkarooLoad;
     return facts;
 }

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <span>
 
+#include "pc/cd/cd_disc.h"
 #include "pc/host_file.h"
+#include "pc/machine.h"
 #include "pc/pc.h"
 
 namespace {
@@ -23,6 +25,39 @@ constexpr uint32_t MaxFileBytes = 16u << 20;
 constexpr uint64_t MaxDemoFileBytes = 1ull << 30;
 
 constexpr uint8_t CdExtension = 1, CdDoorOpen = 2, CdRedBook = 4, CdDiscPresent = 8;
+
+// A demo is checked as the command line is: every setting within what its
+// option allows, every figure within what a run can produce, so that a
+// replay never sets up a machine no command line could.
+constexpr uint32_t MaxFrameCostUs = MaxFrameCostMs * 1000;
+// The longest run the machine's clock counts (its nanoseconds are signed
+// 64-bit where machine time meets the wall clock): some 292 years.
+constexpr uint64_t MaxRunTimeUs = INT64_MAX / 1000;
+
+// What the DOS folder can answer to opening or reading a file.
+bool IsFolderError(uint16_t error) {
+    switch (error) {
+        case 0:
+        case FileNotFound:
+        case PathNotFound:
+        case TooManyOpenFiles:
+        case FileAccessDenied:
+        case InvalidFileHandle:
+        case DiskReadError:
+        case DiskWriteError:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A bare name as the game asks for one: no folder, no drive, no control bytes.
+bool IsBareName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Writing.
@@ -195,12 +230,45 @@ void DecodeFiles(Reader& r, Demo& d) {
         uint32_t size = r.U32();
         if (!r.Ok()) return;
         if (f.name.empty()) return r.Fail("a data file has no name");
+        if (!IsBareName(f.name)) return r.Fail("a data file's name is not a bare file name");
+        for (const DemoFile& before : d.files)
+            if (before.name == f.name) return r.Fail("the data file " + f.name + " comes twice");
+        if (!IsFolderError(f.readError) || !IsFolderError(f.writeError))
+            return r.Fail("the data file " + f.name + " has an error no DOS folder answers");
         if (size > MaxFileBytes) return r.Fail("the data file " + f.name + " is too large");
         if (f.readError != 0 && size != 0)
             return r.Fail("the data file " + f.name + " has contents but could not be read");
         f.bytes = r.Bytes(size);
         d.files.push_back(std::move(f));
     }
+}
+
+// The drive and disc as --cd, --cd-door and --cd-addressing can set them
+// up: a tray or a disc only with the extension, tracks only on a disc, and
+// a table of contents as a disc has one (tracks numbered from 1 rising by
+// one, the ADR of 1, INDEX 01 from 00:02.00 on in rising order, the lead-out
+// after the last track and within 99:59.74).
+void CheckCd(Reader& r, const DemoCd& cd) {
+    if (!cd.extension && (cd.doorOpen || cd.redBookAddressing || cd.discPresent))
+        return r.Fail("a CD drive without the CD-ROM extension");
+    if (cd.discPresent != !cd.tracks.empty())
+        return r.Fail(cd.discPresent ? "a CD without tracks" : "CD tracks without a disc");
+    if (cd.tracks.empty()) {
+        if (cd.leadOut != 0) r.Fail("a lead-out without a disc");
+        return;
+    }
+    int32_t previous = CdHsgOffset - 1;
+    for (size_t i = 0; i < cd.tracks.size(); ++i) {
+        const DemoCdTrack& t = cd.tracks[i];
+        std::string which = "CD track " + std::to_string(t.number);
+        if (t.number != i + 1) return r.Fail("CD tracks are not numbered 1, 2, 3, ...");
+        if ((t.control & 0x0F) != 1) return r.Fail(which + " has an unknown control byte");
+        if (t.start <= previous || t.start >= CdAddressLimit)
+            return r.Fail(which + " starts outside the disc or before the track before it");
+        previous = t.start;
+    }
+    if (cd.leadOut <= previous || cd.leadOut > CdAddressLimit)
+        r.Fail("the CD's lead-out is not after its last track within 99:59.74");
 }
 
 void DecodeCd(Reader& r, Demo& d) {
@@ -220,6 +288,8 @@ void DecodeCd(Reader& r, Demo& d) {
         d.cd.tracks.push_back(t);
     }
     d.cd.leadOut = static_cast<int32_t>(r.U32());
+    if (!r.Ok()) return;
+    CheckCd(r, d.cd);
 }
 
 void DecodeKeys(Reader& r, Demo& d) {
@@ -245,9 +315,18 @@ void DecodeBody(Reader& r, Demo& d) {
     d.seed = r.U32();
     d.memKiB = r.U32();
     d.frameCostUs = r.U32();
+    if (!r.Ok()) return;
+    if (d.memKiB > MaxFreeMemoryKiB)
+        return r.Fail("--mem " + std::to_string(d.memKiB) + " is impossible (at most " +
+                      std::to_string(MaxFreeMemoryKiB) + ")");
+    if (d.frameCostUs > MaxFrameCostUs)
+        return r.Fail("a frame cost of " + std::to_string(d.frameCostUs) +
+                      " us is beyond --frame-cost's " + std::to_string(MaxFrameCostMs) + " ms");
     uint8_t argc = r.U8();
     for (unsigned i = 0; i < argc && r.Ok(); ++i) d.arguments.push_back(r.ShortString());
     d.createError = r.U16();
+    if (r.Ok() && d.createError != 0 && d.createError != FileAccessDenied)
+        return r.Fail("creating a file got an error no DOS folder answers");
     DecodeFiles(r, d);
     DecodeCd(r, d);
     DecodeKeys(r, d);
@@ -262,6 +341,8 @@ void DecodeBody(Reader& r, Demo& d) {
         return r.Fail("a key comes after the last poll");
     if (!d.keys.empty() && d.keys.back().timeUs > d.finalTimeUs)
         return r.Fail("a key comes after the end of the run");
+    if (d.finalTimeUs > MaxRunTimeUs)
+        return r.Fail("the run lasts longer than the machine's clock counts");
     if (r.Left() != 0) r.Fail("there are bytes after its last field");
 }
 

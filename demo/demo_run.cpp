@@ -220,10 +220,6 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     bool timeDemo = !options.timeDemoPath.empty();
     const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
     std::optional<Demo> demo = ReadDemoFile(path, error);
-    if (demo && demo->memKiB > MaxFreeMemoryKiB) {
-        error = path + ": malformed: --mem " + std::to_string(demo->memKiB) + " is impossible";
-        demo.reset();
-    }
     if (!demo) {
         error = "zelkaroo: " + error;
         code = ExitBadDemo;
@@ -322,8 +318,12 @@ namespace {
 
 void DemoPollPoint() {
     if (Run.mode != Mode::Replay) return;
+    // The player is leaving (Alt+X, the window closed, a signal): the demo's
+    // keys stop, so none of them lets go of the quit chord, and nothing waits
+    // for a recorded moment any more.
+    if (QuitRequested()) return;
     uint64_t poll = PollPointCount();
-    if (poll > Current.finalPoll && !QuitRequested() && !Run.failed) {
+    if (poll > Current.finalPoll && !Run.failed) {
         Run.failed = true;
         std::string problem =
             Current.end == DemoEnd::Stopped

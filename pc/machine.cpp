@@ -9,6 +9,7 @@
 #include "pc/bus/bios_keyboard.h"
 #include "pc/bus/clock.h"
 #include "pc/bus/heap.h"
+#include "pc/bus/interrupts.h"
 #include "pc/bus/keys.h"
 #include "pc/bus/memory.h"
 #include "pc/bus/ports.h"
@@ -69,6 +70,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     Machine.host = std::move(host);
     bool realTime = Machine.host && Machine.host->RealTime();
     ResetMemory();
+    ResetInterrupts();
     ResetHeap(options.memKiB);
     ResetPorts();
     ResetConsole(isatty(STDOUT_FILENO) == 1);
@@ -90,6 +92,8 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     MountFolder(OpenHostFolder(options.dataDir, realTime ? ShippedFilesFolder() : "",
                                CurrentProgramFacts().shippedFiles));
     ResetProcess(options);
+    RandomSeed(5489);  // the generator's own start, until the program seeds it
+    if (CurrentProgramFacts().load) CurrentProgramFacts().load();
     Machine.running = true;
     std::string error;
     CdClock cdClock{MachineTimeNs, !realTime, CatchUpDriveSound};

@@ -78,6 +78,11 @@ const MachineOptions& Options();
 // The most free conventional memory --mem can give: all of it between the
 // program and the display memory at A000h.
 inline constexpr uint32_t MaxFreeMemoryKiB = (0xA000 - 0x0F00) * 16 / 1024;
+// The dearest --frame-cost: ten seconds of machine time for one picture.
+inline constexpr uint32_t MaxFrameCostMs = 10000;
+// The longest --timeout, in milliseconds of machine time (its nanoseconds
+// still fit in 64 bits).
+inline constexpr uint64_t MaxTimeoutMs = UINT64_MAX / 1'000'000;
 
 // ---------------------------------------------------------------------------
 // What the machine is told of the program it runs: the program's own
@@ -94,6 +99,10 @@ struct ProgramFacts {
     std::vector<std::string> shippedFiles;
     // The speed level every run starts at (a gamepad counts from it).
     uint8_t startSpeed = 0;
+    // Sets every variable of the program to its value at load. MachineStart
+    // calls it, as DOS loads a program afresh each time it runs, so that any
+    // number of runs in one process start alike.
+    void (*load)() = nullptr;
 };
 void SetProgramFacts(ProgramFacts facts);
 const ProgramFacts& CurrentProgramFacts();
@@ -126,7 +135,8 @@ class Host {
     // clock jumps. For a real-time host it is the wall clock's time
     // (WallClockNs) at which the machine's deadline falls due: it sleeps
     // until then, taking events and presenting the display meanwhile. What
-    // the display shows during the wait is a finished picture.
+    // the display shows during the wait is a finished picture. A real-time
+    // host returns early once MachineLeaving() is true.
     virtual void WaitUntil(uint64_t untilNs) = 0;
     // The CD drive's sound; the host pulls it (nullptr detaches).
     virtual void AttachAudio(AudioSource* /*source*/) {}
@@ -256,3 +266,9 @@ void ReleaseAllKeys();
 // so that the game leaves the way it always does, through its farewell.
 void RequestQuit();
 bool QuitRequested();
+// The player or a signal asked the machine to leave (RequestQuit, or a
+// signal the next poll point will take). From then on the machine waits for
+// the wall clock no more: the way out through the farewell runs as fast as
+// the host goes, whatever the pace (a long --frame-cost, a replay waiting
+// for its next key), and a real-time host's WaitUntil returns at once.
+bool MachineLeaving();

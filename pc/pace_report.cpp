@@ -3,6 +3,7 @@
 #include "pc/pace_report.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,6 @@
 namespace {
 
 const char* const StageNames[] = {"other", "title", "prompt", "play", "death-flash"};
-
-uint64_t Rank(const std::vector<uint64_t>& sorted, unsigned percent) {
-    size_t n = sorted.size();
-    size_t rank = (n * percent + 99) / 100;  // nearest rank, 1-based
-    return sorted[std::clamp<size_t>(rank, 1, n) - 1];
-}
 
 void AppendMs(std::string& line, const char* name, uint64_t ns) {
     char text[64];
@@ -32,8 +27,8 @@ void AppendCount(std::string& line, const char* name, uint64_t value) {
 }
 
 // name_median, name_p1, name_p99, name_max in ms (left out for no values).
-void AppendSeries(std::string& line, const std::string& name, const std::vector<uint64_t>& values) {
-    SeriesSummary s = Summarize(values);
+void AppendSeries(std::string& line, const std::string& name, const PaceHistogram& values) {
+    SeriesSummary s = values.Summary();
     if (s.count == 0) return;
     AppendMs(line, (name + "_median_ms").c_str(), s.median);
     AppendMs(line, (name + "_p1_ms").c_str(), s.p1);
@@ -41,22 +36,67 @@ void AppendSeries(std::string& line, const std::string& name, const std::vector<
     AppendMs(line, (name + "_max_ms").c_str(), s.max);
 }
 
-void Append(std::vector<uint64_t>& to, const std::vector<uint64_t>& from) {
-    to.insert(to.end(), from.begin(), from.end());
+// Nearest rank, 1-based, of a percentile of n values.
+uint64_t Rank(uint64_t n, unsigned percent) {
+    return std::clamp<uint64_t>((n * percent + 99) / 100, 1, n);
 }
 
 }  // namespace
 
-SeriesSummary Summarize(std::vector<uint64_t> values) {
+uint32_t PaceHistogram::BucketOf(uint64_t value) {
+    constexpr uint64_t Exact = uint64_t{2} << SubBucketBits;
+    if (value < Exact) return static_cast<uint32_t>(value);
+    // The power of two above the exact range: its top SubBucketBits + 1 bits
+    // (1024..2047) pick the bucket.
+    auto shift = static_cast<unsigned>(std::bit_width(value)) - (SubBucketBits + 1);
+    return static_cast<uint32_t>((shift << SubBucketBits) + (value >> shift));
+}
+
+void PaceHistogram::Add(uint64_t value) {
+    uint64_t us = value / 1000 + (value % 1000 >= 500 ? 1 : 0);
+    Bucket& b = buckets_[BucketOf(us)];
+    ++b.count;
+    b.low = std::min(b.low, us);
+    b.high = std::max(b.high, us);
+    ++count_;
+    max_ = std::max(max_, value);
+}
+
+void PaceHistogram::Merge(const PaceHistogram& other) {
+    for (const auto& [index, from] : other.buckets_) {
+        Bucket& b = buckets_[index];
+        b.count += from.count;
+        b.low = std::min(b.low, from.low);
+        b.high = std::max(b.high, from.high);
+    }
+    count_ += other.count_;
+    max_ = std::max(max_, other.max_);
+}
+
+uint64_t PaceHistogram::AtRank(uint64_t rank) const {
+    uint64_t seen = 0;
+    for (const auto& [index, b] : buckets_) {
+        seen += b.count;
+        if (seen >= rank) return (b.low + (b.high - b.low) / 2) * 1000;
+    }
+    return max_;
+}
+
+SeriesSummary PaceHistogram::Summary() const {
     SeriesSummary s;
-    if (values.empty()) return s;
-    std::sort(values.begin(), values.end());
-    s.count = values.size();
-    s.median = Rank(values, 50);
-    s.p1 = Rank(values, 1);
-    s.p99 = Rank(values, 99);
-    s.max = values.back();
+    if (count_ == 0) return s;
+    s.count = count_;
+    s.median = AtRank(Rank(count_, 50));
+    s.p1 = AtRank(Rank(count_, 1));
+    s.p99 = AtRank(Rank(count_, 99));
+    s.max = max_;
     return s;
+}
+
+SeriesSummary Summarize(const std::vector<uint64_t>& values) {
+    PaceHistogram h;
+    for (uint64_t v : values) h.Add(v);
+    return h.Summary();
 }
 
 void PaceRecorder::Reset(bool hostPresents, uint64_t wallNs, uint64_t machineNs, uint64_t cpuNs) {
@@ -95,8 +135,8 @@ void PaceRecorder::Poll(uint64_t generation, uint64_t wallNs, uint64_t machineNs
     Figures& f = Current();
     ++f.frames;
     if (haveFrame_) {
-        f.wallIntervals.push_back(wallNs - frameWallNs_);
-        f.machineIntervals.push_back(machineNs - frameMachineNs_);
+        f.wallIntervals.Add(wallNs - frameWallNs_);
+        f.machineIntervals.Add(machineNs - frameMachineNs_);
     }
     haveFrame_ = true;
     frameWallNs_ = wallNs;
@@ -105,7 +145,10 @@ void PaceRecorder::Poll(uint64_t generation, uint64_t wallNs, uint64_t machineNs
     framePending_ = true;
     pendingStage_ = stage_;
     pendingWallNs_ = wallNs;
-    Append(inPicture_, delivered_);
+    inPicture_.insert(inPicture_.end(), delivered_.begin(), delivered_.end());
+    if (inPicture_.size() > MaxKeysOnTheWay)
+        inPicture_.erase(inPicture_.begin(),
+                         inPicture_.end() - static_cast<std::ptrdiff_t>(MaxKeysOnTheWay));
     delivered_.clear();
 }
 
@@ -114,24 +157,25 @@ void PaceRecorder::Reanchor() {
 }
 
 void PaceRecorder::KeyPressed(uint64_t wallNs) {
+    if (pressed_.size() == MaxKeysOnTheWay) pressed_.pop_front();
     pressed_.push_back(wallNs);
 }
 
 void PaceRecorder::KeyDelivered() {
     if (pressed_.empty()) return;  // a byte of a demo or of the machine itself
-    delivered_.push_back(pressed_.front());
-    pressed_.erase(pressed_.begin());
+    if (delivered_.size() < MaxKeysOnTheWay) delivered_.push_back(pressed_.front());
+    pressed_.pop_front();
 }
 
 void PaceRecorder::Presented(uint64_t wallNs) {
     Figures& f = Current();
     ++f.presents;
-    if (havePresent_) f.presentIntervals.push_back(wallNs - presentWallNs_);
+    if (havePresent_) f.presentIntervals.Add(wallNs - presentWallNs_);
     havePresent_ = true;
     presentWallNs_ = wallNs;
-    if (framePending_) f.frameToPresent.push_back(wallNs - pendingWallNs_);
+    if (framePending_) f.frameToPresent.Add(wallNs - pendingWallNs_);
     framePending_ = false;
-    for (uint64_t pressed : inPicture_) f.keyLatencies.push_back(wallNs - pressed);
+    for (uint64_t pressed : inPicture_) f.keyLatencies.Add(wallNs - pressed);
     inPicture_.clear();
 }
 
@@ -143,11 +187,11 @@ void PaceRecorder::ShownUnchanged() {
 PaceRecorder::Figures PaceRecorder::Total() const {
     Figures t;
     for (const Figures& f : stages_) {
-        Append(t.wallIntervals, f.wallIntervals);
-        Append(t.machineIntervals, f.machineIntervals);
-        Append(t.presentIntervals, f.presentIntervals);
-        Append(t.keyLatencies, f.keyLatencies);
-        Append(t.frameToPresent, f.frameToPresent);
+        t.wallIntervals.Merge(f.wallIntervals);
+        t.machineIntervals.Merge(f.machineIntervals);
+        t.presentIntervals.Merge(f.presentIntervals);
+        t.keyLatencies.Merge(f.keyLatencies);
+        t.frameToPresent.Merge(f.frameToPresent);
         t.frames += f.frames;
         t.presents += f.presents;
         t.neverShown += f.neverShown;
@@ -179,14 +223,16 @@ std::string PaceRecorder::StageLine(const char* name, const Figures& f, bool hos
         AppendSeries(line, "present", f.presentIntervals);
         AppendCount(line, "never_shown", f.neverShown);
         AppendSeries(line, "frame_to_present", f.frameToPresent);
-        AppendCount(line, "keys", f.keyLatencies.size());
+        AppendCount(line, "keys", f.keyLatencies.Count());
         AppendSeries(line, "key", f.keyLatencies);
     }
     return line;
 }
 
 std::string PaceRecorder::Report(const std::string& hostLine) const {
-    std::string text = "# zelkaroo pacing report: frames are finished pictures, times in ms\n";
+    std::string text =
+        "# zelkaroo pacing report: frames are finished pictures, times in ms; medians and "
+        "percentiles to the microsecond below 16 ms, within 0.006 % above\n";
     text += "host " + hostLine + "\n";
     for (size_t i = 0; i < StageCount; ++i) {
         if (stages_[i].runs == 0) continue;
@@ -200,7 +246,7 @@ std::string PaceRecorder::SummaryLine() const {
     const Figures& play = stages_[static_cast<size_t>(GameStage::Play)];
     const Figures& title = stages_[static_cast<size_t>(GameStage::Title)];
     Figures all = Total();
-    SeriesSummary frames = Summarize(play.wallIntervals);
+    SeriesSummary frames = play.wallIntervals.Summary();
     char text[320];
     int n = std::snprintf(text, sizeof text,
                           "zelkaroo: pace: play %llu frames, %.3f ms a frame (p99 %.3f, max %.3f)",
@@ -212,8 +258,8 @@ std::string PaceRecorder::SummaryLine() const {
         line += text;
     }
     if (hostPresents_) {
-        SeriesSummary presents = Summarize(all.presentIntervals);
-        SeriesSummary keys = Summarize(all.keyLatencies);
+        SeriesSummary presents = all.presentIntervals.Summary();
+        SeriesSummary keys = all.keyLatencies.Summary();
         std::snprintf(text, sizeof text,
                       "; %llu presents, every %.3f ms; %llu frames never shown; key to picture "
                       "%.1f ms (%zu keys)",
@@ -263,7 +309,10 @@ void GameStageBegins(GameStage stage) {
 }
 
 void PaceNotePoll(uint64_t machineNs) {
-    if (Collecting) Recorder.Poll(DisplayGeneration(), WallClockNs(), machineNs);
+    // Polls are millions; the wall clock is read only for a frame.
+    if (!Collecting) return;
+    uint64_t generation = DisplayGeneration();
+    if (Recorder.NewFrame(generation)) Recorder.Poll(generation, WallClockNs(), machineNs);
 }
 
 void PaceNoteReanchor() {

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,7 +29,40 @@ struct SeriesSummary {
     size_t count = 0;
     uint64_t median = 0, p1 = 0, p99 = 0, max = 0;
 };
-SeriesSummary Summarize(std::vector<uint64_t> values);
+
+// A series of durations kept in bounded room, however long the run: a
+// log-linear histogram of whole microseconds (the report's resolution).
+// Below 16,384 us, which holds every frame of play, each microsecond has a
+// bucket of its own; above, a power of two is cut into 8192 buckets, so a
+// bucket is at most 1/8192 of its values wide. Each bucket keeps the
+// smallest and largest value it got, and a percentile is the middle of its
+// bucket's values: exact to the microsecond below 16 ms, within 0.006 %
+// above. The count and the largest value are exact to the nanosecond. Only
+// the buckets that got a value take room: as many as the distinct
+// microseconds a series spreads over, a few hundred in a game, however long.
+class PaceHistogram {
+  public:
+    static constexpr unsigned SubBucketBits = 13;
+
+    void Add(uint64_t value);
+    void Merge(const PaceHistogram& other);
+    SeriesSummary Summary() const;
+    uint64_t Count() const { return count_; }
+    size_t Buckets() const { return buckets_.size(); }
+
+  private:
+    struct Bucket {
+        uint64_t count = 0, low = UINT64_MAX, high = 0;
+    };
+    static uint32_t BucketOf(uint64_t value);
+    uint64_t AtRank(uint64_t rank) const;
+
+    std::map<uint32_t, Bucket> buckets_;
+    uint64_t count_ = 0, max_ = 0;
+};
+
+// The summary of a whole series at once (through the histogram).
+SeriesSummary Summarize(const std::vector<uint64_t>& values);
 
 // The figures, fed with explicit times so that tests can make them up; the
 // functions further down feed it from the running machine.
@@ -55,10 +90,14 @@ class PaceRecorder {
     // The one line for --verbose.
     std::string SummaryLine() const;
 
+    // A poll with this display generation is a new frame (the one test at
+    // every poll point; only a frame reads the wall clock).
+    bool NewFrame(uint64_t generation) const { return generation != generation_; }
+
   private:
     struct Figures {
-        std::vector<uint64_t> wallIntervals, machineIntervals, presentIntervals, keyLatencies;
-        std::vector<uint64_t> frameToPresent;  // from a frame's finish to its present
+        PaceHistogram wallIntervals, machineIntervals, presentIntervals, keyLatencies;
+        PaceHistogram frameToPresent;  // from a frame's finish to its present
         uint64_t frames = 0, presents = 0, neverShown = 0, reanchors = 0, runs = 0;
         uint64_t wallNs = 0, machineNs = 0, cpuNs = 0;
     };
@@ -78,7 +117,11 @@ class PaceRecorder {
     GameStage pendingStage_ = GameStage::Other;
     bool havePresent_ = false;
     uint64_t presentWallNs_ = 0;
-    std::vector<uint64_t> pressed_;    // key presses not yet delivered, oldest first
+    // Keys on their way to the screen, a few at a time; more than a keyboard
+    // buffer's worth at once are let go, oldest first (a key that never
+    // reaches the program is no latency).
+    static constexpr size_t MaxKeysOnTheWay = 64;
+    std::deque<uint64_t> pressed_;     // key presses not yet delivered, oldest first
     std::vector<uint64_t> delivered_;  // delivered, in no finished picture yet
     std::vector<uint64_t> inPicture_;  // in a finished picture not yet presented
 };

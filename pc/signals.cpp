@@ -143,6 +143,10 @@ void OpenStandardStreams() {
 }
 #endif
 
+bool SignalArrived() {
+    return SignalCount != SignalsSeen;
+}
+
 void CheckSignals() {
     int count = SignalCount;
     if (count == SignalsSeen) {

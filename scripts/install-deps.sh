@@ -28,7 +28,7 @@ done
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libsndfile1-dev libvorbis-dev libsamplerate0-dev libinih-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nettle-dev
 )
 if ((test)); then
   # The tests also build with clang and its sanitizers and fuzzer, run the

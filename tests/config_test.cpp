@@ -2,6 +2,9 @@
 // The config file: how its lines are read, which settings win over which,
 // what the window writes back into it, and --print-config.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 #include "app/config_keys.h"
 #include "app/options.h"
 #include "host/common/config_file.h"
+#include "host/common/gamepad.h"
+#include "host/common/keymap.h"
 #include "pc/machine.h"
 #include "support/parse_options.h"
 #include "support/scratch_xdg.h"
@@ -62,10 +67,23 @@ TEST(ConfigParse, LinesSectionsCommentsAndEveryBadLineWithItsNumber) {
           "t.conf:4: a section name ends with ]",
           "t.conf:5: expected KEY = VALUE, a [section] or a # comment",
           "t.conf:7: a value without a key"}},
+        {"# and ; after white space begin a comment anywhere in a line",
+         "[keys] # the keyboard\nLeft = A, Left  # A turns left too\nUp = W\t; only W\n"
+         "Right = D;E#F\n",
+         {{"keys", "Left", "A, Left", 2}, {"keys", "Up", "W", 3}, {"keys", "Right", "D;E#F", 4}},
+         {}},
+        {"a comment right after the =",
+         "[cd]\nsource = # none yet\n",
+         {{"cd", "source", "", 2}},
+         {}},
+        {"a long value (a deep path) is read whole",
+         "[files]\ndata = /" + std::string(4000, 'd') + " # far away\n",
+         {{"files", "data", "/" + std::string(4000, 'd'), 2}},
+         {}},
         {"an overlong line is refused whole, the next one read",
-         "[cd]\nsource = " + std::string(400, 'x') + "\ndoor = open\n",
+         "[cd]\nsource = " + std::string(9000, 'x') + "\ndoor = open\n",
          {{"cd", "door", "open", 3}},
-         {"t.conf:2: longer than 190 characters"}},
+         {"t.conf:2: longer than 8192 characters"}},
         {"a NUL byte",
          std::string("[cd]\ndoor = op\0en\ndoor = closed\n", 31),
          {{"cd", "door", "closed", 3}},
@@ -293,6 +311,103 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     EXPECT_NE(printed.out.find("Left = DpadLeft, LeftStickLeft\n"), std::string::npos);
 }
 
+// Every example block of the README that is a part of a config file reads
+// with no complaint, and each of its lines takes effect.
+TEST_F(ConfigRun, TheReadmesExamplesReadAsTheySay) {
+    std::ifstream readme(ZELKAROO_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme);
+    std::vector<std::string> blocks;
+    bool inBlock = false;
+    for (std::string line; std::getline(readme, line);) {
+        bool code = line.starts_with("    ");
+        if (code && !inBlock && line.starts_with("    [")) blocks.emplace_back();
+        inBlock = code && (inBlock || line.starts_with("    ["));
+        if (inBlock) blocks.back() += line.substr(4) + "\n";
+    }
+    ASSERT_GE(blocks.size(), 2u);
+    for (const std::string& block : blocks) {
+        SCOPED_TRACE(block);
+        Write(dir_ / "example.conf", block);
+        Parsed p = Parse({"--config", (dir_ / "example.conf").string()});
+        ASSERT_FALSE(p.code) << p.err;
+        EXPECT_EQ(p.err, "");
+        ConfigText text = ParseConfigText(block, "example.conf");
+        ASSERT_FALSE(text.lines.empty());
+        KeyMap keys;
+        PadMap pads;
+        std::string why;
+        for (const auto& [what, with] : p.options.keyBindings)
+            ASSERT_TRUE(keys.Bind(what, with, why));
+        for (const auto& [what, with] : p.options.padBindings)
+            ASSERT_TRUE(pads.Bind(what, with, why));
+        for (const ConfigLine& line : text.lines) {
+            SCOPED_TRACE(line.key + " = " + line.value);
+            if (line.section == "keys") {
+                // Each key listed gives what the line names (Up = W: W begins a
+                // game), and a key of the PC no longer listed gives nothing.
+                KeyMap alone;
+                ASSERT_TRUE(alone.Bind(line.key, line.value, why)) << why;
+                EXPECT_EQ(keys.Describe(line.key), alone.Describe(line.key));
+            } else {
+                ASSERT_EQ(line.section, "pad");
+                PadMap alone;
+                ASSERT_TRUE(alone.Bind(line.key, line.value, why)) << why;
+                EXPECT_EQ(pads.Describe(line.key), alone.Describe(line.key));
+            }
+        }
+    }
+    // The [keys] example as its comments tell it.
+    KeyMap keys;
+    std::string why;
+    for (const std::string& block : blocks) {
+        if (!block.starts_with("[keys]")) continue;
+        for (const ConfigLine& line : ParseConfigText(block, "k").lines)
+            ASSERT_TRUE(keys.Bind(line.key, line.value, why)) << why;
+    }
+    PcKey a, w, up, f10, f11;
+    ASSERT_TRUE(PcKeyByName("A", a) && PcKeyByName("W", w) && PcKeyByName("Up", up) &&
+                PcKeyByName("F10", f10) && PcKeyByName("F11", f11));
+    EXPECT_EQ(keys.Plain(a).key, PcKey(0x4B, true));  // A turns left
+    EXPECT_EQ(keys.Plain(w).key, up);                 // only W begins a game
+    EXPECT_EQ(keys.Plain(up).use, KeyUse::None);      // the Up arrow does nothing
+    EXPECT_EQ(keys.Plain(f10).use, KeyUse::Fullscreen);
+    EXPECT_EQ(keys.Plain(f11).use, KeyUse::Game);  // F11 goes to the game
+}
+
+#ifndef _WIN32  // folders, pipes and devices as POSIX has them
+TEST_F(ConfigRun, AConfigThatIsNoFileIsOneLineAndNothingIsRead) {
+    fs::create_directories(dir_ / "folder");
+    ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    for (const fs::path& path : {dir_ / "folder", dir_ / "fifo", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        // A pipe with no writer would hold the old reader for ever; /dev/zero
+        // filled its memory.
+        Parsed p = Parse({"--config", path.string(), "--print-config"});
+        ASSERT_TRUE(p.code);
+        EXPECT_EQ(*p.code, 64);
+        EXPECT_EQ(p.out, "");
+        EXPECT_EQ(p.err, "zelkaroo: --config: '" + path.string() +
+                             "' is not a regular file\nsee zelkaroo --help\n");
+    }
+    // /dev/null is the empty config; a link to a file is the file.
+    Parsed empty = Parse({"--config", "/dev/null"});
+    ASSERT_FALSE(empty.code) << empty.err;
+    EXPECT_EQ(empty.err, "");
+    Write(dir_ / "real.conf", "[sound]\nmusic-volume = 5\n");
+    fs::create_symlink(dir_ / "real.conf", dir_ / "link.conf");
+    Parsed linked = Parse({"--config", (dir_ / "link.conf").string()});
+    ASSERT_FALSE(linked.code) << linked.err;
+    EXPECT_EQ(linked.options.musicVolume, 5);
+    // The default file as a pipe: said, left out, and not written back.
+    fs::remove(DefaultFile());
+    ASSERT_EQ(mkfifo(DefaultFile().c_str(), 0600), 0);
+    Parsed pipe = Parse({});
+    ASSERT_FALSE(pipe.code) << pipe.err;
+    EXPECT_NE(pipe.err.find("cannot be read: not a regular file"), std::string::npos) << pipe.err;
+    EXPECT_TRUE(pipe.options.configPath.empty());
+}
+#endif
+
 // --- Writing the window's place back ------------------------------------------
 
 struct EditCase {
@@ -327,6 +442,14 @@ TEST(ConfigEdit, OnlyTheKeysChangeTheRestStaysAsThePlayerLeftIt) {
          "[Window]\n# size = 10x10\nSIZE =\n",
          {{"size", "960x720"}},
          "[Window]\n# size = 10x10\nSIZE = 960x720\n"},
+        {"a # comment kept, a ; right after the = taken as one",
+         "[window]\nsize = 640x480  # for the laptop\nposition = ;centred\n",
+         {{"size", "1280x960"}, {"position", "1,2"}},
+         "[window]\nsize = 1280x960  # for the laptop\nposition = 1,2 ;centred\n"},
+        {"a byte-order mark before the first key",
+         "\xEF\xBB\xBFsize = 1x1\n",
+         {{"size", "2x2"}},
+         "\xEF\xBB\xBFsize = 1x1\n\n[window]\nsize = 2x2\n"},
         {"CRLF kept",
          "[window]\r\nsize = 1x1\r\n",
          {{"size", "2x2"}, {"display", "0"}},
@@ -357,10 +480,49 @@ TEST(ConfigEdit, AFileIsMadeWithItsFolderAndReplacedWhole) {
     ASSERT_EQ(t.lines.size(), 1u) << text.str();
     EXPECT_EQ(t.lines[0].value, "no");
     EXPECT_FALSE(fs::exists(file.string() + ".new"));
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
     // A folder where the file should be: refused with the reason.
     EXPECT_FALSE(WriteConfigKeys(dir.string(), "window", {{"fullscreen", "no"}}, why));
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(why, "not a regular file");
     fs::remove_all(dir);
 }
+
+#ifndef _WIN32  // links, modes and pipes as POSIX has them
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ConfigEdit, ALinkStaysALinkTheModeStaysAndAPlantedLinkIsNotFollowed) {
+    ScratchXdg scratch;
+    fs::path dir = scratch.Dir();
+    fs::create_directories(dir / "dotfiles");
+    fs::create_directories(dir / "config");
+    fs::path real = dir / "dotfiles" / "zelkaroo.conf", conf = dir / "config" / "zelkaroo.conf";
+    std::ofstream(real) << "# mine\n[window]\nsize = 1x1\n";
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(real, conf);
+    std::ofstream(dir / "victim") << "keep me";
+    // Links planted under the temporary names, old and new.
+    for (const char* planted : {".new", ".part"})
+        fs::create_symlink(dir / "victim", conf.string() + planted);
+    std::string why;
+    ASSERT_TRUE(WriteConfigKeys(conf.string(), "window", {{"size", "2x2"}}, why)) << why;
+    EXPECT_TRUE(fs::is_symlink(conf));
+    EXPECT_EQ(Contents(real), "# mine\n[window]\nsize = 2x2\n");
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Contents(dir / "victim"), "keep me");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(real.string() + ".part")));
+    // A pipe in the file's place is refused at once, not waited on.
+    fs::path pipe = dir / "config" / "pipe.conf";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteConfigKeys(pipe.string(), "window", {{"size", "2x2"}}, why));
+    EXPECT_EQ(why, "not a regular file");
+}
+#endif
 
 }  // namespace

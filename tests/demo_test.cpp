@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
+
 namespace {
 
 Demo FullDemo() {
@@ -156,6 +158,45 @@ TEST(DemoFormat, ImpossibleContentsBehindAValidChecksumAreRefused) {
          "malformed: the data file zelkaroo.002 has contents but could not be read"},
         {"file without a name", [](Demo& d) { d.files[0].name.clear(); },
          "malformed: a data file has no name"},
+        // Every setting within what its option allows, as on the command line.
+        {"frame cost beyond --frame-cost", [](Demo& d) { d.frameCostUs = 0xFFFFFFFF; },
+         "malformed: a frame cost of 4294967295 us is beyond --frame-cost's 10000 ms"},
+        {"memory beyond --mem", [](Demo& d) { d.memKiB = MaxFreeMemoryKiB + 1; },
+         "malformed: --mem 581 is impossible (at most 580)"},
+        {"run longer than the clock counts", [](Demo& d) { d.finalTimeUs = UINT64_MAX; },
+         "malformed: the run lasts longer than the machine's clock counts"},
+        {"create error no folder answers", [](Demo& d) { d.createError = 7; },
+         "malformed: creating a file got an error no DOS folder answers"},
+        {"read error no folder answers", [](Demo& d) { d.files[1].readError = 42; },
+         "malformed: the data file zelkaroo.002 has an error no DOS folder answers"},
+        {"file name with a folder", [](Demo& d) { d.files[0].name = "../zelkaroo.001"; },
+         "malformed: a data file's name is not a bare file name"},
+        {"file name with an escape", [](Demo& d) { d.files[0].name = "\x1b]0;x\a"; },
+         "malformed: a data file's name is not a bare file name"},
+        {"file twice", [](Demo& d) { d.files[2].name = d.files[0].name; },
+         "malformed: the data file zelkaroo.001 comes twice"},
+        {"tray without the extension",
+         [](Demo& d) {
+             d.cd = DemoCd{};
+             d.cd.doorOpen = true;
+         },
+         "malformed: a CD drive without the CD-ROM extension"},
+        {"tracks without a disc", [](Demo& d) { d.cd.discPresent = false; },
+         "malformed: CD tracks without a disc"},
+        {"disc without tracks", [](Demo& d) { d.cd.tracks.clear(); },
+         "malformed: a CD without tracks"},
+        {"track numbers with a gap", [](Demo& d) { d.cd.tracks[2].number = 4; },
+         "malformed: CD tracks are not numbered 1, 2, 3, ..."},
+        {"track control without ADR 1", [](Demo& d) { d.cd.tracks[1].control = 0x40; },
+         "malformed: CD track 2 has an unknown control byte"},
+        {"track before 00:02.00", [](Demo& d) { d.cd.tracks[0].start = -5; },
+         "malformed: CD track 1 starts outside the disc or before the track before it"},
+        {"tracks out of order", [](Demo& d) { d.cd.tracks[2].start = 100; },
+         "malformed: CD track 3 starts outside the disc or before the track before it"},
+        {"lead-out before the last track", [](Demo& d) { d.cd.leadOut = 41234; },
+         "malformed: the CD's lead-out is not after its last track within 99:59.74"},
+        {"lead-out past 99:59.74", [](Demo& d) { d.cd.leadOut = 100 * 60 * 75 + 1; },
+         "malformed: the CD's lead-out is not after its last track within 99:59.74"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -261,8 +261,12 @@ class HighScoreFile : public ::testing::Test {
 };
 
 TEST_F(HighScoreFile, SaveWritesTheTableByteForByteAndLeavesNoTemporaryFile) {
-    HighScoresFromBytes(PatternTable());
-    EXPECT_EQ(Run(Save), 0);
+    // Set inside the run: every start loads the program's variables afresh.
+    EXPECT_EQ(Run([] {
+                  HighScoresFromBytes(PatternTable());
+                  SaveHighScores();
+              }),
+              0);
     EXPECT_EQ(ReadFile(File()), PatternTable());
     EXPECT_FALSE(fs::exists(Temp()));
 }

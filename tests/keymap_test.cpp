@@ -93,9 +93,21 @@ TEST(KeyMap, LinesMoveKeysAndTheWindowsOwnKeys) {
           {"F11", false, Game("F11")},
           {"Enter", true, Game("Enter")}}},
         {"no screenshot key, then F12 for the game",
-         {{"screenshot", ""}, {"Esc", "F12, Esc"}},
+         {{"screenshot", "none"}, {"Esc", "F12, Esc"}},
          {{"F12", false, Game("Esc")}, {"PrintScreen", false, Game("PrintScreen")}}},
-        {"a PC key without a key", {{"P", ""}}, {{"P", false, Nothing}}},
+        {"a PC key without a key", {{"P", "None"}}, {{"P", false, Nothing}}},
+        {"an empty value is the default: the key keeps its job",
+         {{"Up", ""}, {"X", ""}, {"fullscreen", ""}},
+         {{"Up", false, Game("Up")},
+          {"X", true, Game("X")},
+          {"F11", false, Fullscreen},
+          {"Enter", true, Fullscreen}}},
+        {"an empty value undoes an earlier line, but not a key given since",
+         {{"Up", "W"}, {"Left", "Up"}, {"Up", ""}, {"screenshot", "F9"}, {"screenshot", ""}},
+         {{"W", false, Game("W")},
+          {"Up", false, Game("Left")},
+          {"F12", false, Screenshot},
+          {"F9", false, Game("F9")}}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -126,6 +138,7 @@ TEST(KeyMap, RefusedLinesSayWhyAndChangeNothing) {
         {{}, "Left", "PrintScreen", "PrintScreen already gives screenshot"},
         {{{"Left", "A"}}, "Right", "B, A", "A already gives Left"},
         {{{"fullscreen", "F10"}}, "screenshot", "F10", "F10 already gives fullscreen"},
+        {{}, "Up", "none, W", "'none' stands alone: no key gives Up"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " = " + c.keys);
@@ -150,6 +163,10 @@ TEST(KeyMap, DescribeListsTheKeysAsALineOfTheFile) {
     std::string why;
     ASSERT_TRUE(map.Bind("Left", "Left, A", why));
     EXPECT_EQ(map.Describe("Left"), "A, Left");
+    // A key that no key gives is written so, not as an empty value (which
+    // would read back as the default).
+    ASSERT_TRUE(map.Bind("Up", "none", why));
+    EXPECT_EQ(map.Describe("Up"), "none");
 }
 
 struct PadExpect {
@@ -212,6 +229,17 @@ TEST(PadMap, LinesMoveButtonsSticksAndTheSpeedSteps) {
     EXPECT_FALSE(map.Bind("N", "Guide", why));
     EXPECT_EQ(why, "Guide already gives Y");
     EXPECT_EQ(map.Describe("Left"), "DpadLeft, LeftStickLeft");
+    // none takes a key away; an empty value gives back the default inputs
+    // that no later line took.
+    ASSERT_TRUE(map.Bind("Up", "none", why));
+    EXPECT_EQ(map.Of(PadButton::A), none);
+    EXPECT_EQ(map.Describe("Up"), "none");
+    ASSERT_TRUE(map.Bind("Enter", "A", why));
+    ASSERT_TRUE(map.Bind("Up", "", why));
+    EXPECT_EQ(map.Of(PadButton::DpadUp), key("Up"));
+    EXPECT_EQ(map.Of(PadButton::A), key("Enter"));
+    EXPECT_FALSE(map.Bind("Esc", "none Back", why));
+    EXPECT_EQ(why, "'none' stands alone: no input gives Esc");
 }
 
 }  // namespace

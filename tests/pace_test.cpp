@@ -4,7 +4,10 @@
 // pacing report's figures. All on made-up clock readings: nothing here waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/common/present_beat.h"
@@ -149,20 +152,63 @@ TEST(PresentBeat, WithVsyncTheGridFollowsTheRefreshThePresentWaitedFor) {
 // ---------------------------------------------------------------------------
 // The report's figures.
 
+// (In microseconds, the report's resolution.)
 TEST(PaceReport, SeriesAreSummarisedByNearestRank) {
+    constexpr uint64_t Us = 1000;
     std::vector<uint64_t> hundred;
-    for (uint64_t v = 100; v >= 1; --v) hundred.push_back(v);
+    for (uint64_t v = 100; v >= 1; --v) hundred.push_back(v * Us);
     SeriesSummary s = Summarize(hundred);
     EXPECT_EQ(s.count, 100u);
-    EXPECT_EQ(s.p1, 1u);
-    EXPECT_EQ(s.median, 50u);
-    EXPECT_EQ(s.p99, 99u);
-    EXPECT_EQ(s.max, 100u);
-    SeriesSummary one = Summarize({7});
-    EXPECT_EQ(one.p1, 7u);
-    EXPECT_EQ(one.median, 7u);
-    EXPECT_EQ(one.p99, 7u);
+    EXPECT_EQ(s.p1, 1 * Us);
+    EXPECT_EQ(s.median, 50 * Us);
+    EXPECT_EQ(s.p99, 99 * Us);
+    EXPECT_EQ(s.max, 100 * Us);
+    SeriesSummary one = Summarize({7 * Us});
+    EXPECT_EQ(one.p1, 7 * Us);
+    EXPECT_EQ(one.median, 7 * Us);
+    EXPECT_EQ(one.p99, 7 * Us);
     EXPECT_EQ(Summarize({}).count, 0u);
+}
+
+// A long run keeps its figures in bounded room: a million intervals spread
+// from a microsecond to a second (log-uniform, as a run's stalls and frames
+// are) fill no more buckets than the histogram has for that range, and
+// every percentile is within half a microsecond and 1/16384 of the exact
+// nearest-rank value.
+TEST(PaceReport, AHistogramStaysWithinItsResolutionAndItsRoom) {
+    PaceHistogram h;
+    std::vector<uint64_t> values;
+    uint64_t state = 88172645463325252u;  // xorshift64
+    for (int i = 0; i < 1'000'000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        double exponent = 3.0 + 6.0 * static_cast<double>(state % 1'000'000) / 1e6;
+        auto v = static_cast<uint64_t>(std::pow(10.0, exponent));
+        values.push_back(v);
+        h.Add(v);
+    }
+    // 1..10^6 us: a bucket for each microsecond up to 2^14, then six powers
+    // of two of 8192 buckets.
+    EXPECT_LE(h.Buckets(), 16384u + 6u * 8192u);
+    std::sort(values.begin(), values.end());
+    SeriesSummary s = h.Summary();
+    auto exact = [&](unsigned percent) { return values[(values.size() * percent + 99) / 100 - 1]; };
+    EXPECT_EQ(s.count, values.size());
+    EXPECT_EQ(s.max, values.back());
+    for (auto [percent, got] : {std::pair{1u, s.p1}, {50u, s.median}, {99u, s.p99}}) {
+        uint64_t want = exact(percent);
+        uint64_t error = got > want ? got - want : want - got;
+        EXPECT_LE(error, want / 16384 + 500) << "p" << percent << ": " << got << " for " << want;
+    }
+    // Equal intervals (the machine's) are exact at any size; merging keeps them.
+    PaceHistogram machine, other;
+    for (int i = 0; i < 1000; ++i) machine.Add(14'005'000);
+    other.Add(14'005'000);
+    machine.Merge(other);
+    EXPECT_EQ(machine.Summary().median, 14'005'000u);
+    EXPECT_EQ(machine.Summary().count, 1001u);
+    EXPECT_EQ(machine.Buckets(), 1u);
 }
 
 // A value of a stage's line of the report, or "" when it is not there.

@@ -231,6 +231,12 @@ TEST_F(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
                              "F12",
                              "PrintScreen"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    // A pair of flags reads as the two words to type, with no stored value
+    // after them; the memory's range is told with what a low figure does.
+    EXPECT_NE(help.out.find("  --fullscreen,--windowed  "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("  --integer-scale,--no-integer-scale\n"), std::string::npos);
+    EXPECT_EQ(help.out.find('{'), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("below 200 the game refuses to start"), std::string::npos);
     Parsed version = Parse({"--version"});
     ASSERT_TRUE(version.code);
     EXPECT_EQ(*version.code, 0);

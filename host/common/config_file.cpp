@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+
+#include "pc/host_file.h"
 
 namespace {
 
@@ -34,6 +34,23 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Where a comment begins in a line: a # or ; at its start or after white
+// space ("Left = A, Left  # A turns left too"); the line's end when none.
+// One rule for the reader and the writer, so that what one takes as a
+// key's value is what the other replaces.
+size_t CommentStart(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i)
+        if ((line[i] == '#' || line[i] == ';') && (i == 0 || Space(line[i - 1]))) return i;
+    return line.size();
+}
+
+// A line without its comment and the white space around it.
+std::string_view Code(std::string_view line) {
+    return Trim(line.substr(0, CommentStart(line)));
+}
+
 // --- Reading ------------------------------------------------------------------
 
 struct Reading {
@@ -41,9 +58,12 @@ struct Reading {
     const std::string* fileName = nullptr;
     ConfigText* out = nullptr;
     int line = 0;
-    std::string_view current;  // the line inih has now, trimmed
+    std::string_view current;  // the line inih has now, without its comment
     bool handled = false;      // inih called the handler for it
     bool refused = false;      // the line was refused before inih saw it
+    // The value of a line too long for inih's buffer: inih is given only the
+    // key and its =, and the value is taken from here.
+    std::optional<std::string_view> longValue;
 
     void Problem(int at, const std::string& why) {
         out->problems.push_back(*fileName + ":" + std::to_string(at) + ": " + why);
@@ -52,15 +72,28 @@ struct Reading {
     // After inih has had the current line: was it a comment, a section
     // header or a KEY = VALUE?
     void CheckCurrent() {
-        if (line == 0 || handled || refused) return;
-        std::string_view t = current;
-        if (line == 1 && t.starts_with("\xEF\xBB\xBF")) t.remove_prefix(3);
-        if (t.empty() || t.front() == '#' || t.front() == ';') return;
-        if (t.front() == '[') {
-            if (t.find(']') == std::string_view::npos) Problem(line, "a section name ends with ]");
+        if (line == 0 || handled || refused || current.empty()) return;
+        if (current.front() == '[') {
+            if (current.find(']') == std::string_view::npos)
+                Problem(line, "a section name ends with ]");
             return;
         }
         Problem(line, "expected KEY = VALUE, a [section] or a # comment");
+    }
+
+    // What inih is given of the current line, within its buffer of `room`
+    // characters.
+    std::string_view ForInih(size_t room) {
+        std::string_view give = current;
+        if (give.size() <= room) return give;
+        size_t eq = give.find_first_of("=:");
+        if (give.front() != '[' && eq != std::string_view::npos && eq < room) {
+            longValue = Trim(give.substr(eq + 1));
+            return give.substr(0, eq + 1);
+        }
+        // A section name or a line that is neither: cut short, it is
+        // reported (or unknown) all the same.
+        return give.substr(0, room);
     }
 };
 
@@ -74,15 +107,17 @@ extern "C" char* ReadLine(char* buffer, int size, void* stream) {
     ++r->line;
     r->handled = false;
     r->refused = false;
-    r->current = Trim(line);
-    std::string_view give = r->current;
-    size_t longest = std::min(MaxConfigLine, static_cast<size_t>(std::max(size, 2) - 2));
-    bool nul = give.find('\0') != std::string_view::npos;
-    if (give.size() > longest || nul) {
+    r->longValue.reset();
+    if (r->line == 1 && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
+    r->current = Code(line);
+    std::string_view give;
+    bool nul = line.find('\0') != std::string_view::npos;
+    if (nul || Trim(line).size() > MaxConfigLine) {
         r->Problem(r->line, nul ? "a NUL byte in the line"
-                                : "longer than " + std::to_string(longest) + " characters");
+                                : "longer than " + std::to_string(MaxConfigLine) + " characters");
         r->refused = true;
-        give = {};
+    } else {
+        give = r->ForInih(static_cast<size_t>(std::max(size, 2) - 2));
     }
     if (!give.empty()) std::memcpy(buffer, give.data(), give.size());
     buffer[give.size()] = '\n';
@@ -97,7 +132,8 @@ extern "C" int OnPair(void* user, const char* section, const char* name, const c
         r->Problem(r->line, "a value without a key");
         return 1;
     }
-    r->out->lines.push_back(ConfigLine{section, name, std::string(Trim(value)), r->line});
+    std::string_view v = r->longValue ? *r->longValue : Trim(value);
+    r->out->lines.push_back(ConfigLine{section, name, std::string(v), r->line});
     return 1;
 }
 
@@ -118,24 +154,19 @@ bool SectionOf(std::string_view line, std::string_view& name) {
     return true;
 }
 
-// Where the value of a KEY = VALUE line starts and ends (before a " ;"
-// comment), or false.
+// Where the value of a KEY = VALUE line starts and ends (before a comment),
+// or false.
 bool ValueSpan(std::string_view line, std::string_view& key, size_t& from, size_t& to) {
-    std::string_view t = Trim(line);
-    if (t.empty() || t.front() == '#' || t.front() == ';' || t.front() == '[') return false;
-    size_t eq = line.find_first_of("=:");
+    std::string_view code = line.substr(0, CommentStart(line));
+    std::string_view t = Trim(code);
+    if (t.empty() || t.front() == '[') return false;
+    size_t eq = code.find_first_of("=:");
     if (eq == std::string_view::npos) return false;
-    key = Trim(line.substr(0, eq));
+    key = Trim(code.substr(0, eq));
     from = eq + 1;
-    while (from < line.size() && Space(line[from])) ++from;
-    to = line.size();
-    for (size_t i = from; i < to; ++i) {
-        if (line[i] == ';' && i > from && Space(line[i - 1])) {
-            to = i;
-            break;
-        }
-    }
-    while (to > from && Space(line[to - 1])) --to;
+    while (from < code.size() && Space(code[from])) ++from;
+    to = code.size();
+    while (to > from && Space(code[to - 1])) --to;
     return true;
 }
 
@@ -158,13 +189,43 @@ std::string SetValue(const std::string& line, size_t from, size_t to, const std:
     return head + value + rest;
 }
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
 // A file the window creates starts with where to find the rest.
 constexpr const char* NewFileHeader =
     "# Zelkaroo's settings. The window keeps its place here when the game ends;\n"
     "# every other key, with what it does, is in the output of\n"
     "# zelkaroo --print-config.\n";
+
+// "PATH: why" of the host file functions as "why".
+std::string Reason(const std::string& path, std::string why) {
+    if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);
+    return why;
+}
+
+// The file's bytes, looked at before it is opened: a named pipe would wait
+// for a writer, a device could give bytes without end. /dev/null is the
+// empty file.
+ConfigFile ReadConfigBytes(const std::string& path, std::string& text, std::string& why) {
+    namespace fs = std::filesystem;
+    text.clear();
+    std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) {
+        why = std::strerror(ENOENT);
+        return ConfigFile::Missing;
+    }
+    if (status.type() == fs::file_type::regular) {
+        if (ReadHostFile(path, MaxConfigFile, text, why)) return ConfigFile::Read;
+        why = Reason(path, why);
+        return ConfigFile::Unreadable;
+    }
+    if (error) {
+        why = error.message();
+        return ConfigFile::Unreadable;
+    }
+    if (fs::canonical(path, error) == "/dev/null") return ConfigFile::Read;
+    why = "not a regular file";
+    return ConfigFile::NotAFile;
+}
 
 }  // namespace
 
@@ -185,21 +246,19 @@ ConfigText ParseConfigText(std::string_view text, const std::string& fileName) {
     return out;
 }
 
-bool ReadConfigFile(const std::string& path, ConfigText& out, bool& missing, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    missing = false;
-    if (!in) {
-        missing = errno == ENOENT;
-        why = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = ParseConfigText(text.str(), path);
-    return true;
+ConfigFile ReadConfigFile(const std::string& path, ConfigText& out, std::string& why) {
+    std::string text;
+    ConfigFile state = ReadConfigBytes(path, text, why);
+    out = state == ConfigFile::Read ? ParseConfigText(text, path) : ConfigText{};
+    return state;
 }
 
 std::string SetConfigKeys(std::string_view text, std::string_view section, const ConfigKeys& keys) {
+    std::string_view bom;
+    if (text.starts_with(ByteOrderMark)) {
+        bom = ByteOrderMark;
+        text.remove_prefix(ByteOrderMark.size());
+    }
     std::vector<std::string> lines = SplitLines(text);
     std::vector<bool> done(keys.size(), false);
     bool crlf = text.find("\r\n") != std::string_view::npos;
@@ -207,9 +266,8 @@ std::string SetConfigKeys(std::string_view text, std::string_view section, const
     bool inside = false;
     size_t insertAt = std::string::npos;  // after the section's last non-blank line
     for (size_t n = 0; n < lines.size(); ++n) {
-        std::string_view name, line = lines[n];
-        if (n == 0 && line.starts_with(ByteOrderMark)) line.remove_prefix(ByteOrderMark.size());
-        if (SectionOf(line, name)) {
+        std::string_view name;
+        if (SectionOf(lines[n], name)) {
             inside = Same(name, section);
             if (inside) insertAt = n + 1;
             continue;
@@ -237,7 +295,7 @@ std::string SetConfigKeys(std::string_view text, std::string_view section, const
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(),
                      added.end());
     }
-    std::string out;
+    std::string out(bom);
     for (const std::string& line : lines) out += line + "\n";
     return out;
 }
@@ -246,40 +304,24 @@ bool WriteConfigKeys(const std::string& path, std::string_view section, const Co
                      std::string& why) {
     namespace fs = std::filesystem;
     std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream all;
-            all << in.rdbuf();
-            text = all.str();
-        } else if (errno != ENOENT) {
-            why = std::strerror(errno);
-            return false;
-        } else {
+    switch (ReadConfigBytes(path, text, why)) {
+        case ConfigFile::Read:
+            break;
+        case ConfigFile::Missing:
             text = NewFileHeader;
-        }
+            break;
+        default:
+            return false;
     }
     std::error_code error;
     fs::path file(path);
     if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
-    std::string temporary = path + ".new";
     std::string updated = SetConfigKeys(text, section, keys);
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        why = std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(updated.data(), 1, updated.size(), f) == updated.size();
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) why = std::strerror(errno);
-    if (ok) {
-        // Over the old file in one step (std::rename refuses that on Windows).
-        fs::rename(temporary, path, error);
-        if (error) {
-            why = error.message();
-            ok = false;
-        }
-    }
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    // Replaced whole, through a link to the file the player keeps elsewhere,
+    // with the old file's permissions; the temporary file beside it is made
+    // new and never written through a link planted under its name.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(updated.data());
+    if (WriteHostFile(path, {bytes, updated.size()}, why)) return true;
+    why = Reason(path, why);
+    return false;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,14 +35,19 @@ struct ConfigText {
     std::vector<std::string> problems;
 };
 
-// Lines longer than this are refused (and skipped).
-inline constexpr size_t MaxConfigLine = 190;
+// Lines longer than this are refused (and skipped): room for the longest
+// path a system takes, with its key.
+inline constexpr size_t MaxConfigLine = 8192;
+// A file larger than this is no settings file.
+inline constexpr uint64_t MaxConfigFile = 1 << 20;
 
 ConfigText ParseConfigText(std::string_view text, const std::string& fileName);
 
-// Reads `path`. False when the file cannot be opened (`why` says why; a
-// missing file sets `missing`).
-bool ReadConfigFile(const std::string& path, ConfigText& out, bool& missing, std::string& why);
+// Reads `path`, a regular file (or a link to one) or /dev/null, the empty
+// file. Anything else (a folder, a named pipe, a device) is not opened.
+// Unless it was read, `why` says why not.
+enum class ConfigFile : uint8_t { Read, Missing, NotAFile, Unreadable };
+ConfigFile ReadConfigFile(const std::string& path, ConfigText& out, std::string& why);
 
 using ConfigKeys = std::vector<std::pair<std::string, std::string>>;
 
@@ -52,6 +58,8 @@ using ConfigKeys = std::vector<std::pair<std::string, std::string>>;
 std::string SetConfigKeys(std::string_view text, std::string_view section, const ConfigKeys& keys);
 
 // The same on a file, which is created (with its folders) when missing, and
-// replaced whole so that a crash cannot leave half of it.
+// replaced whole so that a crash cannot leave half of it. A config file that
+// is a symbolic link stays one: the file it leads to is replaced, with its
+// permissions. A path that is no regular file is refused.
 bool WriteConfigKeys(const std::string& path, std::string_view section, const ConfigKeys& keys,
                      std::string& why);

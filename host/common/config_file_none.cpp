@@ -8,11 +8,10 @@ ConfigText ParseConfigText(std::string_view /*text*/, const std::string& /*fileN
     return {};
 }
 
-bool ReadConfigFile(const std::string& /*path*/, ConfigText& out, bool& missing, std::string& why) {
+ConfigFile ReadConfigFile(const std::string& /*path*/, ConfigText& out, std::string& why) {
     out = ConfigText{};
-    missing = true;
     why = "the page keeps no config file";
-    return false;
+    return ConfigFile::Missing;
 }
 
 std::string SetConfigKeys(std::string_view text, std::string_view /*section*/,

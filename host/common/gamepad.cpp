@@ -41,6 +41,9 @@ constexpr const char* InputNames[PadInputCount] = {
     "RightTrigger",
 };
 
+// The value that takes every input away from a target.
+constexpr std::string_view NoInputs = "none";
+
 constexpr std::string_view NextSpeedName = "next-speed", PreviousSpeedName = "previous-speed";
 
 // 'text', quoted for a message.
@@ -204,8 +207,23 @@ bool PadMap::Bind(std::string_view what, std::string_view inputs, std::string& e
     PadMap next = *this;
     for (PadTarget& t : next.targets_)
         if (t == target) t = PadTarget{};
-    for (std::string_view word : SplitWords(inputs)) {
+    std::vector<std::string_view> words = SplitWords(inputs);
+    if (words.empty()) {
+        // The default: the inputs that gave it at first, unless an earlier
+        // line gave them something else.
+        static const PadMap defaults;
+        for (size_t i = 0; i < targets_.size(); ++i)
+            if (defaults.targets_[i] == target && !next.explicit_[i]) next.targets_[i] = target;
+        *this = next;
+        return true;
+    }
+    if (words.size() == 1 && SameWord(words[0], NoInputs)) words.clear();
+    for (std::string_view word : words) {
         PadButton input;
+        if (SameWord(word, NoInputs)) {
+            error = Quoted(word) + " stands alone: no input gives " + TargetName(target);
+            return false;
+        }
         if (!InputByName(word, input)) {
             error = "unknown pad input '" + std::string(word) + "'";
             return false;
@@ -232,7 +250,7 @@ std::string PadMap::Describe(std::string_view what) const {
         if (!text.empty()) text += ", ";
         text += InputNames[i];
     }
-    return text;
+    return text.empty() ? std::string(NoInputs) : text;
 }
 
 std::string_view PadInputName(PadButton input) {

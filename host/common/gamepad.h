@@ -24,8 +24,9 @@
 // RightShoulder DpadUp DpadDown DpadLeft DpadRight, the stick directions
 // LeftStickLeft/Right/Up/Down and RightStickLeft/Right/Up/Down, and
 // LeftTrigger RightTrigger. A line gives its key only to the inputs listed
-// (an empty list: to none); an input given to something new leaves its old
-// job, and one given by an earlier line is refused.
+// (none: to no input; an empty value, as everywhere in the file, is the
+// built-in default); an input given to something new leaves its old job,
+// and one given by an earlier line is refused.
 //
 // Several pads act as one; a key is held while any pad holds it. A stick or
 // trigger counts past half of its travel and lets go inside a quarter of it,
@@ -93,7 +94,8 @@ class PadMap {
     // One line of [pad]; false (and nothing changed) with the reason.
     bool Bind(std::string_view what, std::string_view inputs, std::string& error);
     PadTarget Of(PadButton input) const { return targets_[static_cast<size_t>(input)]; }
-    // The inputs that give `what` now, as a line of [pad] lists them.
+    // The inputs that give `what` now, as a line of [pad] lists them
+    // ("none" when no input gives it).
     std::string Describe(std::string_view what) const;
 
   private:

@@ -11,6 +11,9 @@ namespace {
 constexpr PcKey F11{0x57, false}, F12{0x58, false}, PrintScreen{0x37, true};
 constexpr PcKey Enter{0x1C, false}, KPEnter{0x1C, true};
 
+// The value that takes every key away from a target.
+constexpr std::string_view NoKeys = "none";
+
 struct KeyWord {
     PcKey key;
     bool alt = false;
@@ -110,8 +113,18 @@ bool KeyMap::Bind(std::string_view what, std::string_view keys, std::string& err
         error = Quoted(what) + " is neither a PC key nor fullscreen or screenshot";
         return false;
     }
+    std::vector<std::string_view> texts = SplitKeys(keys);
+    if (texts.empty()) {
+        BindDefault(target);
+        return true;
+    }
+    if (texts.size() == 1 && SameWord(texts[0], NoKeys)) texts.clear();
     std::vector<KeyWord> words;
-    for (std::string_view text : SplitKeys(keys)) {
+    for (std::string_view text : texts) {
+        if (SameWord(text, NoKeys)) {
+            error = Quoted(text) + " stands alone: no key gives " + TargetName(target);
+            return false;
+        }
         KeyWord word;
         if (!ParseKeyWord(text, word, error)) return false;
         if (word.alt && target.use == KeyUse::Game) {
@@ -140,6 +153,25 @@ bool KeyMap::Bind(std::string_view what, std::string_view keys, std::string& err
     return true;
 }
 
+// As if no line had named `target`: the keys that lines gave it do their
+// own jobs again, and the keys that give it by default give it, but for
+// those a line gave to something else.
+void KeyMap::BindDefault(KeyTarget target) {
+    static const KeyMap defaults;
+    for (int i = 0; i < 256; ++i) {
+        for (bool alt : {false, true}) {
+            KeyTarget& slot = alt ? alt_[i] : plain_[i];
+            bool& given = alt ? altExplicit_[i] : explicit_[i];
+            const KeyTarget& was = alt ? defaults.alt_[i] : defaults.plain_[i];
+            if (slot == target) {
+                slot = was;
+                given = false;
+            }
+            if (was == target && !given) slot = target;
+        }
+    }
+}
+
 std::string KeyMap::Describe(std::string_view what) const {
     KeyTarget target;
     if (!TargetByName(what, target)) return {};
@@ -153,5 +185,5 @@ std::string KeyMap::Describe(std::string_view what) const {
         if (plain_[i] == target) add("", PcKey::FromIndex(i));
     for (int i = 0; i < 256; ++i)
         if (alt_[i] == target) add("Alt+", PcKey::FromIndex(i));
-    return text;
+    return text.empty() ? std::string(NoKeys) : text;
 }

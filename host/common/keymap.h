@@ -13,7 +13,9 @@
 //   Left = A, Left        A turns left too; the arrow keeps its job
 //   Right = D             D turns right, and the right arrow does nothing
 //   fullscreen = F10      F11 goes to the game again
-//   screenshot =          no screenshot key
+//   screenshot = none     no screenshot key
+//   Up =                  the default: the Up arrow (an empty value, as
+//                         everywhere in the file, is the built-in default)
 //
 // A PC key named on a line is given only by the keys listed there; a
 // player's key given to something else no longer gives its own key. The
@@ -50,11 +52,13 @@ class KeyMap {
     KeyTarget Plain(PcKey host) const { return plain_[host.Index()]; }
     KeyTarget WithAlt(PcKey host) const;
 
-    // The line of [keys] that says where `what` is now ("F11, Alt+Enter").
+    // The line of [keys] that says where `what` is now ("F11, Alt+Enter",
+    // "none" when no key gives it).
     std::string Describe(std::string_view what) const;
 
   private:
     void Unbind(KeyTarget target);
+    void BindDefault(KeyTarget target);
 
     std::array<KeyTarget, 256> plain_{};
     std::array<KeyTarget, 256> alt_{};  // KeyUse::None: as without Alt

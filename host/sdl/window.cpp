@@ -63,6 +63,7 @@ constexpr uint64_t PumpIntervalNs = 1'000'000;
 // The rest of a wait shorter than this is slept without looking at events:
 // SDL's event wait counts whole milliseconds.
 constexpr uint64_t EventWaitMinNs = 2'000'000;
+constexpr uint64_t WaitSliceNs = 50'000'000;
 // The VGA blinks the text cursor every 16 frames of its 70.086 Hz refresh.
 constexpr uint64_t CursorBlinkPhaseNs = 16 * 1'000'000'000ULL * 1000 / 70086;
 // The display's refresh when SDL reports none.
@@ -318,7 +319,13 @@ void WindowHost::Service() {
 void WindowHost::WaitUntil(uint64_t untilNs) {
     for (uint64_t now = WallClockNs(); now < untilNs; now = WallClockNs()) {
         if (now - lastPumpNs_ >= PumpIntervalNs) PumpEvents(now);
-        uint64_t wake = untilNs;
+        // The close button, Alt+X in a replay or a signal: the machine is
+        // leaving and waits no more.
+        if (MachineLeaving()) return;
+        // A signal does not wake SDL's wait for an event: long waits (a
+        // slow --frame-cost, a replay waiting for its next key) are slept a
+        // slice at a time.
+        uint64_t wake = std::min(untilNs, now + WaitSliceNs);
         if (PictureWaiting(now)) {
             bool onBeat = beat_.Due(now) && beat_.Covered(now, untilNs);
             if (onBeat || now - waitingSinceNs_ >= beat_.PeriodNs()) {

@@ -6,6 +6,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,8 @@ class WebHost final : public Host {
         for (uint64_t now = WallClockNs(); now < untilNs; now = WallClockNs()) {
             lastPumpNs_ = now;
             TakeKeys();
+            // Alt+X in a replay, or the page asked the game to leave.
+            if (MachineLeaving()) return;
             bool waiting = PictureWaiting(now);
             if (waiting && WebFrameDue()) {
                 Present(now);
@@ -69,7 +72,10 @@ class WebHost final : public Host {
             // (an unsigned difference would then ask for a wait of years).
             now = WallClockNs();
             if (now >= untilNs) break;
-            WebYield(static_cast<double>(untilNs - now) / 1e6, waiting ? 1 : 0);
+            // A slice at a time, so that the page's keys are looked at
+            // during a long wait (a slow frame cost, a replay's next key).
+            uint64_t slice = std::min<uint64_t>(untilNs - now, 50'000'000);
+            WebYield(static_cast<double>(slice) / 1e6, waiting ? 1 : 0);
         }
     }
 

@@ -11,6 +11,7 @@
 // finds it a millisecond ahead.
 #include "pc/bus/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -64,19 +65,33 @@ constexpr uint64_t PayAheadNs = 1'000'000;
                                    " ms of machine time");
 }
 
+// Real time, without a host: sleeps a slice at a time, so that a signal
+// ends the wait.
+constexpr uint64_t SleepSliceNs = 20'000'000;
+
 // Real time: sleeps (the host servicing meanwhile) until the wall clock
-// reaches the deadline of machine time as it stands.
+// reaches the deadline of machine time as it stands. A wait that ends early
+// because the machine is leaving lays machine time anew from the moment.
 void WaitForWallClock() {
     uint64_t due = Clock.pacer.DueWallNs(Clock.machineNs);
-    if (WallClockNs() < due) {
+    if (WallClockNs() < due && !MachineLeaving()) {
         if (Host* host = Clock.inputs.host) {
             host->WaitUntil(due);
         } else {
-            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                std::chrono::nanoseconds(static_cast<int64_t>(due))));
+            for (uint64_t now = WallClockNs(); now < due && !MachineLeaving();
+                 now = WallClockNs()) {
+                uint64_t wake = std::min(due, now + SleepSliceNs);
+                std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                    std::chrono::nanoseconds(static_cast<int64_t>(wake))));
+            }
         }
     }
-    if (Clock.pacer.Reached(Clock.machineNs, WallClockNs())) PaceNoteReanchor();
+    uint64_t wall = WallClockNs();
+    if (wall < due && MachineLeaving()) {
+        Clock.pacer.GiveUpWait(Clock.machineNs, wall);
+        return;
+    }
+    if (Clock.pacer.Reached(Clock.machineNs, wall)) PaceNoteReanchor();
 }
 
 }  // namespace
@@ -85,6 +100,10 @@ void ResetClock(const ClockInputs& inputs) {
     Clock = ClockState{};
     Clock.inputs = inputs;
     Clock.pacer.Start(WallClockNs());
+}
+
+bool MachineLeaving() {
+    return QuitRequested() || SignalArrived();
 }
 
 bool MachineRealTime() {

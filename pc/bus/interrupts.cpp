@@ -61,6 +61,10 @@ void MultiplexInterrupt(Registers& r) {
 
 }  // namespace
 
+void ResetInterrupts() {
+    Interrupts.multiplex = {};
+}
+
 void SetBiosRoutine(FarPointer address, InterruptRoutine routine) {
     for (BiosRoutine& r : Interrupts.biosRoutines) {
         if (r.routine == nullptr || r.address == address) {

@@ -12,3 +12,6 @@ void SetBiosRoutine(FarPointer address, InterruptRoutine routine);
 // INT 2Fh function `function` (AH) goes to `handler` (nullptr: nobody answers).
 using MultiplexHandler = void (*)(Registers&);
 void SetMultiplexHandler(uint8_t function, MultiplexHandler handler);
+// Power-on: no INT 2Fh handler installed (the program's routines keep their
+// addresses).
+void ResetInterrupts();

@@ -17,6 +17,10 @@ uint64_t RealTimePacer::AheadNs(uint64_t machineNs, uint64_t wallNs) const {
     return due > wallNs ? due - wallNs : 0;
 }
 
+void RealTimePacer::GiveUpWait(uint64_t machineNs, uint64_t wallNs) {
+    originNs_ = static_cast<int64_t>(wallNs) - static_cast<int64_t>(machineNs);
+}
+
 bool RealTimePacer::Reached(uint64_t machineNs, uint64_t wallNs) {
     uint64_t due = DueWallNs(machineNs);
     if (wallNs <= due || wallNs - due <= boundNs_) return false;

@@ -46,6 +46,11 @@ class RealTimePacer {
     // time was laid anew from here.
     bool Reached(uint64_t machineNs, uint64_t wallNs);
 
+    // A wait given up before its deadline (the machine is leaving): machine
+    // time `machineNs` is laid on wall-clock time `wallNs` from here on. No
+    // stall, so no re-anchor is counted.
+    void GiveUpWait(uint64_t machineNs, uint64_t wallNs);
+
     uint64_t Reanchors() const { return reanchors_; }
     uint64_t BoundNs() const { return boundNs_; }
 

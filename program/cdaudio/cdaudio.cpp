@@ -42,11 +42,18 @@ struct RequestArea {
     FarPointer header;
 };
 
-// The two blocks, taken from the static data segment at first use.
+// The two blocks, taken from the static data segment at first use in a run
+// (each run lays its data segment out anew).
+RequestArea RequestBlocks;
+bool RequestBlocksTaken = false;
+
 const RequestArea& Area() {
-    static const RequestArea area{StaticData(CdControlBlockBytes),
-                                  StaticData(CdRequestHeaderBytes)};
-    return area;
+    if (!RequestBlocksTaken) {
+        RequestBlocks.controlBlock = StaticData(CdControlBlockBytes);
+        RequestBlocks.header = StaticData(CdRequestHeaderBytes);
+        RequestBlocksTaken = true;
+    }
+    return RequestBlocks;
 }
 
 uint8_t* CdControlBlock() {
@@ -89,6 +96,12 @@ void SendDeviceRequest(FarPointer request) {
 }
 
 }  // namespace
+
+void CdLoad() {
+    CdAudio = CdAudioRecord{};
+    CdTransferLength = 0;
+    RequestBlocksTaken = false;
+}
 
 void CdFindDrives() {
     Registers r;

@@ -51,6 +51,9 @@ struct CdAudioRecord {
 
 extern CdAudioRecord CdAudio;
 
+// The module's variables as the program is loaded (every run starts so).
+void CdLoad();
+
 // Extension calls.
 void CdFindDrives();  // AX=1500h: FirstDrive, DriveCount
 void CdGetVersion();  // AX=150Ch: VersionMajor, VersionMinor

@@ -75,6 +75,12 @@ void GlowPass(uint8_t* corner) {
 
 }  // namespace
 
+void FrameLoad() {
+    Crashed = false;
+    WavePhase = 0;
+    LastGlow.valid = false;
+}
+
 void DrawScore() {
     CopyBytes(BackdropBuffer, DrawBuffer, 0, ScoreStripBytes);
     // The digits of WormLength - 20 (0 while the worm is still shorter),

@@ -8,6 +8,8 @@
 extern bool Crashed;
 extern uint8_t WavePhase;
 
+// The module's variables as the program is loaded (every run starts so).
+void FrameLoad();
 void DrawScore();
 void ScoreGlow();
 void TailErase();

@@ -241,6 +241,32 @@ void ReadSpeedKeys() {
     DrawSpeedLine(VgaScreen);
 }
 
+void ZelkarooLoad() {
+    GameSpeed = StartGameSpeed;
+    WaveMode = UseFontFile = SkipTitleImage = false;
+    for (int16_t& shift : WaveTable) shift = 0;
+    BackdropBuffer = WaveBuffer = 0;
+    WormX = WormY = Confusion = Real48{};
+    Heading = 0.0f;
+    WormLength = 0;
+    TargetLength = 0;
+    for (TrailPoint& p : Trail) p = TrailPoint{};
+    SteerLeftHeld = SteerRightHeld = false;
+    PillX = PillY = 0;
+    PillKind = 0;
+    for (auto& speeds : HighScoreTable)
+        for (HighScoreEntry& entry : speeds) entry = HighScoreEntry{};
+    FinalScore = 0;
+    HighScorePlace = NoPlace;
+    TypedName.clear();
+    FrameLoad();
+    TraceLoad();
+    KeyboardLoad();
+    TextLoad();
+    VgaLoad();
+    CdLoad();
+}
+
 void ZelkarooMain() {
     StartUp();
     for (;;) {

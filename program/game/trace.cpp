@@ -57,6 +57,13 @@ std::string FormatTraceLine(uint32_t game, uint32_t frame, bool left, bool right
     return line;
 }
 
+void TraceLoad() {
+    TraceTried = false;
+    TraceOn = false;
+    TraceGame = 0;
+    TraceFrameNumber = 0;
+}
+
 void TraceGameStart() {
     if (!TraceTried) {
         TraceTried = true;

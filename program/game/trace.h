@@ -20,6 +20,8 @@ inline constexpr std::string_view TraceHeader =
 // Opens the file on the first call of the run (writing the header), counts
 // the games from 1 and writes the new game's frame 0 (both arrows 0).
 void TraceGameStart();
+// The module's variables as the program is loaded (every run starts so).
+void TraceLoad();
 // Writes the next frame's line; Left and Right are what SteerWorm read.
 void TraceFrame();
 

@@ -68,6 +68,12 @@ bool KeyHeld(uint8_t scanCode) {
     return KeyState[scanCode & 0x7F] != 0;
 }
 
+void KeyboardLoad() {
+    for (int i = 0; i < 128; ++i) KeyState[i] = 0;
+    SavedKeyVector = FarPointer{};
+    Installed = false;
+}
+
 void InstallKeyHandler() {
     if (Installed) return;  // never on the vector twice
     EmptyTypeAhead();

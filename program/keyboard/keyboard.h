@@ -15,6 +15,9 @@ extern volatile uint8_t KeyState[128];
 // waiting key bytes reach the handler first, then the entry is loaded anew.
 bool KeyHeld(uint8_t scanCode);
 
+// The module's variables as the program is loaded (every run starts so).
+void KeyboardLoad();
+
 // Start-up step: empties the BIOS type-ahead buffer, clears KeyState, saves
 // vector 9 and puts KeyHandler on it.
 void InstallKeyHandler();

@@ -141,6 +141,15 @@ int RoundSixteenths(int sixteenths) {
 
 }  // namespace
 
+void TextLoad() {
+    TextCursor = TextPosition{};
+    for (uint8_t& c : ColorRamp) c = 15;
+    for (uint8_t& s : TextStyle) s = 0;
+    RomFont8x16 = RomFont8x8 = FarPointer{};
+    FontBlock = 0;
+    for (uint16_t& o : TextRowOffset) o = 0;
+}
+
 void InitText() {
     RomFont8x16 = RomFontPointer(6);
     RomFont8x8 = RomFontPointer(3);

@@ -31,6 +31,8 @@ extern uint16_t TextRowOffset[200];
 
 inline constexpr uint8_t Slant = 0, Bold = 1, Underline = 2, StrikeThrough = 3;
 
+// The module's variables as the program is loaded (every run starts so).
+void TextLoad();
 void InitText();
 void SetTextPos(uint16_t x, uint16_t y);
 void SetTextStyle(uint8_t index, uint8_t value);

@@ -71,6 +71,12 @@ void SetVideoMode(uint8_t mode) {
 
 }  // namespace
 
+void VgaLoad() {
+    DrawBuffer = 0;
+    for (uint16_t& o : RowOffset) o = 0;
+    for (uint8_t& c : SavedPalette) c = 0;
+}
+
 void InitGraphics() {
     for (uint16_t y = 0; y < 200; ++y) RowOffset[y] = static_cast<uint16_t>(y * 320);
 }

@@ -18,6 +18,8 @@ inline constexpr uint32_t PictureBytes = 64000;
 extern uint16_t RowOffset[200];
 extern BufferSegment DrawBuffer;
 
+// The module's variables as the program is loaded (every run starts so).
+void VgaLoad();
 void InitGraphics();
 void SetGraphicsMode();
 void SetTextMode();

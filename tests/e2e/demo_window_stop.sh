@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A demo is checked as the command line is, and any replay can be left. A
+# demo whose frame cost is beyond what --frame-cost allows is refused in one
+# line with 65, headless and in the window. One at the dearest pace the
+# option allows (10 s of machine time a picture) replays in the window (on a
+# virtual X server), and SIGTERM or Alt+X ends it through the farewell within
+# moments, however long the frame it is in.
+#
+#   bash demo_window_stop.sh <path-to-zelkaroo> <source-dir> <build-dir>
+#
+# Needs xvfb-run, xauth and xdotool (scripts/install-deps.sh --test).
+set -uo pipefail
+
+game="${1:?usage: demo_window_stop.sh <zelkaroo> <source-dir> <build-dir>}"
+source_dir="${2:?usage: demo_window_stop.sh <zelkaroo> <source-dir> <build-dir>}"
+
+if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
+    [[ -x "$game" ]] || { echo "demo_window_stop: FAIL: no game at '$game'" >&2; exit 1; }
+    for tool in xvfb-run xauth xdotool python3; do
+        command -v "$tool" >/dev/null ||
+            { echo "demo_window_stop: FAIL: $tool is missing (scripts/install-deps.sh --test)" >&2; exit 1; }
+    done
+    ZELKAROO_XVFB_INNER=1 exec timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+        bash "$0" "$@"
+fi
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-demo-stop-XXXXXX")"
+pid=""
+cleanup() {
+    [[ -n "$pid" ]] && kill -s KILL "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "demo_window_stop: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$work/player"
+
+# A stored demo with another frame cost (microseconds), sealed again with
+# its checksum: the field follows the version string, the seed and --mem.
+with_frame_cost() {
+    python3 - "$source_dir/tests/demos/circle.zdm" "$1" "$2" <<'END'
+import struct, sys, zlib
+data = bytearray(open(sys.argv[1], "rb").read())
+at = 16 + 1 + data[16] + 8
+data[at:at + 4] = struct.pack("<I", int(sys.argv[2]))
+body = data[:-4]
+open(sys.argv[3], "wb").write(body + struct.pack("<I", zlib.crc32(body) & 0xFFFFFFFF))
+END
+}
+with_frame_cost 4294967295 "$work/endless.zdm"
+with_frame_cost 10000000 "$work/slow.zdm"
+
+# --- Beyond the option: refused in one line, before anything starts.
+for where in headless window; do
+    args=(--playdemo "$work/endless.zdm" --dir "$work/player")
+    [[ $where == headless ]] && args+=(--headless)
+    timeout 20 "$game" "${args[@]}" >"$work/out" 2>"$work/err"
+    rc=$?
+    [[ $rc == 65 ]] || fail "$where: a frame cost of 4294967295 us gave exit code $rc, not 65"
+    [[ "$(wc -l <"$work/err")" == 1 ]] && grep -q 'frame cost' "$work/err" ||
+        fail "$where: not one line about the frame cost: $(cat "$work/err")"
+done
+
+# Starts a replay of the slow demo; sets $pid.
+start() {
+    "$game" --playdemo "$work/slow.zdm" --dir "$work/player" "$@" >"$work/out" 2>"$work/err" &
+    pid=$!
+}
+
+# Waits up to $2 seconds for the replay to end; checks it left through its
+# farewell with exit code 0.
+expect_farewell() {
+    local what="$1" limit=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null && ((SECONDS < limit)); do sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$what: still replaying $2 s later"
+        kill -s KILL "$pid"
+    fi
+    wait "$pid"
+    local rc=$?
+    pid=""
+    [[ $rc == 0 ]] || fail "$what: exit code $rc, not 0 ($(tr '\n' ' ' <"$work/err"))"
+    local banners
+    banners=$(grep -c "■ Zelkaroo v.1.30" "$work/out")
+    [[ $banners == 2 ]] || fail "$what: $banners banners on standard output, not 2 (no farewell)"
+}
+
+# --- In the window: SIGTERM, then Alt+X, each while a frame of 10 s is paid.
+start
+window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
+sleep 3
+kill -s TERM "$pid"
+expect_farewell "window, SIGTERM" 4
+
+start
+window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
+sleep 3
+xdotool windowfocus "$window" 2>/dev/null
+xdotool keydown alt+x
+sleep 0.2
+xdotool keyup alt+x
+expect_farewell "window, Alt+X" 4
+
+if ((failures > 0)); then
+    echo "demo_window_stop: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "demo_window_stop: ok"
