@@ -256,8 +256,14 @@ std::string PrintConfig(const MachineOptions& o) {
     text += "fullscreen = " + keys.Describe("fullscreen") + "\n";
     text += "# the window: a screenshot into the screenshot folder\n";
     text += "screenshot = " + keys.Describe("screenshot") + "\n";
+    text +=
+        "# the keys that type letters: the PC's key of the letter on this keyboard's\n"
+        "# layout (label) or the PC key in their place (position); digits, arrows and\n"
+        "# every other key are always the key in their place\n";
+    text += "letters = " + keys.Describe(LettersLine) + "\n";
     for (const auto& [what, with] : o.keyBindings) {
-        if (Same(what, "fullscreen") || Same(what, "screenshot")) continue;
+        if (Same(what, "fullscreen") || Same(what, "screenshot") || Same(what, LettersLine))
+            continue;
         text += "# the PC's " + what + " key\n" + what + " = " + keys.Describe(what) + "\n";
     }
     PadMap pads;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The timedemo: the longest demo of tests/demos replayed in-process as
+// The timedemo: every stored demo and long run replayed in-process as
 // --timedemo does it (headless, no frame cost), reported as frames of play
 // per second and beside a memcpy of 64000 bytes per frame measured in the
 // same iterations: "x_memcpy" is the share of that memory-copy bound the
@@ -9,6 +9,7 @@
 // show what recording costs during play.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -28,22 +29,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The demo that lasted longest when it was recorded.
-std::string LongestDemo() {
-    std::string best;
-    uint64_t bestUs = 0;
-    std::filesystem::path dir = std::filesystem::path(ZELKAROO_SOURCE_DIR) / "tests" / "demos";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (entry.path().extension() != ".zdm") continue;
-        std::string error;
-        std::optional<Demo> demo = ReadDemoFile(entry.path().string(), error);
-        if (demo && demo->finalTimeUs > bestUs) {
-            bestUs = demo->finalTimeUs;
-            best = entry.path().string();
-        }
+// Every stored demo and long run.
+std::vector<std::string> StoredDemos() {
+    std::vector<std::string> demos;
+    std::filesystem::path root(ZELKAROO_SOURCE_DIR);
+    for (const char* folder : {"tests/demos", "tests/long"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec))
+            if (entry.path().extension() == ".zdm") demos.push_back(entry.path().string());
     }
-    return best;
+    std::sort(demos.begin(), demos.end());
+    return demos;
 }
 
 // One run of the game as the command line would start it; the exit code.
@@ -56,16 +52,16 @@ int RunGame(MachineOptions options, std::string& error) {
     return RunProgram(options, std::move(host), ZelkarooMain);
 }
 
-void BM_TimeDemo(benchmark::State& state) {
-    static const std::string path = LongestDemo();
-    if (path.empty()) {
-        state.SkipWithError("no demo in tests/demos");
-        return;
-    }
+// The demo as --timedemo replays it, each replay followed by the bound: one
+// picture copied per frame of play it timed. x_memcpy is the frames of
+// play against that bound (1.0: a frame costs what the copy does);
+// whole_memcpys_per_frame is the whole replay, prompts and all, in copies
+// per frame of play.
+void BM_TimeDemo(benchmark::State& state, const std::string& path) {
     std::string console;
     std::vector<uint8_t> from(64000, 7), to(64000);
-    double play = 0, copy = 0;
-    uint64_t frames = 0;
+    double play = 0, whole = 0, copy = 0;
+    uint64_t timed = 0, frames = 0;
     for (auto _ : state) {
         MachineOptions options;
         options.headless = true;
@@ -83,8 +79,9 @@ void BM_TimeDemo(benchmark::State& state) {
         }
         TimeDemoResult r = LastTimeDemo();
         play += r.playSeconds;
-        frames += r.timedFrames;
-        // The bound: one picture copied per frame of play.
+        whole += r.totalSeconds;
+        timed += r.timedFrames;
+        frames += r.frames;
         const auto t0 = Clock::now();
         for (uint64_t i = 0; i < r.timedFrames; ++i) {
             std::memcpy(to.data(), from.data(), from.size());
@@ -94,12 +91,23 @@ void BM_TimeDemo(benchmark::State& state) {
         copy += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     ConsoleMirrorTo(nullptr, false);
-    state.SetLabel(std::filesystem::path(path).filename().string());
-    state.counters["frames_per_s"] = play > 0 ? static_cast<double>(frames) / play : 0;
-    state.counters["memcpy_frames_per_s"] = copy > 0 ? static_cast<double>(frames) / copy : 0;
+    const double copyPerFrame = timed > 0 ? copy / static_cast<double>(timed) : 0;
+    state.counters["frames_per_s"] = play > 0 ? static_cast<double>(timed) / play : 0;
+    state.counters["memcpy_frames_per_s"] = copy > 0 ? static_cast<double>(timed) / copy : 0;
     state.counters["x_memcpy"] = play > 0 ? copy / play : 0;
+    state.counters["whole_memcpys_per_frame"] =
+        frames > 0 && copyPerFrame > 0 ? whole / static_cast<double>(frames) / copyPerFrame : 0;
 }
-BENCHMARK(BM_TimeDemo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+[[maybe_unused]] const bool TimeDemosRegistered = [] {
+    for (const std::string& path : StoredDemos()) {
+        std::string name = std::filesystem::path(path).stem().string();
+        benchmark::RegisterBenchmark(("BM_TimeDemo/" + name).c_str(), BM_TimeDemo, path)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    return true;
+}();
 
 // A game of the circling demo's keys, played from its script, with the
 // recording on (1) or off (0): the same run, the difference is the recording.

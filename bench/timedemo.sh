@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The timedemo figure: --timedemo on the longest demo in tests/demos (the one
-# whose recording lasted longest), then the benchmark that replays it beside a
-# memcpy of 64000 bytes per frame in the same iterations (x_memcpy: the share
-# of that memory-copy bound; the goal is at least 0.30).
+# The timedemo figures: --timedemo on the longest stored demo, then the
+# benchmark that replays every stored demo and long run in-process, each
+# beside a memcpy of 64000 bytes per frame of play in the same iterations:
+#   x_memcpy            frames of play against that copy bound (goal >= 0.6,
+#                       >= 0.4 in wave mode)
+#   whole per frame     the whole replay, prompts and all, in copies per
+#                       frame of play (goal <= 30 for the long runs)
 #
 #   bash bench/timedemo.sh [build-dir]      (default: build)
+# Pin it to one core on a busy machine: taskset -c 3 bash bench/timedemo.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
@@ -15,14 +19,13 @@ for f in "$game" "$bench"; do
     [[ -x "$f" ]] || { echo "timedemo.sh: no $f (build the targets zelkaroo and zelkaroo_bench)" >&2; exit 1; }
 done
 
-# The longest recording: the largest final machine time, as the benchmark
-# chooses it; the benchmark's label names the demo it used.
-out="$("$bench" --benchmark_filter='BM_TimeDemo' --benchmark_format=console 2>/dev/null |
-    grep -E '^BM_TimeDemo')"
-demo="$(awk '{print $NF}' <<<"$out")"
-echo "demo: tests/demos/$demo"
-"$game" --timedemo "$root/tests/demos/$demo"
-fps="$(grep -oE 'frames_per_s=[0-9.]+k?' <<<"$out" | head -1 | cut -d= -f2)"
-bound="$(grep -oE 'memcpy_frames_per_s=[0-9.]+[kM]?' <<<"$out" | cut -d= -f2)"
-ratio="$(grep -oE 'x_memcpy=[0-9.]+' <<<"$out" | cut -d= -f2)"
-echo "benchmark: $fps frames of play per second; memcpy of 64000 bytes per frame: $bound per second; ratio $ratio (goal >= 0.30)"
+"$game" --timedemo "$root/tests/long/long-1.zdm"
+out="$("$bench" --benchmark_filter='BM_TimeDemo/' --benchmark_format=console 2>/dev/null |
+    grep -E '^BM_TimeDemo/')"
+printf '%-8s %16s %16s %9s %16s\n' demo "frames/s" "memcpy frames/s" x_memcpy "whole per frame"
+while read -r line; do
+    name="$(sed -E 's|^BM_TimeDemo/([^/ ]+).*|\1|' <<<"$line")"
+    value() { grep -oE "(^| )$1=[0-9.]+[kM]?" <<<"$line" | head -1 | cut -d= -f2; }
+    printf '%-8s %16s %16s %9s %16s\n' "$name" "$(value frames_per_s)" \
+        "$(value memcpy_frames_per_s)" "$(value x_memcpy)" "$(value whole_memcpys_per_frame)"
+done <<<"$out"

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -343,6 +344,15 @@ void DemoPollPoint() {
         QueueKeyByte(Current.keys[Run.nextKey++].byte);
 }
 
+// The next poll at which a replay hands over keys or finds the game past
+// its end; a recording has nothing to do at polls.
+uint64_t DemoNextPollDue() {
+    if (Run.mode != Mode::Replay) return UINT64_MAX;
+    uint64_t due = Current.finalPoll + 1;
+    if (Run.nextKey < Current.keys.size()) due = std::min(due, Current.keys[Run.nextKey].poll);
+    return due;
+}
+
 }  // namespace
 
 namespace {
@@ -421,6 +431,7 @@ class DemoTap final : public MachineTap {
   public:
     void MachineStarted(const MachineOptions& options) override { StartDemoRun(options); }
     void PollPointReached() override { DemoPollPoint(); }
+    uint64_t NextPollDue() override { return DemoNextPollDue(); }
     bool MayRest() override { return !DemoReplayBehind(); }
     void KeyByteDelivered(uint8_t byte) override { DemoKeyDelivered(byte); }
     bool HostKeyOffered(uint8_t make, bool extended, bool down) override {

@@ -138,6 +138,11 @@ class Host {
     // the display shows during the wait is a finished picture. A real-time
     // host returns early once MachineLeaving() is true.
     virtual void WaitUntil(uint64_t untilNs) = 0;
+    // Virtual time: the machine time before which neither Service nor
+    // WaitUntil has anything to do, so that the poll points before it only
+    // let time pass (0: every poll point calls both). Asked after every
+    // Service.
+    virtual uint64_t QuietUntilNs() const { return 0; }
     // The CD drive's sound; the host pulls it (nullptr detaches).
     virtual void AttachAudio(AudioSource* /*source*/) {}
     // Gives the window, the audio device and the terminal back.
@@ -157,6 +162,10 @@ class MachineTap {
     virtual void MachineStarted(const MachineOptions& /*options*/) {}
     // Every poll point, just before the waiting key bytes go to the handler.
     virtual void PollPointReached() {}
+    // Virtual time: the first poll number (PollPointCount) at which
+    // PollPointReached has something to do; the polls before it may pass
+    // without the call. Asked after every call.
+    virtual uint64_t NextPollDue() { return 0; }
     // Real time: whether a poll point that spins may rest; a replay behind
     // its recording says no until it has caught up.
     virtual bool MayRest() { return true; }

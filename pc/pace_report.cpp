@@ -308,6 +308,10 @@ void GameStageBegins(GameStage stage) {
     if (Collecting) Recorder.Stage(stage, WallClockNs(), MachineTimeNs(), CpuNs());
 }
 
+bool PaceCollecting() {
+    return Collecting;
+}
+
 void PaceNotePoll(uint64_t machineNs) {
     // Polls are millions; the wall clock is read only for a frame.
     if (!Collecting) return;

@@ -132,6 +132,8 @@ class PaceRecorder {
 // the host feed it, MachineStop writes it.
 void PaceReportStart(const MachineOptions& options, bool realTime);
 void PaceNotePoll(uint64_t machineNs);
+// Whether this run keeps the figures (--pace-report, --verbose).
+bool PaceCollecting();
 void PaceNoteReanchor();
 void PaceNoteKeyPress();
 void PaceNoteKeyDelivered(uint8_t byte);

@@ -28,10 +28,11 @@
 #include "pc/pc.h"
 #include "pc/video/terminal_colours.h"
 
+volatile std::sig_atomic_t SignalCount = 0;
+
 namespace {
 
 volatile std::sig_atomic_t SignalNumber = 0;
-volatile std::sig_atomic_t SignalCount = 0;
 int SignalsSeen = 0;
 uint64_t SignalDeadlineNs = 0;
 constexpr uint64_t SignalGraceNs = 3'000'000'000;

@@ -7,7 +7,12 @@
 
 namespace {
 
-MachineTap NullTap;
+// Nothing to do at any poll point.
+class NullMachineTap final : public MachineTap {
+  public:
+    uint64_t NextPollDue() override { return UINT64_MAX; }
+};
+NullMachineTap NullTap;
 MachineTap* PluggedTap = &NullTap;
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -282,7 +283,8 @@ TEST_F(ConfigRun, AFileNamedWithConfigMustBeThereTheDefaultOneNeedNot) {
 TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     Write(DefaultFile(),
           "[window]\nscaler = nearest\nsize = 1280x960\n[sound]\nmusic-volume = 25\n"
-          "[keys]\nLeft = A, Left\nscreenshot = F9\n[pad]\nP = Guide\n");
+          "[keys]\nLeft = A, Left\nscreenshot = F9\nletters = position\nUp = none\n"
+          "[pad]\nP = Guide\nEsc = none\n");
     Parsed printed = Parse({"--print-config", "--fullscreen", "--cd-door", "open"});
     ASSERT_TRUE(printed.code);
     EXPECT_EQ(*printed.code, 0);
@@ -308,6 +310,14 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     EXPECT_NE(printed.out.find("fullscreen = F11, Alt+Enter, Alt+KPEnter\n"), std::string::npos);
     EXPECT_NE(printed.out.find("Left = A, Left\n"), std::string::npos);
     EXPECT_NE(printed.out.find("P = Guide\n"), std::string::npos);
+    EXPECT_NE(printed.out.find("letters = position\n"), std::string::npos);
+    // A key taken away reads back as taken away, not as the default.
+    EXPECT_NE(printed.out.find("Up = none\n"), std::string::npos);
+    EXPECT_NE(printed.out.find("Esc = none\n"), std::string::npos);
+    using Lines = std::vector<std::pair<std::string, std::string>>;
+    for (const auto& line : Lines{{"letters", "position"}, {"Up", "none"}})
+        EXPECT_NE(std::find(o.keyBindings.begin(), o.keyBindings.end(), line), o.keyBindings.end())
+            << line.first;
     EXPECT_NE(printed.out.find("Left = DpadLeft, LeftStickLeft\n"), std::string::npos);
 }
 
@@ -367,9 +377,9 @@ TEST_F(ConfigRun, TheReadmesExamplesReadAsTheySay) {
     PcKey a, w, up, f10, f11;
     ASSERT_TRUE(PcKeyByName("A", a) && PcKeyByName("W", w) && PcKeyByName("Up", up) &&
                 PcKeyByName("F10", f10) && PcKeyByName("F11", f11));
-    EXPECT_EQ(keys.Plain(a).key, PcKey(0x4B, true));  // A turns left
-    EXPECT_EQ(keys.Plain(w).key, up);                 // only W begins a game
-    EXPECT_EQ(keys.Plain(up).use, KeyUse::None);      // the Up arrow does nothing
+    EXPECT_EQ(keys.Plain(a).key, (PcKey{0x4B, true}));  // A turns left
+    EXPECT_EQ(keys.Plain(w).key, up);                   // only W begins a game
+    EXPECT_EQ(keys.Plain(up).use, KeyUse::None);        // the Up arrow does nothing
     EXPECT_EQ(keys.Plain(f10).use, KeyUse::Fullscreen);
     EXPECT_EQ(keys.Plain(f11).use, KeyUse::Game);  // F11 goes to the game
 }

@@ -139,6 +139,7 @@ TEST(KeyMap, RefusedLinesSayWhyAndChangeNothing) {
         {{{"Left", "A"}}, "Right", "B, A", "A already gives Left"},
         {{{"fullscreen", "F10"}}, "screenshot", "F10", "F10 already gives fullscreen"},
         {{}, "Up", "none, W", "'none' stands alone: no key gives Up"},
+        {{}, "letters", "shape", "'shape' is none of label or position"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " = " + c.keys);
@@ -167,6 +168,15 @@ TEST(KeyMap, DescribeListsTheKeysAsALineOfTheFile) {
     // would read back as the default).
     ASSERT_TRUE(map.Bind("Up", "none", why));
     EXPECT_EQ(map.Describe("Up"), "none");
+    // Letters by their label unless told otherwise; an empty value is that
+    // default again.
+    EXPECT_TRUE(map.LettersByLabel());
+    EXPECT_EQ(map.Describe("letters"), "label");
+    ASSERT_TRUE(map.Bind("Letters", "Position", why));
+    EXPECT_FALSE(map.LettersByLabel());
+    EXPECT_EQ(map.Describe("letters"), "position");
+    ASSERT_TRUE(map.Bind("letters", "", why));
+    EXPECT_TRUE(map.LettersByLabel());
 }
 
 struct PadExpect {

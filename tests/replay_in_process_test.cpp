@@ -3,6 +3,7 @@
 // as fresh processes do: every stored demo and long run, several times over
 // in a shuffled order, each to the final state and trace its .hash keeps.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -74,7 +75,9 @@ TEST(ReplayInProcess, EveryStoredDemoEndsAsRecordedOverAndOverInAnyOrder) {
 #ifndef ZELKAROO_HAVE_NETTLE
     GTEST_SKIP() << "built without nettle: no SHA-256 for the traces";
 #endif
-    fs::path work = fs::temp_directory_path() / "zelkaroo-replay-in-process";
+    // Of this process alone: other builds' tests may run beside it.
+    fs::path work =
+        fs::temp_directory_path() / ("zelkaroo-replay-in-process-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work / "player");
     std::vector<fs::path> demos = StoredDemos();

@@ -157,6 +157,58 @@ TEST(WindowKeys, AltEnterAndF11BelongToTheWindowFromPressToRelease) {
     }
 }
 
+// A key that types a letter on the player's layout is that letter's key of
+// the PC (the name entry gets the letter on the key, Y answers yes); digits,
+// arrows and every other key stay the key in their place.
+TEST(WindowKeys, LettersFollowTheLabelOnTheLayoutOtherKeysTheirPlace) {
+    const struct {
+        const char* layout;
+        const char* place;  // SDL's scancode name: where the key lies
+        const char* label;  // SDL's key name: what it types there
+        uint8_t byLabel, byPosition;
+    } cases[] = {
+        {"German", "Y", "Z", 0x2C, 0x15},
+        {"German", "Z", "Y", 0x15, 0x2C},
+        {"German", ";", "\xC3\xB6", 0x27, 0x27},  // the key of the o with dots
+        {"French", "Q", "A", 0x1E, 0x10},
+        {"French", "A", "Q", 0x10, 0x1E},
+        {"French", "W", "Z", 0x2C, 0x11},
+        {"French", ";", "M", 0x32, 0x27},
+        {"French", "M", ",", 0x32, 0x32},  // no letter on it: its place
+        {"French", "1", "&", 0x02, 0x02},  // digits by place: the speed keys
+        {"US", "N", "N", 0x31, 0x31},
+        {"any", "Left", "Left", 0x4B, 0x4B},
+        {"any", "Keypad 4", "Keypad 4", 0x4B, 0x4B},
+        {"any", "Return", "Return", 0x1C, 0x1C},
+    };
+    KeyMap byPosition;
+    std::string why;
+    ASSERT_TRUE(byPosition.Bind("letters", "position", why)) << why;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + c.place + " typing " + c.label);
+        WindowKeyRouter label, position(byPosition);
+        PcKey key;
+        ASSERT_EQ(label.Route(c.place, c.label, true, false, false, key), WindowKeyUse::Game);
+        EXPECT_EQ(key.make, c.byLabel);
+        ASSERT_EQ(position.Route(c.place, c.label, true, false, false, key), WindowKeyUse::Game);
+        EXPECT_EQ(key.make, c.byPosition);
+    }
+    // A key goes up as the key it went down as, even when the layout changed
+    // while it was held.
+    WindowKeyRouter router;
+    PcKey key;
+    ASSERT_EQ(router.Route("Y", "Z", true, false, false, key), WindowKeyUse::Game);
+    ASSERT_EQ(router.Route("Y", "Y", false, false, false, key), WindowKeyUse::Game);
+    EXPECT_EQ(key.make, 0x2C);
+    // The [keys] lines name the labelled key: on a German keyboard Left = Z
+    // turns left with the key labelled Z.
+    KeyMap moved;
+    ASSERT_TRUE(moved.Bind("Left", "Z", why)) << why;
+    WindowKeyRouter german(moved);
+    ASSERT_EQ(german.Route("Y", "Z", true, false, false, key), WindowKeyUse::Game);
+    EXPECT_EQ(key, (PcKey{0x4B, true}));
+}
+
 TEST(WindowKeys, LosingFocusForgetsTheKeysTheWindowTook) {
     // The release of a key taken before the focus went away never comes; the
     // next press of that key must toggle again, not be dropped as its release.

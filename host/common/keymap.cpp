@@ -108,6 +108,19 @@ void KeyMap::Unbind(KeyTarget target) {
 }
 
 bool KeyMap::Bind(std::string_view what, std::string_view keys, std::string& error) {
+    if (SameWord(what, LettersLine)) {
+        std::vector<std::string_view> words = SplitKeys(keys);
+        if (words.empty() || (words.size() == 1 && SameWord(words[0], "label"))) {
+            lettersByLabel_ = true;
+            return true;
+        }
+        if (words.size() == 1 && SameWord(words[0], "position")) {
+            lettersByLabel_ = false;
+            return true;
+        }
+        error = Quoted(keys) + " is none of label or position";
+        return false;
+    }
     KeyTarget target;
     if (!TargetByName(what, target)) {
         error = Quoted(what) + " is neither a PC key nor fullscreen or screenshot";
@@ -173,6 +186,7 @@ void KeyMap::BindDefault(KeyTarget target) {
 }
 
 std::string KeyMap::Describe(std::string_view what) const {
+    if (SameWord(what, LettersLine)) return lettersByLabel_ ? "label" : "position";
     KeyTarget target;
     if (!TargetByName(what, target)) return {};
     std::string text;

@@ -23,6 +23,11 @@
 // the game, as it always did. A key can have one job: a line that gives a
 // key already given by an earlier line, or one a window action holds, is
 // refused with the reason.
+//
+// One line is no key: `letters = label|position` says how the player's keys
+// that type letters find their PC key (see LettersByLabel); `label` by
+// default, so that on a German or French keyboard the key labelled Z types Z
+// into a name and the one labelled Y answers yes.
 #pragma once
 
 #include <array>
@@ -48,6 +53,12 @@ class KeyMap {
     // One line of [keys]; false (and nothing changed) with the reason.
     bool Bind(std::string_view what, std::string_view keys, std::string& error);
 
+    // Whether a key that types a letter on the player's layout is that
+    // letter's key of the PC (letters = label, the default) or the PC key in
+    // its place (letters = position). Every other key is always the key in
+    // its place: digits, arrows and the rest keep the game's layout.
+    bool LettersByLabel() const { return lettersByLabel_; }
+
     // What the player's key `host` does, without or with an Alt key held.
     KeyTarget Plain(PcKey host) const { return plain_[host.Index()]; }
     KeyTarget WithAlt(PcKey host) const;
@@ -64,8 +75,11 @@ class KeyMap {
     std::array<KeyTarget, 256> alt_{};  // KeyUse::None: as without Alt
     std::array<bool, 256> explicit_{};  // given by an earlier line of [keys]
     std::array<bool, 256> altExplicit_{};
+    bool lettersByLabel_ = true;
 };
 
 // The window actions' names, as [keys] and --print-config write them.
 inline constexpr std::string_view FullscreenAction = "fullscreen";
 inline constexpr std::string_view ScreenshotAction = "screenshot";
+// The line of [keys] that chooses how letters are found.
+inline constexpr std::string_view LettersLine = "letters";

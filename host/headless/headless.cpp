@@ -67,6 +67,15 @@ class HeadlessHost final : public Host {
         if (!captureDir_.empty()) Capture(now);
     }
 
+    // The next script command or captured frame; a recording of the sound
+    // follows every step of time.
+    uint64_t QuietUntilNs() const override {
+        if (recording_) return 0;
+        uint64_t quiet = next_ < script_.actions.size() ? dueNs_ : UINT64_MAX;
+        if (!captureDir_.empty()) quiet = std::min(quiet, nextCaptureNs_);
+        return quiet;
+    }
+
     void WaitUntil(uint64_t untilNs) override {
         if (!recording_) return;
         recorder_.AdvanceTo(untilNs);

@@ -414,7 +414,7 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     bool down = key.state == SDL_PRESSED;
     bool alt = (key.keysym.mod & KMOD_ALT) != 0;
     PcKey pc;
-    switch (keyRouter_.Route(scancode, down, key.repeat != 0, alt, pc)) {
+    switch (keyRouter_.Route(scancode, key.keysym.sym, down, key.repeat != 0, alt, pc)) {
         case WindowKeyUse::ToggleFullscreen:
             ToggleFullscreen();
             return;

@@ -29,11 +29,20 @@ enum class WindowKeyUse : uint8_t { Game, ToggleFullscreen, Drop, Screenshot };
 class WindowKeyRouter {
   public:
     explicit WindowKeyRouter(const KeyMap& map = KeyMap()) : map_(map) {}
-    // For Game, `key` is the PC key to send.
-    WindowKeyUse Route(int sdlScancode, bool down, bool repeat, bool altHeld, PcKey& key);
+    // For Game, `key` is the PC key to send. `sdlKeycode` is what the key
+    // types on the player's layout (SDL's key code, 0 when unknown): with
+    // letters by label (the key map's default) a key that types a letter is
+    // that letter's key of the PC, wherever it lies; every other key is the
+    // PC key in its place.
+    WindowKeyUse Route(int sdlScancode, int sdlKeycode, bool down, bool repeat, bool altHeld,
+                       PcKey& key);
     WindowKeyUse Route(const char* sdlScancodeName, bool down, bool repeat, bool altHeld);
     WindowKeyUse Route(const char* sdlScancodeName, bool down, bool repeat, bool altHeld,
                        PcKey& key);
+    // The same with the key's label by SDL's key name ("Z" on the place of
+    // the Y of a German keyboard).
+    WindowKeyUse Route(const char* sdlScancodeName, const char* sdlKeyName, bool down, bool repeat,
+                       bool altHeld, PcKey& key);
     // The window lost the keyboard: releases of keys it took will not come.
     void Forget();
 

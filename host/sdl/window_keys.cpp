@@ -149,8 +149,23 @@ bool Set1CodeForKeyName(const char* sdlScancodeName, uint8_t& make, bool& extend
 
 static_assert(SDL_NUM_SCANCODES <= 512, "WindowKeyRouter keeps one flag per scancode");
 
-WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, bool altHeld,
-                                    PcKey& key) {
+namespace {
+
+// For a key that types a letter on the player's layout (`label`, SDL's key
+// code), the place of that letter on the PC's own layout; for any other key
+// its own place. SDL's key codes of the letters are the small letters on
+// every layout that has them; a key that types a Cyrillic or Greek letter
+// types none of them, and its place counts.
+SDL_Scancode PlaceOfLetter(SDL_Scancode place, int label) {
+    if (label >= 'a' && label <= 'z')
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (label - 'a'));
+    return place;
+}
+
+}  // namespace
+
+WindowKeyUse WindowKeyRouter::Route(int sdlScancode, int sdlKeycode, bool down, bool repeat,
+                                    bool altHeld, PcKey& key) {
     if (sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES) {
         return WindowKeyUse::Drop;
     }
@@ -158,8 +173,10 @@ WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, boo
         if (!down) taken_[sdlScancode] = false;
         return WindowKeyUse::Drop;
     }
+    auto place = static_cast<SDL_Scancode>(sdlScancode);
+    if (map_.LettersByLabel()) place = PlaceOfLetter(place, sdlKeycode);
     PcKey host;
-    if (!Set1CodeForScancode(static_cast<SDL_Scancode>(sdlScancode), host.make, host.extended)) {
+    if (!Set1CodeForScancode(place, host.make, host.extended)) {
         return WindowKeyUse::Drop;
     }
     // A key that went down as a game key goes up as the same one, whatever
@@ -193,7 +210,14 @@ WindowKeyUse WindowKeyRouter::Route(int sdlScancode, bool down, bool repeat, boo
 
 WindowKeyUse WindowKeyRouter::Route(const char* sdlScancodeName, bool down, bool repeat,
                                     bool altHeld, PcKey& key) {
-    return Route(SDL_GetScancodeFromName(sdlScancodeName), down, repeat, altHeld, key);
+    return Route(SDL_GetScancodeFromName(sdlScancodeName), SDLK_UNKNOWN, down, repeat, altHeld,
+                 key);
+}
+
+WindowKeyUse WindowKeyRouter::Route(const char* sdlScancodeName, const char* sdlKeyName, bool down,
+                                    bool repeat, bool altHeld, PcKey& key) {
+    return Route(SDL_GetScancodeFromName(sdlScancodeName), SDL_GetKeyFromName(sdlKeyName), down,
+                 repeat, altHeld, key);
 }
 
 WindowKeyUse WindowKeyRouter::Route(const char* sdlScancodeName, bool down, bool repeat,

@@ -38,6 +38,11 @@ struct ClockState {
     uint32_t pollsSinceRest = 0;
     uint32_t restsInARow = 0;
     bool inPoll = false;
+    // Virtual time: until machine time reaches quietUntilNs and the poll
+    // count tapDuePoll, a poll point has nothing to do but pass its time
+    // (both 0 until the first poll point has asked the host and the tap).
+    uint64_t quietUntilNs = 0;
+    uint64_t tapDuePoll = 0;
 };
 ClockState Clock;
 
@@ -139,8 +144,44 @@ void AdvanceMachineTime(uint64_t ns) {
     }
 }
 
+void PollWorkArrived() {
+    Clock.quietUntilNs = 0;
+}
+
+namespace {
+
+// Virtual time: what the next poll points may skip, as the host, the tap,
+// the timeout and the pacing report have it now.
+void NoteQuietStretch() {
+    Clock.quietUntilNs = 0;
+    if (Clock.inputs.realTime || PaceCollecting() || QueuedKeyBytes() > 0) return;
+    Host* host = Clock.inputs.host;
+    uint64_t quiet = host ? host->QuietUntilNs() : UINT64_MAX;
+    Clock.quietUntilNs = std::min(quiet, Clock.inputs.timeoutNs);
+    Clock.tapDuePoll = Tap().NextPollDue();
+}
+
+void FullPollPoint();
+
+}  // namespace
+
+// Every key test and wait comes here, millions of times in a run; headless
+// most of them find nothing due and only let their time pass.
 void PollPoint() {
     ++Clock.polls;
+    const uint64_t next = Clock.machineNs + PollCostNs;
+    if (next < Clock.quietUntilNs && Clock.polls < Clock.tapDuePoll && !SignalsArrived() &&
+        *Clock.inputs.running) {
+        Clock.machineNs = next;
+        return;
+    }
+    FullPollPoint();
+}
+
+namespace {
+
+void FullPollPoint() {
+    Clock.quietUntilNs = 0;
     if (!Clock.inputs.running || !*Clock.inputs.running || Clock.inPoll) return;
     // A run that ends inside a poll (a timeout, a signal, a replay leaving
     // its demo) leaves inPoll set; the next start clears it.
@@ -174,7 +215,10 @@ void PollPoint() {
     if (QueuedKeyBytes() > 0) Clock.restsInARow = 0;  // the player is there: short rests again
     DeliverKeyBytes();
     Clock.inPoll = false;
+    NoteQuietStretch();
 }
+
+}  // namespace
 
 void Delay(uint16_t ms) {
     PollPoint();

@@ -15,6 +15,9 @@ struct ClockInputs {
     uint64_t timeoutNs = UINT64_MAX;  // machine time at which a headless run ends
 };
 void ResetClock(const ClockInputs& inputs);
+// Something arrived for the program (a key byte): the next poll point takes
+// the whole way, whatever the host and the tap said was due.
+void PollWorkArrived();
 
 // Time. Machine time moves only through AdvanceMachineTime and
 // WaitMachineUntil (machine.h), in real time as on virtual time; in real

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "pc/bus/clock.h"
 #include "pc/bus/interrupts.h"
 #include "pc/bus/memory.h"
 #include "pc/bus/ports.h"
@@ -64,6 +65,7 @@ void QueueKeyByte(uint8_t byte) {
     if (Keys.queueCount == KeyQueueSize) return;
     Keys.queue[(Keys.queueHead + Keys.queueCount) % KeyQueueSize] = byte;
     ++Keys.queueCount;
+    PollWorkArrived();
 }
 
 void DeliverKeyBytes() {
