@@ -285,6 +285,7 @@ bool Verbose = false;
 std::string HostLine;
 bool HostDescribed = false;
 PaceRecorder Recorder;
+GameStage Announced = GameStage::Other;
 
 uint64_t CpuNs() {
     timespec t{};
@@ -301,11 +302,19 @@ void PaceReportStart(const MachineOptions& options, bool realTime) {
     // A window describes itself when it opens, before the machine starts.
     if (!HostDescribed) HostLine = realTime ? "window" : "headless (virtual time)";
     HostDescribed = false;
+    Announced = GameStage::Other;
     if (Collecting) Recorder.Reset(realTime, WallClockNs(), MachineTimeNs(), CpuNs());
 }
 
 void GameStageBegins(GameStage stage) {
+    Announced = stage;
+    // The report has no line of its own for the name entry: it is a prompt.
+    if (stage == GameStage::NameEntry) stage = GameStage::Prompt;
     if (Collecting) Recorder.Stage(stage, WallClockNs(), MachineTimeNs(), CpuNs());
+}
+
+GameStage CurrentGameStage() {
+    return Announced;
 }
 
 bool PaceCollecting() {

@@ -145,3 +145,5 @@ void PaceNoteShownUnchanged();
 // refresh rate).
 void PaceNoteHost(const std::string& description);
 void PaceReportFinish();
+// The stage the game announced last (the page fits its taps to it).
+GameStage CurrentGameStage();

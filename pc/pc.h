@@ -176,9 +176,11 @@ void DisplayWritten(uint32_t bytes);
 void FrameOfPlayShown();
 
 // What the game is showing, for the machine's pacing report (--pace-report)
-// only: nothing in the game or the machine depends on it. Other covers the
-// start-up, the fades between screens and the farewell.
-enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash };
+// and for hosts that fit their controls to it (the page's taps): nothing in
+// the game or the machine depends on it. Other covers the start-up, the
+// fades between screens and the farewell. The report counts the name entry
+// as a prompt.
+enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash, NameEntry };
 void GameStageBegins(GameStage stage);
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,14 @@ uint64_t SignalDeadlineNs = 0;
 constexpr uint64_t SignalGraceNs = 3'000'000'000;
 constexpr unsigned AlarmSeconds = 6;
 
+// The signals of one run belong to it: once they are no longer caught, a
+// later machine in the same process (a test, a replay) starts without them.
+void ForgetSignals() {
+    SignalNumber = 0;
+    SignalCount = 0;
+    SignalsSeen = 0;
+}
+
 #ifdef _WIN32
 // Windows has no such signals: Ctrl+C, Ctrl+Break and the console window's
 // close button come to a console control handler on a thread of its own,
@@ -69,15 +77,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 void CatchSignals() {
-    SignalNumber = 0;
-    SignalCount = 0;
-    SignalsSeen = 0;
+    ForgetSignals();
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 void ReleaseSignals() {
     AlarmArmed = false;
     SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+    ForgetSignals();
 }
 
 // A Windows process without a console still has its standard handles (or
@@ -109,9 +116,7 @@ extern "C" void OnSignal(int number) {
 }  // namespace
 
 void CatchSignals() {
-    SignalNumber = 0;
-    SignalCount = 0;
-    SignalsSeen = 0;
+    ForgetSignals();
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -130,6 +135,7 @@ void ReleaseSignals() {
     for (int number : LeavingSignals) std::signal(number, SIG_DFL);
     std::signal(SIGALRM, SIG_DFL);
     std::signal(SIGQUIT, SIG_DFL);
+    ForgetSignals();
 }
 
 void OpenStandardStreams() {

@@ -44,6 +44,15 @@ step "cppcheck over the build's compile commands"
 step "g++ build: unit and end-to-end tests"
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
+step "the unit tests once more, all in one process in a shuffled order"
+# ctest gives each test a process of its own; here state that one test (or
+# one run of the machine) leaves behind for the next shows. The same seed
+# (--gtest_random_seed) repeats the order.
+seed="${ZELKAROO_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}"
+echo "order seed $seed (ZELKAROO_SHUFFLE_SEED=$seed repeats it)"
+(cd "$root/build-test/tests" && XDG_CONFIG_HOME="$root/build-test/test-config" \
+  ./zelkaroo_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1)
+
 step "Release build (-O3, warnings as errors), the Debian package and its checks"
 ZELKAROO_WERROR=ON ZELKAROO_DEB_TESTS=ON "$root/scripts/package.sh"
 "$root/scripts/check-package.sh" "$(ls "$root"/build-deb/package/*.deb)" "$root"

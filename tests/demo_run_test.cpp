@@ -5,6 +5,7 @@
 #include "demo/demo_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -379,7 +380,7 @@ void ExitWith3() {
 
 // --final-state belongs to every run, not only to demos.
 TEST(FinalState, ARunThatIsNoDemoWritesItToo) {
-    fs::path dir = fs::temp_directory_path() / "zelkaroo-final-state";
+    fs::path dir = fs::temp_directory_path() / ("zelkaroo-final-state-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     MachineOptions o;

@@ -3,6 +3,7 @@
 #include "demo/demo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -215,7 +216,8 @@ TEST(DemoFormat, ImpossibleContentsBehindAValidChecksumAreRefused) {
 }
 
 TEST(DemoFile, WritesAndReadsBackAndNamesTheFileInErrors) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "zelkaroo-demo-test";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zelkaroo-demo-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string path = (dir / "run.zdm").string();

@@ -34,7 +34,7 @@ set(ZELKAROO_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is pu
 
 add_executable(zelkaroo ${ZELKAROO_WEB_SOURCES})
 set_target_properties(zelkaroo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZELKAROO_WEB_OUT}"
-  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js")
+  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js;${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-fsync.js")
 target_link_libraries(zelkaroo PRIVATE "${ZELKAROO_WEB_ZLIB}/lib/libz.a")
 target_include_directories(zelkaroo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(zelkaroo SYSTEM PRIVATE "${ZELKAROO_WEB_INCLUDE}" "${ZELKAROO_WEB_ZLIB}/include")
@@ -55,17 +55,47 @@ target_link_options(zelkaroo PRIVATE
   -fexceptions -mbulk-memory
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   "--post-js=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js"
+  "--js-library=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-fsync.js"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=${ZELKAROO_WEB_EXPORTS}
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,IDBFS,UTF8ToString
   -lidbfs.js)
 
-# The page around it, and the shipped title picture and font beside it.
-foreach(page index.html zelkaroo.css zelkaroo-keys.js zelkaroo-screen.js zelkaroo-files.js
-             zelkaroo-page.js zelkaroo-draw.js zelkaroo-sound.js)
+# The page around it, its help and licences, and the shipped title picture
+# and font beside it.
+foreach(page index.html readme.html licences.html zelkaroo.css zelkaroo-keys.js
+             zelkaroo-screen.js zelkaroo-files.js zelkaroo-page.js zelkaroo-draw.js
+             zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
 foreach(shipped zelkaroo.002 zelkaroo.003)
   configure_file(data/${shipped} ${ZELKAROO_WEB_OUT}/${shipped} COPYONLY)
+endforeach()
+configure_file(data/icons/scalable/apps/zelkaroo.svg ${ZELKAROO_WEB_OUT}/favicon.svg COPYONLY)
+configure_file(data/icons/32x32/apps/zelkaroo.png ${ZELKAROO_WEB_OUT}/favicon.png COPYONLY)
+
+# Every licence of what the page holds goes with it (licences.html links
+# them): the port's, the notice of the built-in character shapes, and the
+# libraries compiled in: zlib, CLI11, and the toolchain's run time (its C
+# and C++ libraries and the JavaScript around the program), in Debian's
+# copyright files of the packages they come from.
+set(ZELKAROO_WEB_LICENCES
+  "LICENSE=zelkaroo.txt"
+  "pc/video/ROM_FONT_LICENSE.md=rom-font.txt"
+  "THIRD_PARTY.md=third-party.txt"
+  "/usr/share/doc/zlib1g/copyright=zlib.txt"
+  "/usr/share/doc/libcli11-dev/copyright=cli11.txt"
+  "/usr/share/doc/emscripten/copyright=emscripten.txt")
+foreach(pair ${ZELKAROO_WEB_LICENCES})
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  if(NOT IS_ABSOLUTE "${from}")
+    set(from "${CMAKE_CURRENT_SOURCE_DIR}/${from}")
+  endif()
+  if(NOT EXISTS "${from}")
+    message(FATAL_ERROR "${from}: the licence the page ships is missing")
+  endif()
+  configure_file("${from}" "${ZELKAROO_WEB_OUT}/licences/${to}" COPYONLY)
 endforeach()

@@ -7,9 +7,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "host/common/gamepad.h"
 #include "pc/pace_report.h"
 
 namespace {
@@ -32,6 +34,13 @@ EM_JS(int, WebFrameDue, (), { return Module.zelkaroo.frameDue() ? 1 : 0; });
 EM_JS(int, WebFocusLost, (), { return Module.zelkaroo.takeFocusLost() ? 1 : 0; });
 // The page wants the run to end: the player dropped a disc on it.
 EM_JS(int, WebQuitRequested, (), { return Module.zelkaroo.quitRequested() ? 1 : 0; });
+// The stage the game shows now (GameStage), whenever it changes: the page
+// fits its taps to it.
+EM_JS(void, WebStageBegins, (int stage), { Module.zelkaroo.stageBegins(stage); });
+// The pads of the Gamepad API in its standard mapping, WebPadInts numbers
+// each (see WebPad).
+EM_JS(void, WebReadPads, (int32_t * out, int pads, int ints),
+      { Module.zelkaroo.readPads(out, pads, ints); });
 // A picture of RGBA bytes for the canvas.
 EM_JS(void, WebShowPicture, (const uint8_t* rgba, int width, int height),
       { Module.zelkaroo.showPicture(rgba, width, height); });
@@ -40,9 +49,47 @@ EM_JS(void, WebShowPicture, (const uint8_t* rgba, int width, int height),
 EM_ASYNC_JS(void, WebYield, (double ms, int untilFrame),
             { await Module.zelkaroo.wait(ms, untilFrame); });
 
+// Pads are looked at this often (the browser updates them with its frames).
+constexpr uint64_t PadIntervalNs = 4'000'000;
+constexpr int WebPads = 4;
+// The standard mapping's buttons, by index, as the desktop's pads name them;
+// 6 and 7 are the triggers, read as axes.
+constexpr int WebPadButtons = 17;
+constexpr std::array<PadButton, WebPadButtons> StandardButtons = {PadButton::A,
+                                                                  PadButton::B,
+                                                                  PadButton::X,
+                                                                  PadButton::Y,
+                                                                  PadButton::LeftShoulder,
+                                                                  PadButton::RightShoulder,
+                                                                  PadButton::LeftTrigger,
+                                                                  PadButton::RightTrigger,
+                                                                  PadButton::Back,
+                                                                  PadButton::Start,
+                                                                  PadButton::LeftStick,
+                                                                  PadButton::RightStick,
+                                                                  PadButton::DpadUp,
+                                                                  PadButton::DpadDown,
+                                                                  PadButton::DpadLeft,
+                                                                  PadButton::DpadRight,
+                                                                  PadButton::Guide};
+constexpr std::array<PadAxis, 4> StandardAxes = {PadAxis::LeftX, PadAxis::LeftY, PadAxis::RightX,
+                                                 PadAxis::RightY};
+// One pad: connected (0/1), the buttons (0/1; the triggers 0..32767), the
+// axes (-32768..32767, growing right and down as the desktop's do).
+struct WebPad {
+    int32_t connected = 0;
+    std::array<int32_t, WebPadButtons> buttons{};
+    std::array<int32_t, StandardAxes.size()> axes{};
+};
+constexpr int WebPadInts = static_cast<int>(sizeof(WebPad) / sizeof(int32_t));
+static_assert(sizeof(WebPad) == (1 + WebPadButtons + StandardAxes.size()) * sizeof(int32_t));
+
 class WebHost final : public Host {
   public:
-    explicit WebHost(int volume) : volume_(volume) { PaceNoteHost("browser canvas"); }
+    explicit WebHost(int volume) : volume_(volume) {
+        PaceNoteHost("browser canvas");
+        PadsReset();
+    }
 
     bool RealTime() const override { return true; }
 
@@ -85,10 +132,49 @@ class WebHost final : public Host {
 
   private:
     void TakeKeys() {
-        if (WebFocusLost()) ReleaseAllKeys();
+        if (WebFocusLost()) {
+            ReleaseAllKeys();
+            PadsForget();  // a button still held must be pressed anew
+        }
         if (!QuitRequested() && WebQuitRequested()) RequestQuit();
         for (int key = WebTakeKey(); key >= 0; key = WebTakeKey()) {
             HostKey(static_cast<uint8_t>(key & 0x7F), (key & 0x100) != 0, (key & 0x200) != 0);
+        }
+        TakePads();
+        if (GameStage stage = CurrentGameStage(); stage != stage_) {
+            stage_ = stage;
+            WebStageBegins(static_cast<int>(stage));
+        }
+    }
+
+    // Only what changed since the last look goes to the mapping, as the
+    // desktop's pad events do.
+    void TakePads() {
+        uint64_t now = WallClockNs();
+        if (now - lastPadsNs_ < PadIntervalNs) return;
+        lastPadsNs_ = now;
+        std::array<WebPad, WebPads> pads{};
+        WebReadPads(&pads[0].connected, WebPads, WebPadInts);
+        for (int p = 0; p < WebPads; ++p) {
+            WebPad& was = pads_[p];
+            const WebPad& is = pads[p];
+            if (!is.connected) {
+                if (was.connected) PadRemoved(p);
+                was = WebPad{};
+                continue;
+            }
+            for (int b = 0; b < WebPadButtons; ++b) {
+                if (is.buttons[b] == was.buttons[b]) continue;
+                if (StandardButtons[b] == PadButton::LeftTrigger)
+                    PadAxisMoved(p, PadAxis::LeftTrigger, is.buttons[b]);
+                else if (StandardButtons[b] == PadButton::RightTrigger)
+                    PadAxisMoved(p, PadAxis::RightTrigger, is.buttons[b]);
+                else
+                    PadButtonChanged(p, StandardButtons[b], is.buttons[b] != 0);
+            }
+            for (size_t a = 0; a < StandardAxes.size(); ++a)
+                if (is.axes[a] != was.axes[a]) PadAxisMoved(p, StandardAxes[a], is.axes[a]);
+            was = is;
         }
     }
 
@@ -126,6 +212,9 @@ class WebHost final : public Host {
     bool waitingSince_ = false;
     uint64_t waitingSinceNs_ = 0;
     uint64_t lastPumpNs_ = 0;
+    uint64_t lastPadsNs_ = 0;
+    std::array<WebPad, WebPads> pads_{};
+    GameStage stage_ = GameStage::Other;
     int volume_ = 100;
 };
 

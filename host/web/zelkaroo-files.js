@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The page's files. The game's data folder (/data) lives in the browser's
 // storage (IndexedDB), so the high-score file survives reloads and closing
-// the tab; it is written back after every file the game replaces or closes.
-// The high-score file can be exported and imported. A folder of CD tracks
+// the tab. The program's fsync waits until the storage has its changes
+// (host/web/zelkaroo-fsync.js), so a save the storage refuses fails as on a
+// full disk; every other change is written back after the file is closed,
+// renamed or removed. The high-score file can be exported and imported. A folder of CD tracks
 // dropped on the page is kept there too (/music, as the files came), and
 // decoded by the browser into the drive's format (/cd) when the page starts.
 'use strict';
@@ -12,55 +14,268 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   const DataDir = '/data', MusicDir = '/music', CdDir = '/cd';
   const ScoreFile = 'zelkaroo.001', ScoreBytes = 1500, ScoreNameMax = 12;
   let FS = null;
-  let syncing = false, syncAgain = false;
 
-  function syncToStorage() {
-    if (syncing) {
-      syncAgain = true;
-      return;
-    }
-    syncing = true;
-    FS.syncfs(false, error => {
-      syncing = false;
-      if (error) Zelkaroo.say('The high scores could not be stored in this browser: ' + error);
-      if (syncAgain) {
-        syncAgain = false;
-        syncToStorage();
-      }
+  // -------------------------------------------------------------------------
+  // The storage: each stored folder is one IndexedDB database named after
+  // the folder, one record a path ({timestamp, mode, contents}), as the page
+  // has always kept them, so the scores of earlier visits stay readable.
+  //
+  // Every request and transaction answers: a refusal (a full storage, a
+  // storage the browser withholds) and an abort end the sync with an error,
+  // and a storage that does not answer at all counts as failed after a
+  // while, so that a wait of the program on it always ends. Syncs run one
+  // after another.
+
+  const DbVersion = 21, StoreName = 'FILE_DATA';
+  const AnswerMs = 10000;
+  const databases = new Map();
+  let queue = Promise.resolve();
+
+  // One line for a storage error: what a player can act on.
+  function storageProblem(error) {
+    const name = error && error.name;
+    if (name === 'QuotaExceededError') return "the browser's storage for this page is full";
+    if (name === 'TimeoutError') return "the browser's storage did not answer";
+    return (error && error.message) || String(error);
+  }
+
+  // The promise of `request`'s result; its error or the transaction's abort
+  // rejects it.
+  function answer(request) {
+    return new Promise((ok, fail) => {
+      request.onsuccess = () => ok(request.result);
+      request.onerror = event => {
+        event.preventDefault();
+        fail(request.error);
+      };
     });
   }
 
-  function inData(path) {
+  function withTimeout(promise, what) {
+    let timer = 0;
+    const late = new Promise((ok, fail) => {
+      timer = setTimeout(() => fail(new DOMException(`${what} did not answer`, 'TimeoutError')), AnswerMs);
+    });
+    return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+  }
+
+  function openDatabase(name) {
+    if (databases.has(name)) return Promise.resolve(databases.get(name));
+    return new Promise((ok, fail) => {
+      let request;
+      try {
+        request = indexedDB.open(name, DbVersion);
+      } catch (e) {
+        fail(e);
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const store = db.objectStoreNames.contains(StoreName) ?
+          request.transaction.objectStore(StoreName) : db.createObjectStore(StoreName);
+        if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', { unique: false });
+      };
+      request.onsuccess = () => {
+        const db = request.result;
+        // Another tab that upgrades the database gets it; this one opens it again.
+        db.onversionchange = () => {
+          db.close();
+          databases.delete(name);
+        };
+        databases.set(name, db);
+        ok(db);
+      };
+      request.onerror = event => {
+        event.preventDefault();
+        fail(request.error);
+      };
+      request.onblocked = () => fail(new DOMException('the storage is held by another tab', 'TimeoutError'));
+    });
+  }
+
+  // A transaction's end: complete, or its error (or abort) as a rejection.
+  function finished(transaction) {
+    return new Promise((ok, fail) => {
+      transaction.oncomplete = () => ok();
+      transaction.onerror = event => event.preventDefault();  // the abort follows
+      transaction.onabort = () => fail(transaction.error || new DOMException('the storage gave up the write', 'AbortError'));
+    });
+  }
+
+  // The files and folders under `root` in memory: path -> {timestamp, mode}.
+  function localEntries(root) {
+    const entries = new Map();
+    const walk = dir => {
+      for (const name of FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const path = `${dir}/${name}`;
+        const stat = FS.stat(path);
+        entries.set(path, { timestamp: stat.mtime.getTime(), mode: stat.mode });
+        if (FS.isDir(stat.mode)) walk(path);
+      }
+    };
+    walk(root);
+    return entries;
+  }
+
+  // The stored paths of `db`: path -> timestamp (ms).
+  async function storedEntries(db) {
+    const transaction = db.transaction([StoreName], 'readonly');
+    const done = finished(transaction);
+    const entries = new Map();
+    await new Promise((ok, fail) => {
+      const request = transaction.objectStore(StoreName).index('timestamp').openKeyCursor();
+      request.onsuccess = () => {
+        const cursor = request.result;
+        if (!cursor) {
+          ok();
+          return;
+        }
+        entries.set(cursor.primaryKey, new Date(cursor.key).getTime());
+        cursor.continue();
+      };
+      request.onerror = event => {
+        event.preventDefault();
+        fail(request.error);
+      };
+    });
+    await done;
+    return entries;
+  }
+
+  // Writes what changed in memory under `root` to its database, in one
+  // transaction (all of it or nothing): removals first, so that a file
+  // renamed over another needs no more room than before.
+  async function persist(root) {
+    const db = await openDatabase(root);
+    const local = localEntries(root), stored = await storedEntries(db);
+    const removed = [...stored.keys()].filter(path => !local.has(path)).sort().reverse();
+    const changed = [...local.keys()].filter(path => stored.get(path) !== local.get(path).timestamp).sort();
+    if (!removed.length && !changed.length) return;
+    const transaction = db.transaction([StoreName], 'readwrite');
+    const done = finished(transaction);
+    const store = transaction.objectStore(StoreName);
+    try {
+      for (const path of removed) store.delete(path);
+      for (const path of changed) {
+        const { timestamp, mode } = local.get(path);
+        const record = { timestamp: new Date(timestamp), mode };
+        if (FS.isFile(mode)) record.contents = FS.readFile(path);
+        store.put(record, path);
+      }
+    } catch (e) {
+      try {
+        transaction.abort();
+      } catch (ignored) {
+        // already over
+      }
+      done.catch(() => {});
+      throw e;
+    }
+    await done;
+  }
+
+  // Loads the database of `root` into memory.
+  async function populate(root) {
+    const db = await openDatabase(root);
+    const transaction = db.transaction([StoreName], 'readonly');
+    const done = finished(transaction);
+    const store = transaction.objectStore(StoreName);
+    const [keys, records] = await Promise.all([answer(store.getAllKeys()), answer(store.getAll())]);
+    await done;
+    const order = keys.map((path, i) => [path, records[i]]).sort((a, b) => (a[0] < b[0] ? -1 : 1));
+    for (const [path, record] of order) {
+      if (!path.startsWith(root + '/')) continue;
+      if (FS.isDir(record.mode)) {
+        if (!FS.analyzePath(path).exists) FS.mkdirTree(path, record.mode);
+      } else if (FS.isFile(record.mode)) {
+        FS.writeFile(path, record.contents, { canOwn: true });
+      } else {
+        continue;
+      }
+      FS.chmod(path, record.mode);
+      const when = new Date(record.timestamp).getTime();
+      FS.utime(path, when, when);
+    }
+  }
+
+  // One sync after the others: the promise of its end.
+  function queued(task, what) {
+    const run = queue.then(() => withTimeout(task(), what));
+    queue = run.catch(() => {});
+    return run;
+  }
+
+  function sync(root) {
+    return queued(() => persist(root), "the browser's storage");
+  }
+
+  // The mount's file system: the memory's, with the storage behind it
+  // (the program's fsync and the page's own writes wait on syncfs).
+  function storedFolderType(memory) {
+    const type = Object.create(memory);
+    type.syncfs = (mount, load, callback) => {
+      const done = load ? queued(() => populate(mount.mountpoint), 'the storage') : sync(mount.mountpoint);
+      done.then(() => callback(null), error => {
+        console.warn(`storage of ${mount.mountpoint}: ${storageProblem(error)}`);
+        lastProblem = storageProblem(error);
+        callback(error || new Error('storage failed'));
+      });
+    };
+    return type;
+  }
+  let lastProblem = '';
+
+  // After the page's own changes (an import, or a file the program closed
+  // without committing it): written back, and a failure said in one line.
+  function syncToStorage(dir = DataDir) {
+    return sync(dir).then(() => true, error => {
+      Zelkaroo.sayProblem(`The files could not be stored in this browser: ${storageProblem(error)}`);
+      return false;
+    });
+  }
+
+  function inStored(path) {
     return path.startsWith(DataDir + '/') || path.startsWith(MusicDir + '/');
   }
 
-  // Mounts the stored data folder; `done` runs when its files are loaded.
-  function mount(fs, idbfs, done) {
+  function rootOf(path) {
+    return path.startsWith(MusicDir + '/') ? MusicDir : DataDir;
+  }
+
+  // Mounts the stored folders; answers once their files are loaded (false:
+  // this browser keeps nothing, said in one line).
+  async function mount(fs, idbfs) {
     FS = fs;
+    const type = storedFolderType(idbfs);
     for (const dir of [DataDir, MusicDir]) {
       FS.mkdir(dir);
-      FS.mount(idbfs, {}, dir);
+      FS.mount(type, {}, dir);
     }
-    // The program's file calls reach these three; each change of the data
-    // folder is written back to the storage.
+    // The program's file calls reach these three; each change of a stored
+    // folder is written back (the program's own saves wait for it through
+    // fsync; this covers the rest).
     const rename = FS.rename, close = FS.close, unlink = FS.unlink;
     FS.rename = (from, to) => {
       rename(from, to);
-      if (inData(from) || inData(to)) syncToStorage();
+      if (inStored(from) || inStored(to)) syncToStorage(rootOf(inStored(to) ? to : from));
     };
     FS.close = stream => {
       const path = stream.path || '';
       close(stream);
-      if (inData(path)) syncToStorage();
+      if (inStored(path)) syncToStorage(rootOf(path));
     };
     FS.unlink = path => {
       unlink(path);
-      if (inData(path)) syncToStorage();
+      if (inStored(path)) syncToStorage(rootOf(path));
     };
-    FS.syncfs(true, error => {
-      if (error) Zelkaroo.say('This browser keeps no files for the page; scores last until it closes');
-      done();
-    });
+    try {
+      for (const dir of [DataDir, MusicDir]) await queued(() => populate(dir), 'the storage');
+      return true;
+    } catch (e) {
+      Zelkaroo.sayProblem(`This browser keeps no files for the page (${storageProblem(e)}); scores last until it closes`);
+      return false;
+    }
   }
 
   function readScores() {
@@ -111,16 +326,49 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     return '';
   }
 
-  async function importScores(file) {
+  // The best entries of each speed level of a table: [{speed, entries:
+  // [{name, score}]}], empty names and zero scores left out.
+  function tableEntries(bytes) {
+    const levels = [];
+    for (let speed = 0; speed < 10; ++speed) {
+      const entries = [];
+      for (let rank = 0; rank < 10; ++rank) {
+        const at = 150 * rank + 15 * speed;
+        const length = Math.min(bytes[at], ScoreNameMax);
+        const score = bytes[at + 13] | (bytes[at + 14] << 8);
+        if (length === 0 && score === 0) continue;
+        entries.push({ name: String.fromCharCode(...bytes.subarray(at + 1, at + 1 + length)), score });
+      }
+      levels.push({ speed: speed + 1, entries });
+    }
+    return levels;
+  }
+
+  // A file offered for import: {bytes} to show and ask about, or {problem}.
+  // Its size is looked at before anything is read: a file of another size
+  // is no high-score file, however large.
+  async function readImport(file) {
+    if (file.size !== ScoreBytes)
+      return { problem: `it has ${file.size} bytes; a high-score file has exactly ${ScoreBytes}` };
     const bytes = new Uint8Array(await file.arrayBuffer());
     const problem = scoreFileProblem(bytes);
-    if (problem) {
-      Zelkaroo.say(`${file.name} was not imported: ${problem}. The old table stays.`);
-      return;
+    return problem ? { problem } : { bytes };
+  }
+
+  // Replaces the stored table with `bytes`; true once the storage has it
+  // (false: the old table stays, said in one line).
+  async function importScores(bytes) {
+    const path = DataDir + '/' + ScoreFile, old = readScores();
+    FS.writeFile(path, bytes);
+    try {
+      await sync(DataDir);
+      return true;
+    } catch (e) {
+      if (old) FS.writeFile(path, old); else FS.unlink(path);
+      await sync(DataDir).catch(() => {});
+      Zelkaroo.sayProblem(`The scores were not imported: ${storageProblem(e)}. The old table stays.`);
+      return false;
     }
-    FS.writeFile(DataDir + '/' + ScoreFile, bytes);
-    syncToStorage();
-    Zelkaroo.say(`High scores imported from ${file.name}; the game shows them after the next game`);
   }
 
   // -------------------------------------------------------------------------
@@ -174,15 +422,30 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     for (const [n, file] of tracks) contents.push([file.name, new Uint8Array(await file.arrayBuffer())]);
     clearFolder(MusicDir);
     for (const [name, bytes] of contents) FS.writeFile(`${MusicDir}/${name}`, bytes);
-    await new Promise(done => FS.syncfs(false, done));
+    try {
+      await sync(MusicDir);
+    } catch (e) {
+      Zelkaroo.sayProblem(`The tracks could not be kept in this browser: ${storageProblem(e)}`);
+      clearFolder(MusicDir);
+      await sync(MusicDir).catch(() => {});
+      return 0;
+    }
     return tracks.size;
   }
 
+  // Forgets the kept tracks (one that this browser cannot decode).
+  async function removeTracks() {
+    clearFolder(MusicDir);
+    clearFolder(CdDir);
+    await sync(MusicDir);
+  }
+
   // Decodes the kept tracks into the drive's folder; answers how many tracks
-  // the drive has (0: none, or one that this browser cannot decode, said).
+  // the drive has, and the name of one this browser cannot decode (the drive
+  // then stays empty).
   async function decodeTracks() {
     const names = FS.readdir(MusicDir).filter(name => trackNumber(name));
-    if (names.length === 0) return 0;
+    if (names.length === 0) return { count: 0 };
     names.sort((a, b) => trackNumber(a) - trackNumber(b));
     const decoder = new OfflineAudioContext(2, 1, 44100);
     FS.mkdir(CdDir);
@@ -194,12 +457,11 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
         const n = String(trackNumber(name)).padStart(2, '0');
         FS.writeFile(`${CdDir}/track${n}.raw`, toCdSamples(buffer));
       } catch (e) {
-        Zelkaroo.say(`${name} cannot be decoded by this browser; the drive stays empty`);
         clearFolder(CdDir);
-        return 0;
+        return { count: 0, undecodable: name };
       }
     }
-    return names.length;
+    return { count: names.length };
   }
 
   // The files of a dropped folder (or of dropped files).
@@ -229,8 +491,13 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   Zelkaroo.files = {
     DataDir, MusicDir, CdDir,
     mount,
+    sync: () => sync(DataDir),
+    lastProblem: () => lastProblem,
     exportScores,
+    readImport,
     importScores,
+    tableEntries,
+    removeTracks,
     scoreFileProblem,
     readScores,
     download,

@@ -55,10 +55,16 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     queue.push(code | (down ? Down : 0));
   }
 
+  // Keys meant for the page's own controls (a button pressed with Enter or
+  // Space, a field, an open dialog) stay with them; the game gets the keys
+  // typed on the picture or on the page at large.
+  function forControl(target) {
+    if (!target || target.id === 'screen' || !target.closest) return false;
+    return Boolean(target.closest('button, a, input, select, textarea, label, dialog, [tabindex]'));
+  }
+
   function onKey(event) {
-    const target = event.target;
-    if (target && target.id !== 'screen' && target.closest && target.closest('input, label'))
-      return;
+    if (forControl(event.target)) return;
     if (browserKey(event)) return;
     const code = codeOf(event.code);
     if (code < 0) return;
@@ -79,26 +85,49 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   }
 
   // ---------------------------------------------------------------------
+  // Keys pressed for the player (a tap, the phone's keyboard): one after
+  // another, each held long enough for any prompt of the game to see it (its
+  // longest wait between looks is a frame, 14 ms at speed 3) and let go
+  // before the next, as the name entry takes one character per press.
+
+  const PressMs = 60, GapMs = 30;
+  const presses = [];
+  function pressNext() {
+    const codes = presses[0];
+    for (const code of codes) send(code, true);
+    setTimeout(() => {
+      for (const code of codes) send(code, false);
+      setTimeout(() => {
+        presses.shift();
+        if (presses.length) pressNext();
+      }, GapMs);
+    }, PressMs);
+  }
+  // Presses the keys of `codes` together.
+  function press(...codes) {
+    presses.push(codes);
+    if (presses.length === 1) pressNext();
+  }
+
+  // ---------------------------------------------------------------------
+  // The game's stage (GameStage of the program), which the page's taps fit.
+  const Stage = { Other: 0, Title: 1, Prompt: 2, Play: 3, DeathFlash: 4, NameEntry: 5 };
+  let stage = Stage.Other;
+
+  // ---------------------------------------------------------------------
   // Touch: the left and right halves of the picture turn the worm while
   // touched; a short tap is also the key a prompt waits for (Up to begin,
   // Y at the new-game prompt; each key is ignored where the other counts).
+  // In the name entry a tap types nothing: it opens the phone's keyboard.
 
   const TapMs = 250;
   const touches = new Map();  // pointer id -> {code, start}
   const Left = extended.ArrowLeft | Extended, Right = extended.ArrowRight | Extended;
   const Up = extended.ArrowUp | Extended, Yes = plain.KeyY;
 
-  // A key pressed for the player: held long enough for any prompt of the
-  // game to see it (its longest wait between looks is a frame, 14 ms at
-  // speed 3), as a real key press is.
-  const PressMs = 60;
-  function press(code) {
-    send(code, true);
-    setTimeout(() => send(code, false), PressMs);
-  }
-
   function onPointerDown(event) {
-    Zelkaroo.focusScreen();
+    // A finger in the name entry leaves the keys with the phone's keyboard.
+    if (event.pointerType !== 'touch' || stage !== Stage.NameEntry) Zelkaroo.focusScreen();
     Zelkaroo.userGesture();
     if (event.pointerType !== 'touch') return;
     event.preventDefault();
@@ -114,30 +143,89 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     touches.delete(event.pointerId);
     const stillHeld = [...touches.values()].some(t => t.code === touch.code);
     if (!stillHeld) send(touch.code, false);
-    if (event.type === 'pointerup' && performance.now() - touch.start < TapMs) {
-      press(Up);
-      press(Yes);
+    if (event.type !== 'pointerup' || performance.now() - touch.start >= TapMs) return;
+    if (stage === Stage.NameEntry) openKeyboard();
+    else if (stage !== Stage.Play) press(Up, Yes);
+  }
+
+  // ---------------------------------------------------------------------
+  // The phone's keyboard, for typing a name: a field that holds the name as
+  // the game took it. What the player changes in it (a character added,
+  // Backspace, a word the phone put in at once) is pressed key by key, and
+  // the field then shows the game's name again.
+
+  const NameMax = 11;
+  // The characters a name can hold, with their keys.
+  function keyOfCharacter(ch) {
+    if (ch >= 'A' && ch <= 'Z') return plain['Key' + ch];
+    if (ch >= '0' && ch <= '9') return plain['Digit' + ch];
+    return { ' ': plain.Space, '-': plain.Minus, '/': plain.Slash, ',': plain.Comma, '.': plain.Period }[ch] ?? -1;
+  }
+
+  let typed = '';  // the name as the game has it
+  let typing = null, typingLabel = null;
+
+  function typeCharacter(ch) {
+    const code = keyOfCharacter(ch.toUpperCase());
+    if (code < 0) return;
+    press(code);
+    // Beyond the last place, a character replaces the last one.
+    typed = typed.length < NameMax ? typed + ch.toUpperCase() : typed.slice(0, NameMax - 1) + ch.toUpperCase();
+  }
+
+  function onTyping() {
+    const now = typing.value;
+    let same = 0;
+    while (same < typed.length && same < now.length && typed[same] === now[same].toUpperCase()) ++same;
+    for (let i = typed.length; i > same; --i) {
+      press(plain.Backspace);
+      typed = typed.slice(0, -1);
+    }
+    for (const ch of now.slice(same)) typeCharacter(ch);
+    typing.value = typed;
+  }
+
+  function openKeyboard() {
+    typingLabel.hidden = false;
+    typing.value = typed;
+    typing.focus({ preventScroll: true });
+  }
+
+  function closeKeyboard() {
+    if (document.activeElement === typing) Zelkaroo.focusScreen();
+    typingLabel.hidden = true;
+  }
+
+  function stageBegins(next) {
+    stage = next;
+    if (stage === Stage.NameEntry) {
+      typed = '';
+      if (typing) typing.value = '';
+      if (window.matchMedia('(pointer: coarse)').matches) typingLabel.hidden = false;
+    } else if (typingLabel && !typingLabel.hidden) {
+      closeKeyboard();
     }
   }
 
-  // The soft keyboard of a phone, for typing a name: each character typed
-  // into the hidden field is pressed and let go as its key.
-  function typedCharacter(ch) {
-    const upper = ch.toUpperCase();
-    let code = -1;
-    if (upper >= 'A' && upper <= 'Z') code = plain['Key' + upper];
-    else if (ch >= '0' && ch <= '9') code = plain['Digit' + ch];
-    else if (ch === ' ') code = plain.Space;
-    else if (ch === '.') code = plain.Period;
-    else if (ch === '-') code = plain.Minus;
-    if (code >= 0) press(code);
-  }
-
-  function onTyping(event) {
-    const field = event.target;
-    if (event.inputType === 'deleteContentBackward') press(plain.Backspace);
-    else for (const ch of event.data || '') typedCharacter(ch);
-    field.value = '';
+  // ---------------------------------------------------------------------
+  // Gamepads (the Gamepad API's standard mapping): the program maps them
+  // as the desktop does; here each pad's buttons and axes are read for it.
+  function readPads(heap, at, pads, ints) {
+    const list = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (let p = 0; p < pads; ++p) {
+      const pad = list[p];
+      const base = at + p * ints;
+      heap.fill(0, base, base + ints);
+      if (!pad || !pad.connected) continue;
+      heap[base] = 1;
+      for (let b = 0; b < 17 && b < pad.buttons.length; ++b) {
+        const button = pad.buttons[b];
+        // The triggers by how far they are pulled, the others pressed or not.
+        heap[base + 1 + b] = b === 6 || b === 7 ? Math.round(button.value * 32767) : button.pressed ? 1 : 0;
+      }
+      for (let a = 0; a < 4 && a < pad.axes.length; ++a)
+        heap[base + 18 + a] = Math.round(Math.max(-1, Math.min(1, pad.axes[a])) * 32767);
+    }
   }
 
   Zelkaroo.keys = {
@@ -148,6 +236,10 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
       focusLost = false;
       return lost;
     },
+    stageBegins,
+    readPads,
+    // The stage, for tests.
+    stage: () => stage,
     install(canvas) {
       window.addEventListener('keydown', onKey);
       window.addEventListener('keyup', onKey);
@@ -158,14 +250,21 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
       canvas.addEventListener('pointerdown', onPointerDown);
       canvas.addEventListener('pointerup', onPointerUp);
       canvas.addEventListener('pointercancel', onPointerUp);
-      const typing = document.getElementById('typing');
+      typing = document.getElementById('typing');
+      typingLabel = document.getElementById('typing-label');
       typing.addEventListener('input', onTyping);
       typing.addEventListener('keydown', event => {
-        if (event.key === 'Enter') press(plain.Enter);
+        if (event.key === 'Enter') {
+          event.preventDefault();
+          press(plain.Enter);
+        } else if (event.key === 'Backspace' && typing.value === '' && typed === '') {
+          // Nothing to delete in the field; the game still sees the key.
+          press(plain.Backspace);
+        }
       });
       const keyboard = document.getElementById('keyboard');
       if (window.matchMedia('(pointer: coarse)').matches) keyboard.hidden = false;
-      keyboard.addEventListener('click', () => typing.focus());
+      keyboard.addEventListener('click', openKeyboard);
     },
   };
 })();

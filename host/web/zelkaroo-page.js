@@ -6,7 +6,9 @@
 //   index.html                  play; the high scores stay in this browser
 //   index.html?demo=URL         replay a demo file at the game's pace
 //   index.html?timedemo=URL     replay it as fast as possible and show the figure
-//   index.html?args=WORDS       words for the game's own command line
+//   index.html?replay=play|time replay the demo the player opened from the disk
+//   index.html?args=WORDS       words for the game's own command line (only
+//                               what a link may safely carry, see SafeOptions)
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 // The program's module (zelkaroo.js) takes its settings from here.
@@ -18,12 +20,24 @@ var Module = window.Module || (window.Module = {});
   const canvas = document.getElementById('screen');
   const RecordPath = '/run.zdm', DemoPath = '/demo.zdm', FinalStatePath = '/final-state';
   const ShippedDir = '/shipped', ShippedFiles = ['zelkaroo.002', 'zelkaroo.003'];
+  // A demo opened from the player's disk waits here for the page that
+  // replays it (this tab only).
+  const DiskDemoKey = 'zelkaroo.disk-demo';
+  const DiskDemoMaxBytes = 4 << 20;
 
-  let running = false, haveDisc = false, restartWhenEnded = false;
-  let timedemoLine = '';
+  const replay = params.has('demo') || params.has('timedemo') || params.has('replay');
+  const timing = params.has('timedemo') || params.get('replay') === 'time';
+  let running = false, haveDisc = false, restartWhenEnded = false, quitWanted = false;
+  let afterEnd = null;  // where the page goes once the program has ended
+  let timedemoLine = '', programLine = '', demoName = '';
 
   Zelkaroo.say = text => {
     statusElement.textContent = text;
+  };
+  // A problem of the page's own: said unless the program's own line about
+  // its end is showing, which tells more.
+  Zelkaroo.sayProblem = text => {
+    if (!programLine) Zelkaroo.say(text);
   };
   Zelkaroo.focusScreen = () => {
     if (document.activeElement !== canvas) canvas.focus({ preventScroll: true });
@@ -151,25 +165,92 @@ var Module = window.Module || (window.Module = {});
     showPicture: (pointer, width, height) =>
       Zelkaroo.screen.show(Module.HEAPU8, pointer, width, height),
     wait,
-    // The page wants the run to end (the game leaves through its farewell).
-    quitRequested: () => restartWhenEnded,
+    stageBegins: stage => Zelkaroo.keys.stageBegins(stage),
+    readPads: (pointer, pads, ints) => Zelkaroo.keys.readPads(Module.HEAP32, pointer >> 2, pads, ints),
+    // The page wants the run to end (the game leaves through its farewell,
+    // as after Alt+X).
+    quitRequested: () => restartWhenEnded || quitWanted || afterEnd !== null,
     ended,
   };
 
   // Console lines of the program: kept off the page except the timedemo's
-  // figure and the machine's own complaints.
+  // figure, a run-time error and the program's own complaints.
   function stripColours(text) {
     return text.replace(/\x1b\[[0-9;]*m/g, '');
+  }
+  function programSays(text) {
+    if (demoName) text = text.split(DemoPath).join(demoName);
+    programLine = text;
+    Zelkaroo.say(text);
   }
   Module.print = text => {
     text = stripColours(text);
     if (text.startsWith('timedemo:')) timedemoLine = text;
+    if (/^Runtime error \d+/.test(text)) programSays(text);
     console.log(text);
   };
   Module.printErr = text => {
     console.warn(text);
-    if (text.startsWith('zelkaroo:')) Zelkaroo.say(text);
+    if (text.startsWith('zelkaroo:')) programSays(text);
   };
+
+  // ---------------------------------------------------------------------
+  // What a link may carry in ?args=: the options that change how the game
+  // runs without touching the player's files, and outputs into the page's
+  // memory. The page's own options (the data folder, the recording, the
+  // drive, the replays) and whatever would run the machine another way are
+  // the page's to give.
+  const SafeOptions = new Set(['--seed', '--mem', '--frame-cost', '--music-volume', '--cd-door',
+    '--cd-addressing', '--verbose']);
+  const OutputOptions = new Set(['--trace', '--final-state', '--pace-report', '--cd-log']);
+  // Folders whose files are the player's, the page's or the drive's.
+  const ProtectedDirs = ['/data', '/music', '/cd', ShippedDir];
+  const PageFiles = [RecordPath, DemoPath, FinalStatePath];
+
+  // `path` as the program would open it, from the root: "." and ".." and
+  // doubled slashes resolved, a relative path from "/".
+  function absolutePath(path) {
+    const parts = [];
+    for (const part of path.split('/')) {
+      if (part === '' || part === '.') continue;
+      if (part === '..') parts.pop(); else parts.push(part);
+    }
+    return '/' + parts.join('/');
+  }
+
+  // Why an output may not go to `path`, or ''.
+  function outputProblem(option, path) {
+    const where = absolutePath(path);
+    for (const dir of ProtectedDirs) {
+      if (where === dir || where.startsWith(dir + '/'))
+        return `${option} may not write into ${dir}, which holds the page's own files`;
+    }
+    if (PageFiles.includes(where) || where === '/') return `${option} may not write over ${where}, which the page uses`;
+    return '';
+  }
+
+  // The words of ?args=, or a one-line reason to refuse the link.
+  function linkWords() {
+    const words = (params.get('args') || '').split(/\s+/).filter(Boolean);
+    for (let i = 0; i < words.length; ++i) {
+      const word = words[i];
+      if (!word.startsWith('-')) continue;  // the game's own words
+      const [option, inline] = word.includes('=') ? [word.slice(0, word.indexOf('=')), word.slice(word.indexOf('=') + 1)] : [word, null];
+      if (SafeOptions.has(option)) {
+        if (inline === null && option !== '--verbose') ++i;
+        continue;
+      }
+      if (OutputOptions.has(option)) {
+        const path = inline !== null ? inline : words[++i];
+        if (path === undefined) return { problem: `${option} needs a file name` };
+        const problem = outputProblem(option, path);
+        if (problem) return { problem };
+        continue;
+      }
+      return { problem: `${option} cannot be given in the page's address (options it may carry: ${[...SafeOptions, ...OutputOptions].join(' ')})` };
+    }
+    return { words };
+  }
 
   // ---------------------------------------------------------------------
   // Starting and ending.
@@ -191,21 +272,14 @@ var Module = window.Module || (window.Module = {});
     }
   }
 
-  function demoUrl() {
-    return params.get('timedemo') || params.get('demo');
-  }
-
-  function commandLine() {
+  function commandLine(words) {
     const args = ['--dir', Zelkaroo.files.DataDir];
-    if (params.has('timedemo')) {
-      args.push('--timedemo', DemoPath, '--final-state', FinalStatePath);
-    } else if (params.has('demo')) {
-      args.push('--playdemo', DemoPath, '--final-state', FinalStatePath);
+    if (replay) {
+      args.push(timing ? '--timedemo' : '--playdemo', DemoPath, '--final-state', FinalStatePath);
     } else {
       args.push('--record', RecordPath);
       if (haveDisc) args.push('--cd', Zelkaroo.files.CdDir);
     }
-    const words = (params.get('args') || '').split(/\s+/).filter(Boolean);
     return args.concat(words);
   }
 
@@ -215,15 +289,29 @@ var Module = window.Module || (window.Module = {});
     location.reload();
   }
 
-  function start() {
+  // The page without a replay: a game of the player's own.
+  function playUrl() {
+    const next = new URLSearchParams(params);
+    for (const name of ['demo', 'timedemo', 'replay']) next.delete(name);
+    const query = next.toString();
+    return location.pathname + (query ? `?${query}` : '');
+  }
+
+  // Goes to `url` once the program has left (at once when it is not running).
+  function leaveFor(url) {
+    if (running) afterEnd = url; else location.href = url;
+  }
+
+  function start(words) {
     document.getElementById('again').hidden = true;
     timedemoLine = '';
     running = true;
-    Zelkaroo.say(params.has('timedemo') ? 'Timing the demo…' : params.has('demo') ? 'Replaying the demo' : 'Playing');
+    Zelkaroo.say(timing ? 'Timing the demo…' : replay ? `Replaying ${demoName}` : 'Playing');
     document.body.dataset.state = 'running';
+    document.getElementById('quit').disabled = false;
     // Later than the first key so that nothing of it is lost, and drawn on
     // the screen within the program's first waits.
-    setTimeout(() => Module.callMain(commandLine()), 0);
+    setTimeout(() => Module.callMain(commandLine(words)), 0);
   }
 
   function fileText(path) {
@@ -234,62 +322,239 @@ var Module = window.Module || (window.Module = {});
     }
   }
 
+  // A run-time error of the table's file, with what the page knows of it.
+  function explainRunError(code) {
+    if (code !== 101 || !programLine.startsWith('Runtime error')) return;
+    const problem = Zelkaroo.files.lastProblem();
+    if (problem) programSays(`${programLine} The high scores could not be saved: ${problem}; the old table stays.`);
+  }
+
   function ended(code) {
     running = false;
     document.body.dataset.state = 'ended';
     document.body.dataset.exitCode = String(code);
+    document.getElementById('quit').disabled = true;
     const finalState = fileText(FinalStatePath);
     const pre = document.getElementById('final-state');
     pre.textContent = finalState;
+    explainRunError(code);
     if (timedemoLine) {
       Zelkaroo.say(timedemoLine);
-    } else if (params.has('demo')) {
+    } else if (programLine) {
+      // the program's own line stands
+    } else if (replay) {
       Zelkaroo.say(code === 0 ? 'The demo ended where its recording did' : `The demo left its recording (exit ${code})`);
-    } else if (code !== 0 && !statusElement.textContent.startsWith('zelkaroo:')) {
+    } else if (code !== 0) {
       Zelkaroo.say(`The game ended with exit code ${code}`);
-    } else if (code === 0) {
+    } else {
       Zelkaroo.say('Ended');
+    }
+    if (afterEnd !== null) {
+      location.href = afterEnd;
+      return;
     }
     if (restartWhenEnded) {
       restart();
       return;
     }
-    const recorded = !params.has('demo') && !params.has('timedemo') && Module.FS.analyzePath(RecordPath).exists;
+    const recorded = !replay && Module.FS.analyzePath(RecordPath).exists;
     document.getElementById('save-demo').hidden = !recorded;
+    document.getElementById('again-text').textContent = replay ?
+      `The replay of ${demoName} has ended.` : 'The game has ended.';
+    document.getElementById('restart').textContent = replay ? 'Play the game' : 'Play again';
+    document.getElementById('replay-again').hidden = !replay;
     document.getElementById('again').hidden = false;
     document.getElementById('restart').focus();
   }
 
+  function failed(text) {
+    Zelkaroo.say(text);
+    document.body.dataset.state = 'failed';
+  }
+
+  // The demo the page replays, into DemoPath; false (said) when there is none.
+  async function loadDemo() {
+    if (params.has('replay')) {
+      let kept = null;
+      try {
+        kept = JSON.parse(sessionStorage.getItem(DiskDemoKey) || 'null');
+      } catch (e) {
+        kept = null;
+      }
+      if (!kept) {
+        failed('No demo to replay: open one from the disk again (Open a demo)');
+        return false;
+      }
+      demoName = kept.name;
+      Module.FS.writeFile(DemoPath, Uint8Array.from(atob(kept.data), c => c.charCodeAt(0)));
+      return true;
+    }
+    const url = params.get('timedemo') || params.get('demo');
+    demoName = decodeURIComponent(url.split('/').pop() || url);
+    try {
+      await fetchInto(url, DemoPath);
+      return true;
+    } catch (e) {
+      failed(`The demo could not be loaded: ${e.message}`);
+      return false;
+    }
+  }
+
+  function offerTrackRemoval(name) {
+    Zelkaroo.say(`${name} cannot be decoded by this browser; the drive stays empty`);
+    const remove = document.getElementById('remove-tracks');
+    remove.hidden = false;
+    remove.onclick = async () => {
+      remove.hidden = true;
+      try {
+        await Zelkaroo.files.removeTracks();
+        Zelkaroo.say('The tracks are removed from this browser');
+      } catch (e) {
+        Zelkaroo.say(`The tracks could not be removed: ${e.message}`);
+      }
+      Zelkaroo.focusScreen();
+    };
+  }
+
   async function boot() {
     Zelkaroo.say('Loading…');
-    await shippedFiles();
-    const url = demoUrl();
-    if (url) {
-      try {
-        await fetchInto(url, DemoPath);
-      } catch (e) {
-        Zelkaroo.say(`The demo could not be loaded: ${e.message}`);
-        document.body.dataset.state = 'failed';
-        return;
-      }
+    const link = linkWords();
+    if (link.problem) {
+      failed(`This address was not followed: ${link.problem}.`);
+      return;
     }
-    Zelkaroo.files.mount(Module.FS, Module.IDBFS, async () => {
-      if (!params.has('demo') && !params.has('timedemo'))
-        haveDisc = (await Zelkaroo.files.decodeTracks()) > 0;
-      start();
-    });
+    await shippedFiles();
+    if (replay && !(await loadDemo())) return;
+    await Zelkaroo.files.mount(Module.FS, Module.IDBFS);
+    const tracks = replay ? { count: 0 } : await Zelkaroo.files.decodeTracks();
+    haveDisc = tracks.count > 0;
+    start(link.words);
+    if (tracks.undecodable) offerTrackRemoval(tracks.undecodable);
   }
 
   async function takeTracks(files) {
-    if (params.has('demo') || params.has('timedemo')) return;
+    if (replay) return;
     const count = await Zelkaroo.files.storeTracks(files);
     if (!count) return;
     Zelkaroo.say(`${count} track${count === 1 ? '' : 's'} for the drive; the game starts again with the disc`);
     if (running) restartWhenEnded = true; else restart();
   }
 
+  // ---------------------------------------------------------------------
+  // Dialogs: an import of high scores, a demo from the disk.
+
+  function entryText(level) {
+    if (!level.entries.length) return '–';
+    const best = level.entries[0];
+    const more = level.entries.length - 1;
+    return `${best.name || '(no name)'} ${best.score}` + (more ? ` and ${more} more` : '');
+  }
+
+  // Shows what the file would replace and asks; resolves to true for Replace.
+  function askImport(name, bytes) {
+    const dialog = document.getElementById('import-dialog');
+    document.getElementById('import-name').textContent = name;
+    const body = document.getElementById('import-table');
+    body.replaceChildren();
+    const now = Zelkaroo.files.readScores();
+    const kept = now ? Zelkaroo.files.tableEntries(now) : null;
+    const coming = Zelkaroo.files.tableEntries(bytes);
+    for (let speed = 0; speed < 10; ++speed) {
+      const row = document.createElement('tr');
+      for (const text of [String(speed + 1), kept ? entryText(kept[speed]) : '–', entryText(coming[speed])]) {
+        const cell = document.createElement('td');
+        cell.textContent = text;
+        row.appendChild(cell);
+      }
+      body.appendChild(row);
+    }
+    return new Promise(answer => {
+      dialog.onclose = () => answer(dialog.returnValue === 'replace');
+      dialog.returnValue = '';
+      dialog.showModal();
+      document.getElementById('import-keep').focus();
+    });
+  }
+
+  async function takeImport(file) {
+    const offered = await Zelkaroo.files.readImport(file);
+    if (offered.problem) {
+      Zelkaroo.say(`${file.name} was not imported: ${offered.problem}. The old table stays.`);
+      return;
+    }
+    if (!(await askImport(file.name, offered.bytes))) {
+      Zelkaroo.say(`${file.name} was not imported; the old table stays`);
+      return;
+    }
+    if (!(await Zelkaroo.files.importScores(offered.bytes))) return;
+    Zelkaroo.say(`High scores imported from ${file.name}; the game starts again with them`);
+    if (running) restartWhenEnded = true; else restart();
+  }
+
+  function isDemoFile(file) {
+    return /\.zdm$/i.test(file.name);
+  }
+
+  // Keeps `file` for the replaying page and asks how to replay it.
+  async function takeDemo(file) {
+    if (file.size > DiskDemoMaxBytes) {
+      Zelkaroo.say(`${file.name} is too large to be a demo of this game (${file.size} bytes)`);
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    const dialog = document.getElementById('demo-dialog');
+    document.getElementById('demo-name').textContent = file.name;
+    dialog.returnValue = '';
+    dialog.onclose = () => {
+      const mode = dialog.returnValue;
+      if (mode !== 'play' && mode !== 'time') {
+        Zelkaroo.focusScreen();
+        return;
+      }
+      try {
+        sessionStorage.setItem(DiskDemoKey, JSON.stringify({ name: file.name, data: btoa(text) }));
+      } catch (e) {
+        Zelkaroo.say(`${file.name} could not be kept for the replay: ${e.message}`);
+        return;
+      }
+      Zelkaroo.say(`Replaying ${file.name}…`);
+      leaveFor(`${location.pathname}?replay=${mode}`);
+    };
+    dialog.showModal();
+    document.getElementById('demo-play').focus();
+  }
+
+  // ---------------------------------------------------------------------
+  // The first visit on a touch screen: how to play there.
+
+  const HintKey = 'zelkaroo.touch-hint-seen';
+  function showTouchHint() {
+    if (!window.matchMedia('(pointer: coarse)').matches) return;
+    try {
+      if (localStorage.getItem(HintKey)) return;
+    } catch (e) {
+      // no storage: the hint every time
+    }
+    const hint = document.getElementById('touch-hint');
+    hint.hidden = false;
+    document.getElementById('touch-hint-ok').addEventListener('click', () => {
+      hint.hidden = true;
+      try {
+        localStorage.setItem(HintKey, '1');
+      } catch (e) {
+        // shown again next time
+      }
+      Zelkaroo.focusScreen();
+    });
+  }
+
   function installControls() {
-    document.getElementById('restart').addEventListener('click', restart);
+    document.getElementById('restart').addEventListener('click', () => {
+      if (replay) location.href = playUrl(); else restart();
+    });
+    document.getElementById('replay-again').addEventListener('click', restart);
     document.getElementById('save-demo').addEventListener('click', () =>
       Zelkaroo.files.download(Module.FS.readFile(RecordPath), 'zelkaroo.zdm'));
     document.getElementById('fullscreen').addEventListener('click', () => {
@@ -302,17 +567,24 @@ var Module = window.Module || (window.Module = {});
       Zelkaroo.files.exportScores();
       Zelkaroo.focusScreen();
     });
-    const importInput = document.getElementById('import');
-    importInput.addEventListener('change', () => {
-      if (importInput.files.length) Zelkaroo.files.importScores(importInput.files[0]);
-      importInput.value = '';
+    document.getElementById('quit').addEventListener('click', () => {
+      if (running) quitWanted = true;
       Zelkaroo.focusScreen();
     });
-    const music = document.getElementById('music');
-    music.addEventListener('change', () => {
-      takeTracks([...music.files]);
-      music.value = '';
-    });
+    // A file input of its own, opened by its button (a button can be
+    // reached and pressed with the keyboard; the input stays out of sight).
+    const chooser = (button, input, take) => {
+      document.getElementById(button).addEventListener('click', () => document.getElementById(input).click());
+      const element = document.getElementById(input);
+      element.addEventListener('change', () => {
+        const files = [...element.files];
+        element.value = '';
+        if (files.length) take(files);
+      });
+    };
+    chooser('import-button', 'import', files => takeImport(files[0]));
+    chooser('music-button', 'music', takeTracks);
+    chooser('demo-button', 'demo-file', files => takeDemo(files[0]));
     const hint = document.getElementById('drop-hint');
     window.addEventListener('dragover', event => {
       event.preventDefault();
@@ -324,9 +596,14 @@ var Module = window.Module || (window.Module = {});
     window.addEventListener('drop', async event => {
       event.preventDefault();
       hint.hidden = true;
-      takeTracks(await Zelkaroo.files.droppedFiles(event.dataTransfer));
+      const files = await Zelkaroo.files.droppedFiles(event.dataTransfer);
+      const demo = files.find(isDemoFile);
+      if (demo && files.length === 1) takeDemo(demo); else takeTracks(files);
     });
-    canvas.addEventListener('click', Zelkaroo.focusScreen);
+    // A tap that opened the phone's keyboard leaves the keys with it.
+    canvas.addEventListener('click', () => {
+      if (document.activeElement.id !== 'typing') Zelkaroo.focusScreen();
+    });
   }
 
   Module.noInitialRun = true;
@@ -336,5 +613,6 @@ var Module = window.Module || (window.Module = {});
   Zelkaroo.screen.install(canvas);
   Zelkaroo.keys.install(canvas);
   installControls();
+  showTouchHint();
   Zelkaroo.focusScreen();
 })();

@@ -91,7 +91,7 @@ void NameEntry() {
     DrawNameScreen();
     FadeIn(5);
 
-    GameStageBegins(GameStage::Prompt);
+    GameStageBegins(GameStage::NameEntry);
     do {
         if (AltXHeld()) Farewell();
         const NameKey key = ReadNameKey();

@@ -50,11 +50,43 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-page-'));
 const reference = referenceScreens(args.native, args.page, work, Seed);
 const server = await servePage(args.page, { '/demos/': args.demos });
 const browser = await launchBrowser(path.join(work, 'profile'));
-const page = await browser.newPage();
-await page.setViewport({ width: 960, height: 760 });
 const consoleLines = [];
-page.on('console', message => consoleLines.push(message.text()));
-page.on('pageerror', error => consoleLines.push('page error: ' + error.message));
+// A pad the test holds (navigator.getGamepads answers it once plugged in).
+const FakePad = () => {
+  const pad = { id: 'test pad', index: 0, connected: false, mapping: 'standard', timestamp: 0,
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    axes: [0, 0, 0, 0] };
+  window.testPad = pad;
+  navigator.getGamepads = () => [pad.connected ? pad : null, null, null, null];
+};
+// A full storage, on the test's word (sessionStorage 'test.storage-full'):
+// every write transaction aborts with QuotaExceededError, as a full one
+// does. (This Chromium does not hold IndexedDB to a quota set through the
+// DevTools protocol, so the refusal is made here.)
+const FullStorage = () => {
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function (...args) {
+    const request = put.apply(this, args);
+    if (sessionStorage.getItem('test.storage-full')) {
+      const transaction = this.transaction;
+      Object.defineProperty(transaction, 'error', {
+        get: () => new DOMException('The quota has been exceeded.', 'QuotaExceededError'),
+      });
+      transaction.abort();
+    }
+    return request;
+  };
+};
+async function openPage(context, viewport) {
+  const p = await context.newPage();
+  await p.setViewport(viewport);
+  await p.evaluateOnNewDocument(FakePad);
+  await p.evaluateOnNewDocument(FullStorage);
+  p.on('console', message => consoleLines.push(message.text()));
+  p.on('pageerror', error => consoleLines.push('page error: ' + error.message));
+  return p;
+}
+let page = await openPage(browser, { width: 1280, height: 1000 });
 
 const sleep = ms => new Promise(done => setTimeout(done, ms));
 let shot = 0;
@@ -124,7 +156,34 @@ async function pageFile(file) {
   }, file);
 }
 
+async function status() {
+  return page.$eval('#status', e => e.textContent);
+}
+
+async function altX() {
+  await page.keyboard.down('AltLeft');
+  await tap('KeyX');
+  await page.keyboard.up('AltLeft');
+}
+
+// Plays seed 62 from the title to its name entry (the worm crashes by itself).
+async function toNameEntry() {
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  await page.click('#screen');
+  await tap('Space');
+  await waitForPicture('prompt');
+  await tap('ArrowUp');
+  await waitForPicture('name');
+}
+
+function nameAt(table, rank, speed = 2) {
+  const at = 150 * rank + 15 * speed;
+  return String.fromCharCode(...table.slice(at + 1, at + 1 + table[at]));
+}
+
 const base = `http://127.0.0.1:${server.address().port}/`;
+
 const playUrl = `${base}?args=${encodeURIComponent(`--seed ${Seed} --trace /trace.csv`)}`;
 
 await step('the title picture appears as on the desktop', async () => {
@@ -179,6 +238,34 @@ await step('after a reload the name is still in the table', async () => {
         'the name is gone');
 });
 
+await step('a full storage ends a save as a full disk does: Runtime error 101, the old table kept', async () => {
+  await toNameEntry();
+  // The origin's storage is full from here on: the name's save cannot be kept.
+  await page.evaluate(() => sessionStorage.setItem('test.storage-full', '1'));
+  try {
+    await typeName('FULL');
+    await tap('Enter');
+    await waitForState('ended', 20000);
+    await screenshot('storage-full');
+    const code = await page.evaluate(() => document.body.dataset.exitCode);
+    check(code === '101', `exit code ${code}`);
+    const line = await status();
+    check(/^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\./.test(line) && !line.includes('\n'),
+          `status: ${line}`);
+    check(/full/.test(line), `the line does not say the storage is full: ${line}`);
+    const left = await page.evaluate(() => Module.FS.readdir('/data'));
+    check(!left.includes('zelkaroo.tmp'), `left in /data: ${left}`);
+  } finally {
+    await page.evaluate(() => sessionStorage.removeItem('test.storage-full'));
+  }
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  const table = await pageFile('/data/zelkaroo.001');
+  check(nameAt(table, 0) === 'WORM' && nameAt(table, 1) === '', `the table changed: ${nameAt(table, 0)}, ${nameAt(table, 1)}`);
+  const stored = await page.evaluate(() => Module.FS.readdir('/data'));
+  check(!stored.includes('zelkaroo.tmp'), `stored in /data: ${stored}`);
+});
+
 await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
   await page.click('#screen');
   await tap('Space');
@@ -230,7 +317,7 @@ await step('on a touch screen a tap begins and the right half turns the worm', a
 await step('a bad high-score file is refused with one line; the table stays', async () => {
   const bad = path.join(work, 'zelkaroo.001');
   fs.writeFileSync(bad, Buffer.alloc(1499));
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label:has(#import)')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-button')]);
   await chooser.accept([bad]);
   await page.waitForFunction(() => /not imported/.test(document.getElementById('status').textContent));
   const status = await page.$eval('#status', e => e.textContent);
@@ -238,6 +325,100 @@ await step('a bad high-score file is refused with one line; the table stays', as
   const table = await pageFile('/data/zelkaroo.001');
   check(String.fromCharCode(...table.slice(31, 35)) === 'WORM', 'the old table is gone');
   await screenshot('import-refused');
+});
+
+await step('an import larger than a high-score file is refused before it is read', async () => {
+  const huge = path.join(work, 'huge.001');
+  fs.closeSync(fs.openSync(huge, 'w'));
+  fs.truncateSync(huge, 300 * 1024 * 1024);  // sparse: 300 MB that take no room
+  await page.evaluate(() => {
+    window.testReads = 0;
+    const read = Blob.prototype.arrayBuffer;
+    Blob.prototype.arrayBuffer = function () {
+      ++window.testReads;
+      return read.call(this);
+    };
+  });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-button')]);
+  await chooser.accept([huge]);
+  await page.waitForFunction(() => /not imported/.test(document.getElementById('status').textContent));
+  const line = await status();
+  check(/314572800 bytes/.test(line), `status: ${line}`);
+  check(await page.evaluate(() => window.testReads) === 0, 'the file was read');
+  fs.rmSync(huge);
+});
+
+// A table with one entry: `name` with `score` at rank 1 of speed 3.
+function oneEntryTable(name, score) {
+  const table = Buffer.alloc(1500);
+  table[30] = name.length;
+  table.write(name, 31, 'latin1');
+  table.writeUInt16LE(score, 43);
+  return table;
+}
+
+await step('an import shows what it replaces and asks; the new table is in force at once', async () => {
+  const file = path.join(work, 'imported.001');
+  fs.writeFileSync(file, oneEntryTable('IMPORTED', 900));
+  const offer = async () => {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#import-button')]);
+    await chooser.accept([file]);
+    await page.waitForSelector('#import-dialog[open]');
+  };
+  await offer();
+  const shown = await page.$eval('#import-dialog', e => e.textContent);
+  check(/imported\.001/.test(shown) && /IMPORTED 900/.test(shown) && /WORM/.test(shown),
+        `the question shows: ${shown.replace(/\s+/g, ' ')}`);
+  await screenshot('import-asks');
+  await page.click('#import-keep');
+  await page.waitForFunction(() => /not imported/.test(document.getElementById('status').textContent));
+  check(nameAt(await pageFile('/data/zelkaroo.001'), 0) === 'WORM', 'Keep replaced the table');
+  await offer();
+  // The game starts again with the new table.
+  await Promise.all([page.waitForNavigation({ timeout: 20000 }), page.click('#import-dialog button[value=replace]')]);
+  await waitForState('running', 20000);
+  await waitForPicture('title');
+  const table = await pageFile('/data/zelkaroo.001');
+  check(nameAt(table, 0) === 'IMPORTED' && (table[43] | (table[44] << 8)) === 900,
+        'the imported table is not in force');
+  // The game reads it: Esc at the start prompt ends a game without a place,
+  // and the new-game screen shows the table the game holds.
+  await page.click('#screen');
+  await tap('Space');
+  await waitForPicture('prompt');
+  await tap('Escape');
+  await sleep(1500);
+  await screenshot('imported-table-shown');
+  await altX();
+  await waitForState('ended', 10000);
+});
+
+// ?args= of a link that names the page's own files for an output.
+const HostileArgs = [
+  '--final-state /data/zelkaroo.001',
+  '--trace=data/zelkaroo.001',
+  '--pace-report /tmp/../data/zelkaroo.001',
+  '--cd-log /music/track02.flac',
+  '--record /data/zelkaroo.001',
+  '--dir /tmp',
+];
+
+await step('?args= never writes onto the page\'s files: refused in one line, the table untouched', async () => {
+  const before = await pageFile('/data/zelkaroo.001');
+  for (const words of HostileArgs) {
+    await page.goto(`${base}?args=${encodeURIComponent(words)}`);
+    await page.waitForFunction(() => ['failed', 'running', 'ended'].includes(document.body.dataset.state));
+    await sleep(300);
+    const state = await page.evaluate(() => document.body.dataset.state);
+    const line = await status();
+    check(state === 'failed', `${words}: the page went on (${state}; ${line})`);
+    check(!line.includes('\n') && /not followed/.test(line), `${words}: status: ${line}`);
+  }
+  await screenshot('hostile-link-refused');
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  const after = await pageFile('/data/zelkaroo.001');
+  check(Buffer.from(after).equals(Buffer.from(before)), 'the table changed');
 });
 
 function demoHash(finalState, traceBytes) {
@@ -252,6 +433,23 @@ await step('a stored demo replays in the page to the desktop\'s final state', as
   const hash = demoHash(state, await pageFile('/demo.csv'));
   const want = fs.readFileSync(path.join(args.demos, 'wave.hash'), 'utf8');
   check(hash === want, `final state:\n${hash}\nexpected:\n${want}`);
+  // The words after it say it was a replay and offer a game.
+  const words = await page.$eval('#again', e => e.textContent.replace(/\s+/g, ' '));
+  const offer = await page.$eval('#restart', e => e.textContent);
+  check(/replay of wave\.zdm/i.test(words) && offer === 'Play the game', `the page says: ${words}`);
+});
+
+await step('?demo= of a file that is not a demo shows the program\'s one-line reason', async () => {
+  for (const url of ['index.html', 'demos/nothing.zdm']) {
+    await page.goto(`${base}?demo=${url}`);
+    await page.waitForFunction(() => ['ended', 'failed'].includes(document.body.dataset.state), { timeout: 20000 });
+    const line = await status();
+    check(!/exit 65/.test(line) && !line.includes('\n'), `${url}: ${line}`);
+    if (url === 'index.html') {
+      check(/^zelkaroo: index\.html: /.test(line), `${url}: ${line}`);
+      await screenshot('not-a-demo');
+    }
+  }
 });
 
 for (const name of fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm')).sort()) {
@@ -270,6 +468,136 @@ for (const name of fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm')).so
     if (demo === 'circle') await screenshot('timedemo');
   });
 }
+
+await step('a demo from the disk replays as a timedemo; the page then offers a game', async () => {
+  await page.goto(playUrl);
+  await waitForState('running', 20000);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#demo-button')]);
+  await chooser.accept([path.join(args.demos, 'circle.zdm')]);
+  await page.waitForSelector('#demo-dialog[open]');
+  await screenshot('demo-from-disk');
+  await Promise.all([page.waitForNavigation({ timeout: 20000 }), page.click('#demo-dialog button[value=time]')]);
+  await waitForState('ended', 60000);
+  const line = await status();
+  check(/^timedemo: 2618 frames of play/.test(line), `status: ${line}`);
+  const state = await page.$eval('#final-state', e => e.textContent);
+  const want = fs.readFileSync(path.join(args.demos, 'circle.hash'), 'utf8').replace(/^trace .*\n/m, '');
+  check(state === want, `final state:\n${state}\nexpected:\n${want}`);
+  const words = await page.$eval('#again', e => e.textContent.replace(/\s+/g, ' '));
+  check(/replay of circle\.zdm/.test(words), `the page says: ${words}`);
+  await screenshot('demo-from-disk-ended');
+  await Promise.all([page.waitForNavigation(), page.click('#restart')]);
+  await waitForState('running', 20000);
+  check(!new URL(page.url()).searchParams.has('replay'), `Play the game went to ${page.url()}`);
+  await waitForPicture('title');
+});
+
+await step('a gamepad begins the game and steers with the desktop\'s mapping', async () => {
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  await waitForPicture('prompt');
+  const hold = (button, down) => page.evaluate((b, d) => {
+    window.testPad.connected = true;
+    window.testPad.buttons[b].pressed = d;
+    window.testPad.buttons[b].value = d ? 1 : 0;
+  }, button, down);
+  await hold(0, true);  // A: Up
+  await sleep(120);
+  await hold(0, false);
+  await sleep(200);
+  await hold(14, true);  // the D-pad's left
+  await sleep(400);
+  await hold(14, false);
+  await screenshot('gamepad');
+  await altX();
+  await waitForState('ended', 10000);
+  const trace = Buffer.from(await pageFile('/trace.csv')).toString().trim().split('\n').slice(1);
+  const frames = trace.map(line => line.split(','));
+  check(frames.length > 20, `A began no game (${frames.length} frames)`);
+  const left = frames.filter(f => f[16] === '1').length;
+  check(left >= 10, `only ${left} frames saw the D-pad's left`);
+});
+
+// The WCAG 2.0 and 2.1 A and AA rules of axe-core, on the page as it is.
+async function accessibilityViolations() {
+  await page.addScriptTag({ path: path.join(path.dirname(new URL(import.meta.url).pathname), 'node_modules/axe-core/axe.min.js') });
+  return page.evaluate(async () => {
+    const result = await axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
+    return result.violations.map(v => `${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`);
+  });
+}
+
+await step('every control is reached with Tab and used with the keyboard; the canvas shows its focus', async () => {
+  await page.goto(playUrl);
+  await waitForState('running', 20000);
+  await page.focus('#screen');
+  const ring = await page.$eval('#screen', e => {
+    const style = getComputedStyle(e);
+    return { style: style.outlineStyle, width: parseFloat(style.outlineWidth) };
+  });
+  check(ring.style !== 'none' && ring.width >= 2, `the canvas's focus shows as ${JSON.stringify(ring)}`);
+  const reached = [];
+  for (let i = 0; i < 20; ++i) {
+    await page.keyboard.press('Tab');
+    const id = await page.evaluate(() => document.activeElement.id || document.activeElement.textContent.trim());
+    if (id === 'screen' || reached.includes(id)) break;
+    reached.push(id);
+  }
+  const controls = await page.$$eval('#bar button, #bar a, #bar input',
+    all => all.filter(e => e.offsetParent !== null && !e.disabled).map(e => e.id || e.textContent.trim()));
+  const missed = controls.filter(c => !reached.includes(c));
+  check(missed.length === 0, `Tab never reaches ${missed} (reached ${reached})`);
+  for (const id of ['import-button', 'music-button', 'demo-button', 'quit'])
+    check(controls.includes(id), `no control ${id} to reach`);
+  // Enter on the focused Import scores opens the file chooser.
+  await page.focus('#import-button');
+  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.keyboard.press('Enter')]);
+  await chooser.cancel();
+  await page.focus('#screen');
+  await screenshot('focus-ring');
+  const violations = await accessibilityViolations();
+  check(violations.length === 0, `axe-core: ${violations.join('; ')}`);
+});
+
+await step('the page ships its licences, a favicon and its README, and links them', async () => {
+  await page.goto(playUrl);
+  await waitForState('running', 20000);
+  const links = await page.$$eval('a[href]', all => all.map(a => a.getAttribute('href')));
+  check(links.includes('licences.html') && links.includes('readme.html'), `links: ${links}`);
+  const icons = await page.$$eval('link[rel=icon]', all => all.map(l => l.href));
+  check(icons.length > 0, 'no favicon');
+  const licences = await page.goto(`${base}licences.html`);
+  check(licences.ok(), 'no licences.html');
+  const named = await page.$$eval('a[href^="licences/"]', all => all.map(a => a.href));
+  for (const url of [...named, ...icons, `${base}readme.html`]) {
+    const response = await fetch(url);
+    check(response.ok, `${url}: ${response.status}`);
+    if (url.endsWith('cli11.txt')) check(/BSD-3-clause/i.test(await response.text()), 'CLI11\'s notice is not BSD');
+  }
+  for (const want of ['zelkaroo.txt', 'rom-font.txt', 'zlib.txt', 'cli11.txt', 'emscripten.txt'])
+    check(named.some(u => u.endsWith(want)), `licences.html does not link ${want}`);
+  await screenshot('licences');
+});
+
+await step('a track the browser cannot decode is offered for removal', async () => {
+  const music = path.join(work, 'bad-music');
+  fs.mkdirSync(music);
+  fs.writeFileSync(path.join(music, 'track02.flac'), Buffer.from('not a sound at all'));
+  await page.goto(base);
+  await waitForState('running', 10000);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#music-button')]);
+  await Promise.all([page.waitForNavigation({ timeout: 20000 }), chooser.accept([music])]);
+  await waitForState('running', 20000);
+  await page.waitForSelector('#remove-tracks:not([hidden])', { timeout: 10000 });
+  check(/cannot be decoded/.test(await status()), `status: ${await status()}`);
+  await screenshot('undecodable-track');
+  await page.click('#remove-tracks');
+  await page.waitForFunction(() => /removed/.test(document.getElementById('status').textContent));
+  await page.reload();
+  await waitForState('running', 20000);
+  check(!/cannot be decoded/.test(await status()), `after a reload: ${await status()}`);
+  check(await page.evaluate(() => Module.FS.readdir('/music').length) === 2, 'the track is still kept');
+});
 
 // A WAVE file of `seconds` of a sine at `hz`, 22050 Hz stereo: the page
 // must bring it to the drive's 44100 Hz.
@@ -303,7 +631,7 @@ await step('a folder of tracks plays through the drive, and stays for the next v
   fs.writeFileSync(path.join(music, 'track03.wav'), sineWave(6, 660));
   await page.goto(base);
   await waitForState('running', 10000);
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label:has(#music)')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#music-button')]);
   // The page starts again with the disc in the drive.
   await Promise.all([page.waitForNavigation({ timeout: 20000 }), chooser.accept([music])]);
   await waitForState('running', 20000);
@@ -345,6 +673,76 @@ await step('a folder of tracks plays through the drive, and stays for the next v
         'the tracks are gone after a reload');
   await screenshot('with-music');
 });
+
+// ---------------------------------------------------------------------------
+// A phone: a first visit (a browser profile of its own), touch only.
+
+const phoneContext = await browser.createBrowserContext();
+const desktopPage = page;
+page = await openPage(phoneContext, { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+
+async function tapScreen(x = 0.5) {
+  const box = await page.$eval('#screen', e => {
+    const r = e.getBoundingClientRect();
+    return { x: r.left, y: r.top, w: r.width, h: r.height };
+  });
+  await page.touchscreen.tap(box.x + box.w * x, box.y + box.h / 2);
+}
+
+await step('phone: a first visit says how to play by touch; every button is at least 44 px', async () => {
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  await page.waitForSelector('#touch-hint:not([hidden])', { timeout: 5000 });
+  await screenshot('phone-first-visit');
+  const small = await page.$$eval('button, .button, input', all => all
+    .filter(e => e.offsetParent !== null)
+    .map(e => [e.id || e.textContent.trim(), e.getBoundingClientRect()])
+    .filter(([, r]) => r.width < 44 || r.height < 44)
+    .map(([name, r]) => `${name} ${r.width.toFixed(0)}x${r.height.toFixed(0)}`));
+  check(small.length === 0, `smaller than 44 px: ${small.join(', ')}`);
+  const violations = await accessibilityViolations();
+  check(violations.length === 0, `axe-core: ${violations.join('; ')}`);
+  await page.tap('#touch-hint-ok');
+  await page.reload();
+  await waitForPicture('title');
+  check(await page.$eval('#touch-hint', e => e.hidden), 'the hint comes again');
+});
+
+await step('phone: a tap begins; in the name entry a tap types nothing', async () => {
+  await waitForPicture('prompt');
+  await tapScreen(0.25);
+  await waitForPicture('name');
+  await tapScreen(0.25);  // no Y in the name, the phone's keyboard opens instead
+  await sleep(400);
+  await waitForPicture('name');
+  check(await page.evaluate(() => document.activeElement.id) === 'typing', 'the tap opened no keyboard');
+  await screenshot('phone-name-entry');
+});
+
+await step('phone: the Keyboard field takes Backspace and every character of a name', async () => {
+  await page.type('#typing', 'ab/c,d.-9 x', { delay: 30 });
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Backspace', { delay: 30 });
+  await page.type('#typing', 'z', { delay: 30 });
+  await sleep(300);
+  await screenshot('phone-name-typed');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => Zelkaroo.keys.stage() !== 5, { timeout: 10000 });
+  await sleep(1500);  // the save and the new-game screen
+  const table = await pageFile('/data/zelkaroo.001');
+  check(table && nameAt(table, 0) === 'AB/C,D.-Z', `the stored name is ${table && nameAt(table, 0)}`);
+});
+
+await step('phone: Quit leaves the game by touch', async () => {
+  await page.tap('#quit');
+  await waitForState('ended', 10000);
+  const code = await page.evaluate(() => document.body.dataset.exitCode);
+  check(code === '0', `exit code ${code}`);
+  await sleep(1000);
+  await screenshot('phone-quit');
+});
+
+await phoneContext.close();
+page = desktopPage;
 
 await browser.close();
 server.close();
