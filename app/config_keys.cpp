@@ -199,7 +199,7 @@ const char* const KeysComment =
     "# NumLock, KPSlash, KPStar, KPMinus, KPPlus, KPEnter, KPPeriod, KP0-KP9.\n";
 
 const char* const PadComment =
-    "# A PC key, or next-speed or previous-speed, = the pad's inputs that give it:\n"
+    "# A PC key, next-speed, previous-speed or keyboard = the pad's inputs that give it:\n"
     "# A B X Y Back Guide Start LeftStick RightStick LeftShoulder RightShoulder\n"
     "# DpadUp DpadDown DpadLeft DpadRight LeftStickLeft LeftStickRight LeftStickUp\n"
     "# LeftStickDown RightStickLeft RightStickRight RightStickUp RightStickDown\n"
@@ -219,6 +219,7 @@ const std::pair<const char*, const char*> PadTargets[] = {
     {"P", "the next music track"},
     {"next-speed", "the next speed digit, held as long as the input is"},
     {"previous-speed", "the previous speed digit"},
+    {"keyboard", "the on-screen keyboard, to type a name (pressed again: put away)"},
 };
 
 }  // namespace

@@ -163,8 +163,8 @@ std::string CheckDemoOptions(const CLI::App& app, MachineOptions& o) {
 }  // namespace
 
 std::string CheckCommandLine(const CLI::App& app, MachineOptions& o) {
-    for (const char* name :
-         {"--audio-out", "--capture", "--capture-size", "--capture-rate", "--timeout"}) {
+    for (const char* name : {"--audio-out", "--capture", "--capture-size", "--capture-rate",
+                             "--capture-fast", "--timeout"}) {
         if (app.count(name) && !o.headless)
             return std::string(name) + ": works only with --headless";
     }

@@ -152,6 +152,9 @@ void DeclareHeadless(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->check(Whole(1, 240))
         ->type_name("FPS")
         ->default_str("60");
+    app.add_flag("--capture-fast", o.captureFast,
+                 "Headless: compress the captured frames for speed (written about 3 times "
+                 "faster, the files about half as large again)");
 }
 
 void DeclareConfig(CLI::App& app, Scratch& s) {

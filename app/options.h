@@ -5,11 +5,16 @@
 // drift from the others.
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <memory>
 #include <optional>
 
 #include "pc/machine.h"
+
+// CLI11 is compiled in one translation unit of the app (options.cpp with
+// option_checks.cpp); the rest of the program sees only these two calls.
+namespace CLI {
+class App;
+}
 
 // The App, bound to `options` (parsing fills them in). One at a time: the
 // App also binds the few values that are checked after parsing.

@@ -29,7 +29,13 @@ if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
     data="$(mktemp -d)"
     cp "$root/data/zelkaroo.002" "$root/data/zelkaroo.003" "$data/"
-    "$game" --dir "$data" --seed 11 --pace-report "$report" >/dev/null 2>"$data/stderr" &
+    # A config file of the run's own, empty: the window opens at its default
+    # size for the screen, and writes its place back there, never into the
+    # player's zelkaroo.conf.
+    export XDG_CONFIG_HOME="$data/config"
+    : >"$data/zelkaroo.conf"
+    "$game" --dir "$data" --config "$data/zelkaroo.conf" --seed 11 --pace-report "$report" \
+        >/dev/null 2>"$data/stderr" &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"

@@ -70,6 +70,7 @@ struct MachineOptions {
     // --capture: every frame at one size and a fixed rate of machine time.
     int captureWidth = 960, captureHeight = 720;  // --capture-size WxH
     int captureRate = 60;                         // --capture-rate FPS
+    bool captureFast = false;                     // --capture-fast: zlib's fastest level
 };
 
 // The options of the running machine (MachineStart keeps a copy).

@@ -170,6 +170,20 @@ def nm_symbols(obj):
     return defined, needed
 
 
+def unity_source(generated):
+    """A unity build's object stands for the files its generated source
+    includes: it is named after the first of them."""
+    try:
+        with open(generated, encoding="utf-8") as f:
+            for line in f:
+                m = re.match(r'#include "(.*)"', line)
+                if m:
+                    return os.path.relpath(m.group(1), ROOT)
+    except OSError:
+        pass
+    return generated
+
+
 def program_objects(build):
     """The objects of the program's own targets (build/CMakeFiles/*.dir; the
     tests', tools', benchmarks' and fuzzers' targets live in their own folders)."""
@@ -183,6 +197,8 @@ def program_objects(build):
                 if name.endswith(".o"):
                     full = os.path.join(base, name)
                     source = os.path.relpath(full, tdir)[: -len(".o")]
+                    if source.startswith("Unity/"):
+                        source = unity_source(os.path.join(tdir, source))
                     # (an object whose source is gone is an old build's leftover)
                     if source.split("/")[0] in PROGRAM and os.path.exists(os.path.join(ROOT, source)):
                         yield source, full

@@ -150,3 +150,56 @@ TEST_F(Gamepad, ARemappedPadGivesTheKeysOfItsMap) {
     EXPECT_EQ(HeldKeys(), std::vector<int>{}) << "the shoulder gave its job away";
     SetPadMap(PadMap());
 }
+
+// The on-screen keyboard: out on the keyboard input, away on the next
+// press; the text it gives is typed as taps of the name entry's keys, one
+// after the other, each held long enough to be seen and let go before the
+// next, however much text came at once.
+TEST_F(Gamepad, TheOnScreenKeyboardTypesItsTextOneTapAtATime) {
+    EXPECT_FALSE(PadKeyboardWanted());
+    PadTypeText("LOST");  // no keyboard out: not typed
+    EXPECT_FALSE(PadTypingStep(0));
+    EXPECT_EQ(HeldKeys(), std::vector<int>{});
+
+    PadButtonChanged(0, PadButton::RightStick, true);
+    PadButtonChanged(0, PadButton::RightStick, false);
+    ASSERT_TRUE(PadKeyboardWanted());
+    EXPECT_EQ(HeldKeys(), std::vector<int>{}) << "the input itself types nothing";
+    PadTypeText("Wo r");
+    PadTypeText("m-1!\xC3\xA9.");  // ! and the bytes of the e with an accent are no name keys
+    // Every 5 ms: what is held.
+    std::vector<int> typed;
+    uint64_t heldSince = 0, releasedAt = 0;
+    int held = 0;
+    for (uint64_t t = 0; t <= 2'000'000'000; t += 5'000'000) {
+        bool more = PadTypingStep(t);
+        std::vector<int> now = HeldKeys();
+        ASSERT_LE(now.size(), 1u) << "two keys at once at " << t;
+        int key = now.empty() ? 0 : now[0];
+        if (key != held) {
+            if (held != 0) {
+                EXPECT_GE(t - heldSince, PadTypingHoldNs) << "held too briefly";
+            }
+            if (key != 0) {
+                if (!typed.empty()) {
+                    EXPECT_GE(t - releasedAt, PadTypingGapNs) << "no pause";
+                }
+                typed.push_back(key);
+                heldSince = t;
+            } else {
+                releasedAt = t;
+            }
+            held = key;
+        }
+        if (!more && held == 0) break;
+    }
+    // W O space R M - 1 .
+    EXPECT_EQ(typed, (std::vector<int>{0x11, 0x18, Scan::Space, 0x13, Scan::M, Scan::Minus,
+                                       Scan::Digit1, Scan::Period}));
+
+    PadButtonChanged(0, PadButton::RightStick, true);
+    EXPECT_FALSE(PadKeyboardWanted());
+    PadButtonChanged(0, PadButton::RightStick, false);
+    PadMap map;
+    EXPECT_EQ(map.Describe("keyboard"), "RightStick");
+}

@@ -4,11 +4,16 @@
 #include "host/common/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <vector>
+
+#include "host/common/png.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +28,18 @@ std::pair<int, int> PngSize(const fs::path& path) {
         return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
     };
     return {be(16), be(20)};
+}
+
+// A PNG's pixels as 0xFFRRGGBB words; empty when it cannot be read.
+std::vector<uint32_t> ReadPng(const fs::path& path) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return {};
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint32_t> pixels(PNG_IMAGE_SIZE(image) / 4);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+    return pixels;
 }
 
 class Screenshot : public ::testing::Test {
@@ -52,6 +69,22 @@ TEST_F(Screenshot, NumbersGoOnFromTheHighestOfEitherSize) {
     Touch("zelkaroo.001");
     Touch("other-0500.png");
     EXPECT_EQ(NextScreenshotNumber(dir_.string()), 11u);
+}
+
+// Noise is the worst case for the room an encoding needs: written in one
+// pass into the largest size a PNG of it can take, at either compression.
+TEST_F(Screenshot, PngFilesKeepEveryPixelCompressedForSizeOrForSpeed) {
+    std::vector<uint32_t> picture(960 * 720);
+    std::mt19937 noise(7);
+    for (uint32_t& p : picture) p = 0xFF000000u | (noise() & 0xFFFFFF);
+    for (int k = 0; k < 960 * 100; ++k) picture[k] = 0xFF102030u;  // and some that packs well
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast" : "small");
+        fs::path path = dir_ / (fast ? "fast.png" : "small.png");
+        ASSERT_TRUE(WritePng(path.string(), picture.data(), 960, 720, fast));
+        EXPECT_EQ(ReadPng(path), picture);
+    }
+    EXPECT_GT(fs::file_size(dir_ / "fast.png"), fs::file_size(dir_ / "small.png"));
 }
 
 TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {

@@ -44,7 +44,8 @@ constexpr const char* InputNames[PadInputCount] = {
 // The value that takes every input away from a target.
 constexpr std::string_view NoInputs = "none";
 
-constexpr std::string_view NextSpeedName = "next-speed", PreviousSpeedName = "previous-speed";
+constexpr std::string_view NextSpeedName = "next-speed", PreviousSpeedName = "previous-speed",
+                           KeyboardName = "keyboard";
 
 // 'text', quoted for a message.
 std::string Quoted(std::string_view text) {
@@ -77,6 +78,10 @@ bool TargetByName(std::string_view what, PadTarget& target) {
         target = PadTarget{PadTarget::PreviousSpeed, {}};
         return true;
     }
+    if (SameWord(what, KeyboardName)) {
+        target = PadTarget{PadTarget::Keyboard, {}};
+        return true;
+    }
     target.kind = PadTarget::Key;
     return PcKeyByName(what, target.key);
 }
@@ -84,6 +89,7 @@ bool TargetByName(std::string_view what, PadTarget& target) {
 std::string TargetName(PadTarget t) {
     if (t.kind == PadTarget::NextSpeed) return std::string(NextSpeedName);
     if (t.kind == PadTarget::PreviousSpeed) return std::string(PreviousSpeedName);
+    if (t.kind == PadTarget::Keyboard) return std::string(KeyboardName);
     return std::string(PcKeyName(t.key));
 }
 
@@ -99,6 +105,19 @@ std::vector<std::string_view> SplitWords(std::string_view text) {
     return words;
 }
 
+// The PC key of a character the name entry takes (its letters are the
+// capitals of either case); false for any other (a byte of a UTF-8 letter
+// beyond ASCII too).
+bool NameKeyOf(char c, PcKey& key) {
+    const std::pair<char, const char*> named[] = {
+        {' ', "Space"}, {'-', "Minus"}, {'/', "Slash"}, {',', "Comma"}, {'.', "Period"}};
+    for (const auto& [ch, name] : named)
+        if (c == ch) return PcKeyByName(name, key);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    bool digit = c >= '0' && c <= '9';
+    return (letter || digit) && PcKeyByName(std::string_view(&c, 1), key);
+}
+
 // The arrows of the cursor block, as the game reads them (E0h first).
 constexpr PcKey LeftArrow{0x4B, true}, RightArrow{0x4D, true}, UpArrow{0x48, true};
 
@@ -110,7 +129,17 @@ PadMap Map;
 std::array<Pad, MaxPads> Pads;
 std::array<bool, 256> Sent{};  // by PcKey::Index
 int SpeedLevel = 0;            // the game's start speed from PadsReset on
-uint8_t SentSpeedMake = 0;     // the digit key held for the speed, 0 for none
+bool KeyboardWanted = false;   // the on-screen keyboard is out
+
+// The taps still to type from the on-screen keyboard's text.
+struct Typing {
+    std::vector<PcKey> keys;
+    size_t next = 0;
+    bool down = false;      // keys[next] is held
+    uint64_t changeNs = 0;  // when the next step is due
+};
+Typing Typed;
+uint8_t SentSpeedMake = 0;  // the digit key held for the speed, 0 for none
 
 // Speed level 0 is the 0 key, levels 1..9 the keys 1..9.
 uint8_t SpeedMake(int level) {
@@ -160,6 +189,7 @@ void SetInput(int pad, PadButton input, bool down) {
     PadTarget t = Map.Of(input);
     if (down && t.kind == PadTarget::NextSpeed) StepSpeed(+1);
     if (down && t.kind == PadTarget::PreviousSpeed) StepSpeed(-1);
+    if (down && t.kind == PadTarget::Keyboard) KeyboardWanted = !KeyboardWanted;
 }
 
 // Past half the travel the input counts; it lets go only once back inside a
@@ -196,12 +226,13 @@ PadMap::PadMap() {
     targets_[static_cast<size_t>(PadButton::RightShoulder)] = PadTarget{PadTarget::NextSpeed, {}};
     targets_[static_cast<size_t>(PadButton::LeftShoulder)] =
         PadTarget{PadTarget::PreviousSpeed, {}};
+    targets_[static_cast<size_t>(PadButton::RightStick)] = PadTarget{PadTarget::Keyboard, {}};
 }
 
 bool PadMap::Bind(std::string_view what, std::string_view inputs, std::string& error) {
     PadTarget target;
     if (!TargetByName(what, target)) {
-        error = Quoted(what) + " is neither a PC key nor next-speed or previous-speed";
+        error = Quoted(what) + " is neither a PC key nor next-speed, previous-speed or keyboard";
         return false;
     }
     PadMap next = *this;
@@ -310,10 +341,41 @@ void PadsForget() {
     Pads.fill(Pad{});
     Sent.fill(false);
     SentSpeedMake = 0;
+    // A key the typing held was let go with the others.
+    Typed = Typing{};
 }
 
 void PadsReset() {
     PadsForget();
     // The game starts at the same speed level every time.
     SpeedLevel = CurrentProgramFacts().startSpeed;
+    KeyboardWanted = false;
+}
+
+bool PadKeyboardWanted() {
+    return KeyboardWanted;
+}
+
+void PadKeyboardPutAway() {
+    KeyboardWanted = false;
+}
+
+void PadTypeText(std::string_view utf8) {
+    if (!KeyboardWanted) return;
+    if (Typed.next == Typed.keys.size()) Typed = Typing{};
+    for (char c : utf8) {
+        PcKey key;
+        if (NameKeyOf(c, key)) Typed.keys.push_back(key);
+    }
+}
+
+bool PadTypingStep(uint64_t nowNs) {
+    while (Typed.next < Typed.keys.size() && nowNs >= Typed.changeNs) {
+        PcKey key = Typed.keys[Typed.next];
+        HostKey(key.make, key.extended, !Typed.down);
+        Typed.changeNs = nowNs + (Typed.down ? PadTypingGapNs : PadTypingHoldNs);
+        if (Typed.down) ++Typed.next;
+        Typed.down = !Typed.down;
+    }
+    return Typed.next < Typed.keys.size();
 }

@@ -19,6 +19,8 @@
 //   previous-speed = LeftShoulder       as long as the button is), counting
 //                                       from the game's start speed and
 //                                       wrapping 10 to 1
+////   keyboard = RightStick               the on-screen keyboard, for a name
+//                                       (pressed again: put away)
 //
 // Inputs: A B X Y Back Guide Start LeftStick RightStick LeftShoulder
 // RightShoulder DpadUp DpadDown DpadLeft DpadRight, the stick directions
@@ -40,6 +42,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/common/pc_keys.h"
 
@@ -82,7 +85,7 @@ inline constexpr int StickEngage = 16384;
 inline constexpr int StickRelease = 8192;
 
 struct PadTarget {
-    enum Kind : uint8_t { None, Key, NextSpeed, PreviousSpeed } kind = None;
+    enum Kind : uint8_t { None, Key, NextSpeed, PreviousSpeed, Keyboard } kind = None;
     PcKey key;  // for Key
 
     friend bool operator==(const PadTarget&, const PadTarget&) = default;
@@ -121,3 +124,20 @@ void PadRemoved(int pad);
 void PadsForget();
 // A new run: all pads at rest, the speed count at the game's start speed.
 void PadsReset();
+
+// Typing with a pad: the keyboard input asks for the on-screen keyboard (the
+// window starts SDL's text input, which a Steam Deck answers with its own
+// keyboard) and the next press puts it away. While it is out, the text it
+// gives is typed into the game: each character the name entry takes (a
+// letter in either case, a digit, space, - / , .) becomes a tap of its PC
+// key, one after the other, so that every one is seen however fast the
+// text came; anything else is left out.
+bool PadKeyboardWanted();
+void PadKeyboardPutAway();
+void PadTypeText(std::string_view utf8);
+// Sends the taps that are due at `nowNs` (any steady clock in nanoseconds);
+// true while some are still to come.
+bool PadTypingStep(uint64_t nowNs);
+// How long a typed key is held, and the pause before the next one.
+inline constexpr uint64_t PadTypingHoldNs = 60'000'000;
+inline constexpr uint64_t PadTypingGapNs = 40'000'000;

@@ -6,4 +6,6 @@
 #include <string>
 
 // Writes `pixels` (0xFFRRGGBB, width x height) as an RGB PNG; false on failure.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
+// `fast` compresses for speed rather than size (the same picture).
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              bool fast = false);

@@ -45,6 +45,7 @@ class HeadlessHost final : public Host {
           captureWidth_(options.captureWidth),
           captureHeight_(options.captureHeight),
           captureRate_(std::max(1, options.captureRate)),
+          captureFast_(options.captureFast),
           scaler_(options.scaler) {
         if (!script_.actions.empty()) dueNs_ = script_.actions[0].delayNs;
     }
@@ -160,7 +161,7 @@ class HeadlessHost final : public Host {
         RenderScreen(pixels, width, height);
         std::vector<uint32_t> frame =
             ScalePicture(pixels.data(), width, height, captureWidth_, captureHeight_, scaler_);
-        return WritePng(path, frame.data(), captureWidth_, captureHeight_);
+        return WritePng(path, frame.data(), captureWidth_, captureHeight_, captureFast_);
     }
 
     // The same picture again: a hard link, or a copy where links are not had.
@@ -183,6 +184,7 @@ class HeadlessHost final : public Host {
     unsigned captureCount_ = 0;
     std::string lastCapture_;
     int captureWidth_, captureHeight_, captureRate_;
+    bool captureFast_;
     Scaler scaler_;
 };
 

@@ -157,6 +157,8 @@ class WindowHost final : public Host {
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleWindowEvent(const SDL_WindowEvent& event);
+    void HandleText(const SDL_TextInputEvent& text);
+    void FollowPadKeyboard();
     void ToggleFullscreen();
     void TakeScreenshot();
     bool CursorOn(uint64_t now) const;
@@ -184,7 +186,9 @@ class WindowHost final : public Host {
     PresentBeat beat_;
     uint64_t lastPumpNs_ = 0;
 
-    WindowKeyRouter keyRouter_;  // the config file's [keys]; F11, F12 and more are the window's
+    WindowKeyRouter keyRouter_;   // the config file's [keys]; F11, F12 and more are the window's
+    uint32_t lastKeyDownMs_ = 0;  // SDL's time of the last key press that went to the game
+    bool textInput_ = true;       // SDL's text input (on from the start on a desktop)
 
     // Where the window is, to be written back to the config file at the end:
     // the place it had when last not fullscreen.
@@ -260,6 +264,9 @@ bool WindowHost::Open() {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, FrameWidth, FrameHeight);
+    // Text input only while a pad asks for the on-screen keyboard: the game
+    // reads keys, and a desktop's input method has nothing to compose.
+    FollowPadKeyboard();
     SetWindowIcon(window_);
     windowCreated_ = Clock::now();
     // What the config file said (or would say) at the start: only what the
@@ -389,10 +396,14 @@ void WindowHost::PumpEvents(uint64_t now) {
     lastPumpNs_ = now;
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    PadTypingStep(now);
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
-    if (GamepadEvent(event)) return;
+    if (GamepadEvent(event)) {
+        FollowPadKeyboard();
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:  // the window's close button
             if (!QuitRequested()) RequestQuit();
@@ -403,6 +414,9 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             HandleWindowEvent(event.window);
+            break;
+        case SDL_TEXTINPUT:
+            HandleText(event.text);
             break;
         default:
             break;
@@ -428,7 +442,28 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
     }
     // A repeat of a held key sends its make code again, as the keyboard's
     // typematic repeat does.
+    if (down) lastKeyDownMs_ = key.timestamp;
     HostKey(pc.make, pc.extended, down);
+}
+
+// The pad's on-screen keyboard comes out and goes away as the pad asks
+// (a Steam Deck shows its own keyboard while SDL's text input is on).
+void WindowHost::FollowPadKeyboard() {
+    bool wanted = PadKeyboardWanted();
+    if (wanted == textInput_) return;
+    textInput_ = wanted;
+    if (wanted)
+        SDL_StartTextInput();
+    else
+        SDL_StopTextInput();
+}
+
+// Text from the on-screen keyboard. A keyboard that sends keys gives its
+// text too, at the moment of the key press; that key went to the game
+// already, and its text is not typed again.
+void WindowHost::HandleText(const SDL_TextInputEvent& text) {
+    if (text.timestamp == lastKeyDownMs_) return;
+    PadTypeText(text.text);
 }
 
 void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {

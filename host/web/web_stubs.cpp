@@ -12,6 +12,6 @@ std::unique_ptr<CdAudioFile> OpenDecodedCdFile(const std::string& path, std::str
 }
 
 bool WritePng(const std::string& /*path*/, const uint32_t* /*pixels*/, int /*width*/,
-              int /*height*/) {
+              int /*height*/, bool /*fast*/) {
     return false;
 }
