@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,19 @@ bool Digits(const std::string& text) {
 bool IsFolder(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Why `path` is no folder, for the one line: a name the system cannot take
+// at all is not "not a folder" (the name is cut short: it may be thousands
+// of characters).
+std::string NotAFolder(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && errno == ENAMETOOLONG) {
+        std::string shown = path.size() > 60 ? path.substr(0, 60) + "..." : path;
+        return "'" + shown + "' (" + std::to_string(path.size()) +
+               " characters): the name is too long for a path on this system";
+    }
+    return "'" + path + "' is not a folder";
 }
 
 bool ParseInt(std::string_view text, int& value) {
@@ -131,13 +145,14 @@ const CLI::Validator MemoryKiB(
 const CLI::Validator Folder(
     [](std::string& text) {
         if (IsFolder(text)) return std::string();
-        return "'" + text + "' is not a folder";
+        return NotAFolder(text);
     },
     "", "folder");
 
 const CLI::Validator FolderToMake(
     [](std::string& text) {
         struct stat st;
+        if (stat(text.c_str(), &st) != 0 && errno == ENAMETOOLONG) return NotAFolder(text);
         if (stat(text.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
         return "'" + text + "' is not a folder";
     },

@@ -18,6 +18,7 @@
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ int PrintOut(const std::string& text, const char* what) {
 }
 
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "zelkaroo: %s\nsee zelkaroo --help\n", problem.c_str());
+    std::fprintf(stderr, "zelkaroo: %s\nsee zelkaroo --help\n", TerminalSafe(problem).c_str());
     return ExitBadUsage;
 }
 
@@ -328,7 +329,8 @@ ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
         if (words.notAFile) return words;
         // The default file need not be there; one asked for by name must.
         if (!missing || !cli.configPath.empty())
-            std::fprintf(stderr, "zelkaroo: %s: cannot be read: %s\n", path.c_str(), why.c_str());
+            std::fprintf(stderr, "zelkaroo: %s: cannot be read: %s\n", TerminalSafe(path).c_str(),
+                         why.c_str());
         words.readable = missing && cli.configPath.empty();
         return words;
     }
@@ -338,9 +340,9 @@ ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
         return ParseWords(one, scratch, s);
     });
     for (const std::string& problem : text.problems)
-        std::fprintf(stderr, "zelkaroo: %s\n", problem.c_str());
+        std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(problem).c_str());
     for (const std::string& problem : words.problems)
-        std::fprintf(stderr, "zelkaroo: %s\n", problem.c_str());
+        std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(problem).c_str());
     words.readable = true;
     return words;
 }

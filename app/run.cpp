@@ -8,6 +8,7 @@
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/exit_codes.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
         std::string error;
         std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
         if (!host) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", TerminalSafe(error).c_str());
             code = ExitBadUsage;
         }
         return host;
@@ -42,7 +43,7 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
                 !options.timeDemoPath.empty();
     std::string demoError;
     if (demo && !PrepareDemoRun(options, demoError, code)) {
-        std::fprintf(stderr, "%s\n", demoError.c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(demoError).c_str());
         return code;
     }
     std::unique_ptr<Host> host = ChooseHost(options, window, code);

@@ -20,6 +20,7 @@
 #include "pc/host_file.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -184,8 +185,8 @@ bool CheckReplayEnd(int code) {
                   " where the recording ended with " + std::to_string(Current.exitCode);
     }
     if (problem.empty()) return true;
-    std::fprintf(stderr, "zelkaroo: %s: %s%s\n", DemoName().c_str(), problem.c_str(),
-                 RecordedByNote().c_str());
+    std::fprintf(stderr, "zelkaroo: %s: %s%s\n", TerminalSafe(DemoName()).c_str(), problem.c_str(),
+                 TerminalSafe(RecordedByNote()).c_str());
     return false;
 }
 
@@ -261,7 +262,7 @@ void StartDemoRun(const MachineOptions& options) {
     Run.path = Run.timeDemo ? options.timeDemoPath : options.playDemoPath;
     if (!Prepared) {
         std::fprintf(stderr, "zelkaroo: %s: the demo was not loaded; playing without it\n",
-                     Run.path.c_str());
+                     TerminalSafe(Run.path).c_str());
         return;
     }
     Prepared = false;
@@ -302,7 +303,8 @@ int FinishDemoRun(int code) {
         Current.exitCode = static_cast<uint8_t>(code);
         std::string error;
         if (!WriteDemoFile(Run.path, Current, error)) {
-            std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n", error.c_str());
+            std::fprintf(stderr, "zelkaroo: the demo was not written: %s\n",
+                         TerminalSafe(error).c_str());
             if (code == 0) code = ExitDemoNotWritten;
         }
         Current = Demo{};

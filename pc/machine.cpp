@@ -21,6 +21,7 @@
 #include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/tap.h"
+#include "pc/terminal_text.h"
 #include "pc/video/console.h"
 #include "pc/video/video.h"
 
@@ -48,12 +49,12 @@ void PrintReports() {
     TakePendingReports(console, error, note);
     if (!note.empty()) {
         FinishConsole();
-        std::fprintf(stderr, "%s\n", note.c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(note).c_str());
     }
     if (!console.empty()) ConsoleWriteLine(console);
     if (!error.empty()) {
         FinishConsole();
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(error).c_str());
     }
 }
 
@@ -73,7 +74,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     ResetInterrupts();
     ResetHeap(options.memKiB);
     ResetPorts();
-    ResetConsole(isatty(STDOUT_FILENO) == 1);
+    ResetConsole(TerminalTakesColours(STDOUT_FILENO));
     ResetVideo();
     ResetKeys();
     ResetBiosKeyboard();
@@ -98,7 +99,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     std::string error;
     CdClock cdClock{MachineTimeNs, !realTime, CatchUpDriveSound};
     if (!CdExtensionStart(options, cdClock, error))
-        std::fprintf(stderr, "zelkaroo: %s\n", error.c_str());
+        std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(error).c_str());
     Tap().MachineStarted(options);
     if (Machine.host) Machine.host->AttachAudio(CdDriveAudio());
 }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "pc/terminal_text.h"
+
 namespace {
 
 bool Failed = false;
@@ -12,7 +14,7 @@ bool Failed = false;
 
 void NoteOutputFailed(const std::string& message) {
     Failed = true;
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", TerminalSafe(message).c_str());
 }
 
 bool OutputFailed() {

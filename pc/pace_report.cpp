@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/terminal_text.h"
+
 namespace {
 
 const char* const StageNames[] = {"other", "title", "prompt", "play", "death-flash"};
@@ -366,6 +368,6 @@ void PaceReportFinish() {
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) {
         std::fprintf(stderr, "zelkaroo: cannot write the pacing report %s: %s\n",
-                     ReportPath.c_str(), std::strerror(errno));
+                     TerminalSafe(ReportPath).c_str(), std::strerror(errno));
     }
 }

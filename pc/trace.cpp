@@ -8,6 +8,7 @@
 
 #include "pc/machine.h"
 #include "pc/output_failure.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool TraceOpen() {
     if (path.empty()) return false;
     if (TraceOpen(path)) return true;
     std::fprintf(stderr, "zelkaroo: cannot write the trace file %s: %s; playing without it\n",
-                 path.c_str(), std::strerror(errno));
+                 TerminalSafe(path).c_str(), std::strerror(errno));
     return false;
 }
 

@@ -17,7 +17,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-}"
 [[ $# -gt 0 ]] && shift
-jobs="${ZELKAROO_JOBS:-$(nproc)}"  # ZELKAROO_JOBS=N on a shared machine
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 sudo=""
 [[ $(id -u) -ne 0 ]] && sudo="sudo"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the headless game of a cross build (scripts/cross-build.sh) with the
+# Runs the game of a cross build (scripts/cross-build.sh) with the
 # given arguments, through the target's emulator: qemu-aarch64 with the
 # target's library path, or wine.
 #
@@ -22,4 +22,8 @@ runner="$root/build-$target/zelkaroo-emulated"
     echo "cross-run.sh: no $target build (scripts/cross-build.sh $target makes it)" >&2
     exit 69
 }
+# An SDL program under qemu-user hangs before its window when there is no
+# session bus (D-Bus would try to start one): a bus that is not there is
+# asked once and given up.
+[[ "$target" == aarch64 ]] && export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent/zelkaroo-no-bus}"
 exec "$runner" "$@"

@@ -3,8 +3,14 @@
 # Cross-builds the game for each target given (default: both) and
 # runs its tests under the target's emulator: every unit test, then the
 # stored demos, the long runs and the golden game, each compared byte for
-# byte with the results made on x86-64. For windows, then the zip and the
-# installer, installed and played under wine (scripts/check-windows.sh).
+# byte with the results made on x86-64. For aarch64 the arm64 package is
+# then made and checked as the amd64 one is (scripts/check-package.sh:
+# lintian, the files in place, a replay, and its game's window showing the
+# start prompt under qemu on a virtual X server); ZELKAROO_ARM64_SCREENSHOT
+# names a file to keep the window's screenshot in.
+# For windows, then the zip and the installer, installed and played under
+# wine (scripts/check-windows.sh; ZELKAROO_WINDOWS_PACKAGE=0 leaves it out,
+# ZELKAROO_WINDOWS_SCREENSHOTS names a folder for the window's screenshots).
 #
 #   scripts/cross-test.sh [aarch64] [windows]
 set -euo pipefail
@@ -52,23 +58,33 @@ for target in "${targets[@]}"; do
         trap 'WINEPREFIX="$root/build-windows/wine" wineserver -k || true' EXIT
         options+=(--repeat until-pass:2)
     fi
-    ctest --test-dir "$root/build-$target" --output-on-failure -j "${ZELKAROO_JOBS:-$(nproc)}" "${options[@]}"
+    ctest --test-dir "$root/build-$target" --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "${options[@]}"
     if [[ "$target" == windows ]]; then
         wineserver -k || true
         trap - EXIT
         unset WINEPREFIX
     fi
     echo "== $target: tests passed in $((SECONDS - start)) s"
+    if [[ "$target" == aarch64 ]]; then
+        echo "== aarch64: the arm64 package"
+        start=$SECONDS
+        ZELKAROO_WERROR=ON "$root/scripts/package.sh" arm64
+        echo "== aarch64: package made in $((SECONDS - start)) s; its checks, the window under qemu"
+        start=$SECONDS
+        "$root/scripts/check-package.sh" "$(ls "$root"/build-deb-arm64/package/*_arm64.deb)" "$root" \
+            ${ZELKAROO_ARM64_SCREENSHOT:+"$ZELKAROO_ARM64_SCREENSHOT"}
+        echo "== aarch64: package checked in $((SECONDS - start)) s"
+    fi
     if [[ "$target" == windows && "${ZELKAROO_WINDOWS_PACKAGE:-1}" == 1 ]]; then
         # What a Windows player downloads: the zip and the installer, then
         # the installer and the installed game played under wine
         # (ZELKAROO_WINDOWS_PACKAGE=0 leaves this out).
         echo "== windows: the zip and the installer"
         start=$SECONDS
-        setup="$("$root/scripts/package.sh" windows | grep -- '-setup\.exe$')"
+        setup="$(ZELKAROO_WERROR=ON "$root/scripts/package.sh" windows | grep -- '-setup\.exe$')"
         echo "== windows: packaged in $((SECONDS - start)) s"
         start=$SECONDS
-        "$root/scripts/check-windows.sh" "$setup"
+        "$root/scripts/check-windows.sh" "$setup" ${ZELKAROO_WINDOWS_SCREENSHOTS:+"$ZELKAROO_WINDOWS_SCREENSHOTS"}
         echo "== windows: installed, played and uninstalled in $((SECONDS - start)) s"
     fi
 done

@@ -221,6 +221,75 @@ TEST(CdDisc, CueWithBinPlaysItsSamplesExactly) {
     EXPECT_EQ(ReadDisc(*disc, 300, 10), std::vector<int16_t>(20, 0));
 }
 
+// A sheet reads its own folder and below, never elsewhere: a name that
+// climbs out, is absolute or is a link leading out is looked up by its bare
+// name beside the sheet, and is missing when it is not there.
+TEST(CdDisc, SheetsReadOnlyTheirFolderAndBelow) {
+    TestFolder folder;
+    namespace fs = std::filesystem;
+    std::vector<int16_t> inside = ToneFrames(441, 588), outside = ToneFrames(882, 588);
+    fs::create_directories(folder / "rips/sub");
+    fs::create_directories(folder / "elsewhere");
+    WriteBytes(folder / "elsewhere/far.bin", outside.data(), outside.size() * 2);
+    WriteBytes(folder / "rips/sub/near.bin", inside.data(), inside.size() * 2);
+    fs::create_symlink(folder / "elsewhere/far.bin", folder / "rips/away.bin");
+    fs::create_symlink(folder / "rips/sub/near.bin", folder / "rips/here.bin");
+    const fs::path far = folder / "elsewhere/far.bin";
+    const std::string missing = " is missing (files outside the sheet's folder are not read)";
+    const struct {
+        const char* label;
+        std::string name;   // as the sheet writes it
+        bool besideCopy;    // a far.bin of the inside tone beside the sheet
+        std::string error;  // "" when it plays the inside tone
+    } cases[] = {
+        {"below the sheet", "sub/near.bin", false, ""},
+        {"a link within the folder", "here.bin", false, ""},
+        {"in and out again", "sub/../sub/near.bin", false, ""},
+        {"climbs out", "../elsewhere/far.bin", false, "the file ../elsewhere/far.bin" + missing},
+        {"absolute", far.string(), false, "the file " + far.string() + missing},
+        {"a link leading out", "away.bin", false, "the file away.bin" + missing},
+        {"climbs out, the bare name beside", "../elsewhere/far.bin", true, ""},
+        {"absolute, the bare name beside", far.string(), true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(folder / "rips/far.bin");
+        if (c.besideCopy) WriteBytes(folder / "rips/far.bin", inside.data(), inside.size() * 2);
+        WriteText(folder / "rips/disc.cue",
+                  "FILE \"" + c.name + "\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+        std::string error;
+        auto disc = LoadCdDisc(folder / "rips/disc.cue", error);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(disc);
+            EXPECT_EQ(error, folder / "rips/disc.cue" + ":1: " + c.error);
+            continue;
+        }
+        ASSERT_TRUE(disc) << error;
+        EXPECT_EQ(ReadDisc(*disc, 150, 588), inside);
+    }
+}
+
+// A raw image cut short while it plays (rewritten by a ripper, a full disk
+// elsewhere) goes silent with one line naming it, once.
+TEST(CdDisc, ABinCutWhilePlayingSaysSoOnce) {
+    TestFolder folder;
+    std::vector<int16_t> tone = ToneFrames(441, 75 * 588);
+    WriteBytes(folder / "disc.bin", tone.data(), tone.size() * 2);
+    WriteText(folder / "disc.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    std::string error;
+    auto disc = LoadCdDisc(folder / "disc.cue", error);
+    ASSERT_TRUE(disc) << error;
+    std::filesystem::resize_file(folder / "disc.bin", 4 * 588);
+    testing::internal::CaptureStderr();
+    std::vector<int16_t> heard = ReadDisc(*disc, 160, 588);
+    ReadDisc(*disc, 170, 588);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, std::vector<int16_t>(2 * 588, 0));
+    EXPECT_EQ(said, "zelkaroo: " + folder / "disc.bin" + ": cut to 2352 of its " +
+                        std::to_string(tone.size() * 2) +
+                        " bytes while it played; the CD plays silence from here\n");
+}
+
 TEST(CdDisc, MotorolaImagesHaveTheHighByteFirst) {
     TestFolder folder;
     std::vector<int16_t> tone = ToneFrames(441, 75 * 588);

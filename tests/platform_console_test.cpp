@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "pc/terminal_text.h"
 #include "pc/video/console.h"
 #include "pc/video/cp437.h"
 #include "pc/video/terminal_colours.h"
@@ -235,3 +237,79 @@ TEST_F(ConsoleOnStandardOutput, AFailingOutputStopsTheCopyWithOneLineOnStandardE
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Text for the player's terminal.
+
+TEST(TerminalText, ControlBytesOfNamesFromOutsideAreShownAsEscapes) {
+    const struct {
+        const char* label;
+        std::string text, shown;
+    } cases[] = {
+        {"plain", "zelkaroo.001", "zelkaroo.001"},
+        {"a Windows path", "C:\\Rips\\disc.cue", "C:\\Rips\\disc.cue"},
+        {"UTF-8 letters", "M\xc3\xbcsik \xe2\x99\xab \xf0\x9f\x8e\xb5",
+         "M\xc3\xbcsik \xe2\x99\xab \xf0\x9f\x8e\xb5"},
+        {"OSC retitling the terminal", "\x1b]0;pwned\a", "\\x1b]0;pwned\\x07"},
+        {"CSI clearing the screen", "\x1b[2J", "\\x1b[2J"},
+        {"a line feed and a carriage return", "a\nb\rc", "a\\x0ab\\x0dc"},
+        {"DEL", "a\x7f", "a\\x7f"},
+        {"8-bit OSC in UTF-8",
+         "\xc2\x9d"
+         "0;x",
+         "\\u009d0;x"},
+        {"8-bit CSI as a bare byte",
+         "\x9b"
+         "2J",
+         "\\x9b2J"},
+        {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+        {"a cut sequence", "ab\xe2\x99", "ab\\xe2\\x99"},
+        {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"no-break space stays",
+         "a\xc2\xa0"
+         "b",
+         "a\xc2\xa0"
+         "b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerminalSafe(c.text), c.shown) << c.label;
+}
+
+#ifndef _WIN32
+// On a terminal (a pseudo-terminal here) colours are for a terminal that
+// wants them: NO_COLOR set to anything, or TERM=dumb, asks for none.
+TEST(TerminalText, ColoursOnlyForATerminalThatWantsThem) {
+    int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    int tty = open(ptsname(pty), O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    const char* savedTerm = std::getenv("TERM");
+    const char* savedNoColour = std::getenv("NO_COLOR");
+    std::string term = savedTerm ? savedTerm : "", noColour = savedNoColour ? savedNoColour : "";
+    const struct {
+        const char* term;      // nullptr: unset
+        const char* noColour;  // nullptr: unset
+        bool colours;
+    } cases[] = {
+        {"xterm-256color", nullptr, true},
+        {nullptr, nullptr, true},
+        {"dumb", nullptr, false},
+        {"xterm", "1", false},
+        {"xterm", "", true},
+    };
+    for (const auto& c : cases) {
+        c.term ? setenv("TERM", c.term, 1) : unsetenv("TERM");
+        c.noColour ? setenv("NO_COLOR", c.noColour, 1) : unsetenv("NO_COLOR");
+        EXPECT_EQ(TerminalTakesColours(tty), c.colours)
+            << "TERM=" << (c.term ? c.term : "(unset)")
+            << " NO_COLOR=" << (c.noColour ? c.noColour : "(unset)");
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    EXPECT_FALSE(TerminalTakesColours(pipeEnds[1]));  // a pipe is no terminal
+    savedTerm ? setenv("TERM", term.c_str(), 1) : unsetenv("TERM");
+    savedNoColour ? setenv("NO_COLOR", noColour.c_str(), 1) : unsetenv("NO_COLOR");
+    for (int fd : {pty, tty, pipeEnds[0], pipeEnds[1]}) close(fd);
+}
+#endif

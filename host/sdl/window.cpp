@@ -35,6 +35,7 @@
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_keys.h"
 #include "pc/pace_report.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -524,7 +525,7 @@ void WindowHost::RememberPlace() {
     std::string why;
     if (!WriteConfigKeys(options_.configPath, "window", keys, why))
         std::fprintf(stderr, "zelkaroo: %s: the window's place is not kept: %s\n",
-                     options_.configPath.c_str(), why.c_str());
+                     TerminalSafe(options_.configPath).c_str(), why.c_str());
 }
 
 void WindowHost::ToggleFullscreen() {
@@ -551,9 +552,9 @@ void WindowHost::TakeScreenshot() {
     std::string saved, error;
     if (SaveScreenshot(options_.screenshotDir, pixels.data(), width, height, options_.scaler, saved,
                        error)) {
-        std::fprintf(stderr, "zelkaroo: screenshot %s\n", saved.c_str());
+        std::fprintf(stderr, "zelkaroo: screenshot %s\n", TerminalSafe(saved).c_str());
     } else {
-        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", error.c_str());
+        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", TerminalSafe(error).c_str());
     }
 }
 

@@ -72,19 +72,77 @@ std::string SheetError(const std::string& sheet, const std::string& error) {
     return sheet + ": " + error;
 }
 
-// A file a sheet names, beside the sheet: as written, then by its bare name
-// (sheets made elsewhere carry folders of another machine), then by its bare
-// name in any letter case (sheets made on systems that ignore case).
-std::optional<fs::path> FindSheetFile(const fs::path& folder, const std::string& name) {
+// What a name that is there but no file is, for the player's message.
+std::string NotAFile(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::character:
+            return "a character device";
+        case fs::file_type::block:
+            return "a block device";
+        case fs::file_type::fifo:
+            return "a FIFO";
+        case fs::file_type::socket:
+            return "a socket";
+        default:
+            return "not a regular file";
+    }
+}
+
+// True when `path`, every link followed, lies in `folder` (a canonical path)
+// or below it.
+bool InsideFolder(const fs::path& folder, const fs::path& path) {
     std::error_code ec;
-    fs::path written = folder / name;
-    if (fs::is_regular_file(written, ec)) return written;
-    std::string bare = fs::path(name).filename().string();
-    if (bare.empty()) return std::nullopt;
-    if (fs::is_regular_file(folder / bare, ec)) return folder / bare;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (Lower(entry.path().filename().string()) == Lower(bare) && entry.is_regular_file(ec))
-            return entry.path();
+    fs::path real = fs::canonical(path, ec);
+    if (ec) return false;
+    auto [inFolder, inReal] = std::mismatch(folder.begin(), folder.end(), real.begin(), real.end());
+    (void)inReal;
+    return inFolder == folder.end();
+}
+
+// A file a sheet names, in the sheet's folder or below: as written, then by
+// its bare name beside the sheet (sheets made elsewhere carry folders of
+// another machine), then by its bare name in any letter case (sheets made
+// on systems that ignore case). A name that is absolute or climbs out of the
+// folder, or a link that leads out of it, is only looked up by its bare
+// name: a sheet never makes the game read a file elsewhere. The path found
+// has every link followed. Otherwise `why` says what is wrong.
+std::optional<fs::path> FindSheetFile(const fs::path& sheetFolder, const std::string& name,
+                                      std::string& why) {
+    std::error_code ec;
+    fs::path folder = fs::canonical(sheetFolder.empty() ? fs::path(".") : sheetFolder, ec);
+    if (ec) {
+        why = "the file " + name + " is missing";
+        return std::nullopt;
+    }
+    std::vector<fs::path> candidates;
+    fs::path written(name);
+    bool outside = written.has_root_name() || written.has_root_directory();
+    if (!outside) candidates.push_back(folder / written);
+    std::string bare = written.filename().string();
+    if (!bare.empty() && bare != "." && bare != "..") {
+        candidates.push_back(folder / bare);
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (Lower(entry.path().filename().string()) == Lower(bare))
+                candidates.push_back(entry.path());
+    }
+    std::string notAFile;
+    for (const fs::path& candidate : candidates) {
+        fs::file_status status = fs::status(candidate, ec);
+        if (ec || !fs::exists(status)) continue;
+        if (!fs::is_regular_file(status)) {
+            if (notAFile.empty()) notAFile = NotAFile(status.type());
+            continue;
+        }
+        if (InsideFolder(folder, candidate)) return fs::canonical(candidate, ec);
+        outside = true;
+    }
+    if (!notAFile.empty()) {
+        why = "the file " + name + " is " + notAFile + ", not a track file";
+    } else {
+        why = "the file " + name + " is missing" +
+              (outside ? " (files outside the sheet's folder are not read)" : "");
     }
     return std::nullopt;
 }
@@ -111,13 +169,12 @@ std::unique_ptr<CdDisc> LoadCueDisc(const fs::path& sheetPath, std::string& erro
     std::vector<std::unique_ptr<CdAudioFile>> files;
     std::vector<uint64_t> sizes;
     for (CueFile& f : sheet->files) {
-        std::optional<fs::path> path = FindSheetFile(sheetPath.parent_path(), f.name);
         std::string why;
+        std::optional<fs::path> path = FindSheetFile(sheetPath.parent_path(), f.name, why);
         std::unique_ptr<CdAudioFile> audio =
             path ? OpenTrackFile(*path, f.raw, f.bigEndian, why) : nullptr;
         if (audio == nullptr) {
-            error = sheetName + ":" + std::to_string(f.line) + ": " +
-                    (path ? why : "the file " + f.name + " is missing");
+            error = sheetName + ":" + std::to_string(f.line) + ": " + why;
             return nullptr;
         }
         // A decoded file counts frames; a raw one its bytes, even when the
@@ -168,7 +225,16 @@ std::unique_ptr<CdDisc> LoadFolderDisc(const fs::path& folder, std::string& erro
     std::vector<std::string> leftOut;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         int number = FolderTrackDigits(entry.path().filename().string());
-        if (number < 0 || !entry.is_regular_file(ec)) continue;
+        if (number < 0) continue;
+        fs::file_status status = entry.status(ec);
+        if (!fs::is_regular_file(status)) {
+            // A track's name on a device or a FIFO is a mistake worth naming
+            // (it would otherwise be a track that is missing).
+            if (ec || !fs::exists(status) || fs::is_directory(status)) continue;
+            error =
+                entry.path().string() + ": is " + NotAFile(status.type()) + ", not a track file";
+            return nullptr;
+        }
         if (number == 0 || number > 99) {
             leftOut.push_back(entry.path().filename().string());
             continue;

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pc/cd/cd_audiofile.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -26,8 +28,8 @@ void Silence(int16_t* out, uint32_t frames) {
 
 class RawCdFile final : public CdAudioFile {
   public:
-    RawCdFile(std::FILE* file, uint64_t bytes, bool bigEndian)
-        : file_(file), bytes_(bytes), bigEndian_(bigEndian) {}
+    RawCdFile(std::string path, std::FILE* file, uint64_t bytes, bool bigEndian)
+        : path_(std::move(path)), file_(file), bytes_(bytes), bigEndian_(bigEndian) {}
     ~RawCdFile() override { std::fclose(file_); }
 
     uint64_t Frames() const override { return bytes_ / 4; }
@@ -40,7 +42,7 @@ class RawCdFile final : public CdAudioFile {
         if (available > 0 && !failed_ &&
             (position_ == first || fseeko(file_, static_cast<off_t>(first * 4), SEEK_SET) == 0)) {
             got = static_cast<uint32_t>(std::fread(out, 4, available, file_));
-            if (got < available) failed_ = true;
+            if (got < available) Failed();
             position_ = first + got;
         }
         // Samples stored in the host's own byte order are used as read.
@@ -52,11 +54,28 @@ class RawCdFile final : public CdAudioFile {
     }
 
   private:
+    // The file ended early (cut, or replaced, while it played) or could not
+    // be read: the rest is silence, and the player hears why once.
+    void Failed() {
+        failed_ = true;
+        std::string why;
+        if (std::ferror(file_)) {
+            why = std::strerror(errno);
+        } else {
+            off_t now = fseeko(file_, 0, SEEK_END) == 0 ? ftello(file_) : -1;
+            why = "cut to " + std::to_string(now) + " of its " + std::to_string(bytes_) +
+                  " bytes while it played";
+        }
+        std::fprintf(stderr, "zelkaroo: %s: %s; the CD plays silence from here\n",
+                     TerminalSafe(path_).c_str(), why.c_str());
+    }
+
     static int16_t Swapped(int16_t stored) {
         auto bits = static_cast<uint16_t>(stored);
         return static_cast<int16_t>(static_cast<uint16_t>(bits << 8 | bits >> 8));
     }
 
+    std::string path_;
     std::FILE* file_;
     uint64_t bytes_;
     bool bigEndian_;
@@ -85,7 +104,7 @@ std::unique_ptr<CdAudioFile> OpenRawCdFile(const std::string& path, bool bigEndi
         std::fclose(file);
         return nullptr;
     }
-    return std::make_unique<RawCdFile>(file, static_cast<uint64_t>(size), bigEndian);
+    return std::make_unique<RawCdFile>(path, file, static_cast<uint64_t>(size), bigEndian);
 }
 
 bool LooksLikeAudioContainer(const std::string& path) {

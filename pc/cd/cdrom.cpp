@@ -22,6 +22,7 @@
 #include "pc/machine.h"
 #include "pc/output_failure.h"
 #include "pc/pc.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ void OpenLog(const MachineOptions& options) {
         LogPath = options.cdLogPath;
         if (Log == nullptr)
             std::fprintf(stderr, "zelkaroo: %s: cannot be written; no CD log\n",
-                         options.cdLogPath.c_str());
+                         TerminalSafe(options.cdLogPath).c_str());
     }
 }
 
@@ -304,7 +305,7 @@ bool CdExtensionStart(const MachineOptions& options, const CdClock& clock, std::
     if (options.cdPath != "empty") {
         std::string note;
         disc = LoadCdDisc(options.cdPath, error, &note);
-        if (!note.empty()) std::fprintf(stderr, "zelkaroo: %s\n", note.c_str());
+        if (!note.empty()) std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(note).c_str());
         ok = disc != nullptr;
         if (!ok) error += "; the drive stays empty";
     }

@@ -15,6 +15,7 @@
 #include <span>
 
 #include "pc/host_file.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void NoteNotRegular(const std::string& name) {
     static std::set<std::string> noted;
     if (noted.insert(name).second)
         std::fprintf(stderr, "zelkaroo: %s is not a regular file; the game cannot open it\n",
-                     name.c_str());
+                     TerminalSafe(name).c_str());
 }
 
 uint16_t OpenAt(int dirFd, std::string_view name, int flags, std::unique_ptr<DosFile>& file) {
