@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -232,8 +233,10 @@ TEST(CdDisc, SheetsReadOnlyTheirFolderAndBelow) {
     fs::create_directories(folder / "elsewhere");
     WriteBytes(folder / "elsewhere/far.bin", outside.data(), outside.size() * 2);
     WriteBytes(folder / "rips/sub/near.bin", inside.data(), inside.size() * 2);
+#ifndef _WIN32  // links as POSIX has them
     fs::create_symlink(folder / "elsewhere/far.bin", folder / "rips/away.bin");
     fs::create_symlink(folder / "rips/sub/near.bin", folder / "rips/here.bin");
+#endif
     const fs::path far = folder / "elsewhere/far.bin";
     const std::string missing = " is missing (files outside the sheet's folder are not read)";
     const struct {
@@ -241,18 +244,22 @@ TEST(CdDisc, SheetsReadOnlyTheirFolderAndBelow) {
         std::string name;   // as the sheet writes it
         bool besideCopy;    // a far.bin of the inside tone beside the sheet
         std::string error;  // "" when it plays the inside tone
+        bool link = false;  // the name is a link
     } cases[] = {
         {"below the sheet", "sub/near.bin", false, ""},
-        {"a link within the folder", "here.bin", false, ""},
+        {"a link within the folder", "here.bin", false, "", true},
         {"in and out again", "sub/../sub/near.bin", false, ""},
         {"climbs out", "../elsewhere/far.bin", false, "the file ../elsewhere/far.bin" + missing},
         {"absolute", far.string(), false, "the file " + far.string() + missing},
-        {"a link leading out", "away.bin", false, "the file away.bin" + missing},
+        {"a link leading out", "away.bin", false, "the file away.bin" + missing, true},
         {"climbs out, the bare name beside", "../elsewhere/far.bin", true, ""},
         {"absolute, the bare name beside", far.string(), true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+#ifdef _WIN32
+        if (c.link) continue;
+#endif
         fs::remove(folder / "rips/far.bin");
         if (c.besideCopy) WriteBytes(folder / "rips/far.bin", inside.data(), inside.size() * 2);
         WriteText(folder / "rips/disc.cue",
@@ -285,9 +292,13 @@ TEST(CdDisc, ABinCutWhilePlayingSaysSoOnce) {
     ReadDisc(*disc, 170, 588);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(heard, std::vector<int16_t>(2 * 588, 0));
-    EXPECT_EQ(said, "zelkaroo: " + folder / "disc.bin" + ": cut to 2352 of its " +
-                        std::to_string(tone.size() * 2) +
-                        " bytes while it played; the CD plays silence from here\n");
+    // Named as the sheet found it (every link followed; Z:\ under wine).
+    std::string line = "disc.bin: cut to 2352 of its " + std::to_string(tone.size() * 2) +
+                       " bytes while it played; the CD plays silence from here\n";
+    EXPECT_EQ(said.rfind("zelkaroo: ", 0), 0u) << said;
+    ASSERT_GE(said.size(), line.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - line.size()), line);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(CdDisc, MotorolaImagesHaveTheHighByteFirst) {
