@@ -73,6 +73,9 @@ void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_option("--final-state", o.finalStatePath,
                    "At the end, write hashes of the picture, DAC and high-score file")
         ->type_name("FILE");
+    app.add_option("--results", o.resultsPath,
+                   "At the end, write each game's speed, score and typed name")
+        ->type_name("FILE");
     app.add_option("--pace-report", o.paceReportPath,
                    "At the end, write how frames and presents kept the pace to FILE")
         ->type_name("FILE");

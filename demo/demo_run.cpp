@@ -20,6 +20,7 @@
 #include "pc/host_file.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/results.h"
 #include "pc/terminal_text.h"
 
 namespace {
@@ -296,6 +297,8 @@ int FinishDemoRun(int code) {
     }
     if (!refused && !Options().finalStatePath.empty())
         WriteFinalState(Options().finalStatePath, code);
+    // A refused replay scored nothing: no games are written for it.
+    if (!refused && !Options().resultsPath.empty()) WriteResults(Options().resultsPath);
     if (mode == Mode::Record) {
         Current.finalPoll = PollPointCount();
         Current.finalTimeUs = MachineTimeNs() / 1000;

@@ -20,6 +20,7 @@
 #include "pc/output_failure.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
+#include "pc/results.h"
 #include "pc/tap.h"
 #include "pc/terminal_text.h"
 #include "pc/video/console.h"
@@ -88,6 +89,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
                           : options.timeoutMs * 1'000'000;
     ResetClock(clock);
     PaceReportStart(options, realTime);
+    ResetResults();
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
     MountFolder(OpenHostFolder(options.dataDir, realTime ? ShippedFilesFolder() : "",
@@ -137,6 +139,8 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
     MachineStop();
     if (!TapPlugged() && !Machine.options.finalStatePath.empty())
         WriteFinalState(Machine.options.finalStatePath, code);
+    if (!TapPlugged() && !Machine.options.resultsPath.empty())
+        WriteResults(Machine.options.resultsPath);
     code = Tap().RunFinished(code);
     return code == 0 && OutputFailed() ? ExitCannotWrite : code;
 }

@@ -52,6 +52,7 @@ struct MachineOptions {
     std::string timeDemoPath;         // --timedemo FILE
     std::string captureDir;           // --capture DIR (headless)
     std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
+    std::string resultsPath;          // --results FILE: each game's speed, score and name
     std::string paceReportPath;       // --pace-report FILE: frames and presents against the clock
     bool verbose = false;             // --verbose: one line of the pacing report on stderr
     std::vector<std::string> gameArguments;

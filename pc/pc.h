@@ -183,6 +183,12 @@ void FrameOfPlayShown();
 enum class GameStage : uint8_t { Other, Title, Prompt, Play, DeathFlash, NameEntry };
 void GameStageBegins(GameStage stage);
 
+// The game's score check reports each game's speed level and final score,
+// and the name typed for a place once it is saved: for --results only (a
+// score server lists what the game itself scored); nothing depends on it.
+void GameScored(uint8_t speed, uint16_t score);
+void GameNamed(std::string_view name);
+
 // ---------------------------------------------------------------------------
 // The run time's error numbers: a failed file operation reports DOS's own
 // number (2 to 6, 100 and 101 for a disk that fails a read or a write), the

@@ -20,7 +20,9 @@ include graph on a broken layering rule:
   - nothing in pc/ includes program/, numeric/, demo/, host/ or app/;
   - nothing but app/ includes host/sdl/ or host/headless/, and the two
     backends do not include each other;
-  - demo/ and host/ include nothing of each other or of app/.
+  - demo/ and host/ include nothing of each other or of app/;
+  - the score server (board/) stands on demo/ and pc/ alone (it replays
+    with the game as a program of its own), and nothing includes it.
 """
 import os
 import re
@@ -29,7 +31,7 @@ import sys
 from collections import defaultdict
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROGRAM = ["program", "numeric", "pc", "demo", "host", "app"]
+PROGRAM = ["program", "numeric", "pc", "demo", "host", "app", "board"]
 # Folders whose parts are shown (and checked for cycles) one by one.
 SPLIT = {"host", "program"}
 MAX_CIRCLE = 5
@@ -133,6 +135,10 @@ def layering_problems(path, included):
             yield f"{path}: {inc}: the machine includes nothing of the game, demo/, host/ or app/"
         if top in ("demo", "host") and itop in ("app", "demo", "host") and itop != top:
             yield f"{path}: {inc}: demos and backends know nothing of each other or of app/"
+        if top == "board" and itop in ("program", "numeric", "host", "app"):
+            yield f"{path}: {inc}: the score server stands on demo/ and pc/ alone"
+        if itop == "board" and top != "board":
+            yield f"{path}: {inc}: nothing includes the score server"
         for backend in ("host/sdl/", "host/headless/"):
             if inc.startswith(backend) and top != "app" and not path.startswith(backend):
                 yield f"{path}: {inc}: only app/ chooses a backend"

@@ -37,6 +37,9 @@ if ((test)); then
   # The code checks pin their tools: clang-format 14 lays the code out,
   # cppcheck reads it for faults (scripts/check-code.sh).
   packages+=(clang xvfb xauth xdotool imagemagick flac python3 clang-format-14 cppcheck)
+  # The score server (zelkaroo-board) and its tests: HTTP, SQLite, libpq, a
+  # PostgreSQL server the test starts in a scratch folder, and curl.
+  packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql curl)
 fi
 if ((test || package)); then
   # The .deb (dpkg-shlibdeps finds its dependencies) and the checks of what

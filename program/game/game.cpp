@@ -153,10 +153,12 @@ void ScoreCheck() {
     LoadHighScores();
     FinalScore = WormLength > StartLength ? static_cast<uint16_t>(WormLength - StartLength) : 0;
     HighScorePlace = FindHighScorePlace(FinalScore, GameSpeed);
+    GameScored(GameSpeed, FinalScore);
     if (HighScorePlace == NoPlace) return;
     NameEntry();
     InsertHighScore(HighScorePlace, GameSpeed, TypedName, FinalScore);
     SaveHighScores();
+    GameNamed(TypedName);
 }
 
 // One press of P starts one new random track; the prompt waits for its release.
