@@ -19,6 +19,17 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZELKAROO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELKAROO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef ZELKAROO_ADDRESS_SANITIZER
+#define ZELKAROO_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 // A scratch folder for one replay, gone with it.
@@ -64,7 +75,11 @@ void LimitChild(const ReplayLimits& limits) {
         setrlimit(resource, &limit);
     };
     set(RLIMIT_CPU, limits.cpuSeconds);
+#if !ZELKAROO_ADDRESS_SANITIZER
+    // (A game built with AddressSanitizer maps terabytes of shadow memory
+    // at start: that build replays without this limit.)
     set(RLIMIT_AS, limits.memoryBytes);
+#endif
     set(RLIMIT_FSIZE, 64u << 20);
     set(RLIMIT_NOFILE, 64);
     set(RLIMIT_CORE, 0);

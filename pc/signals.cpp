@@ -150,10 +150,6 @@ void OpenStandardStreams() {
 }
 #endif
 
-bool SignalArrived() {
-    return SignalCount != SignalsSeen;
-}
-
 void CheckSignals() {
     int count = SignalCount;
     if (count == SignalsSeen) {

@@ -422,6 +422,15 @@ TEST(CdDisc, BadSourcesGiveOneLineNamingTheFile) {
         EXPECT_FALSE(LoadCdDisc(path, error)) << path;
         EXPECT_EQ(error, expected);
     }
+#ifndef _WIN32  // devices and links as POSIX has them
+    // A track that is a link to a device is named as one, not "missing".
+    std::filesystem::create_directory(folder / "device");
+    std::filesystem::create_symlink("/dev/zero", folder / "device/track01.bin");
+    std::string deviceError;
+    EXPECT_FALSE(LoadCdDisc(folder / "device", deviceError));
+    EXPECT_EQ(deviceError,
+              folder / "device/track01.bin" + ": is a character device, not a track file");
+#endif
     for (const char* path : {"twice", "junk"}) {
         std::string error;
         EXPECT_FALSE(LoadCdDisc(folder / path, error)) << path;

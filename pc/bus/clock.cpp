@@ -108,7 +108,7 @@ void ResetClock(const ClockInputs& inputs) {
 }
 
 bool MachineLeaving() {
-    return QuitRequested() || SignalArrived();
+    return QuitRequested() || SignalsArrived();
 }
 
 bool MachineRealTime() {
@@ -154,7 +154,9 @@ namespace {
 // the timeout and the pacing report have it now.
 void NoteQuietStretch() {
     Clock.quietUntilNs = 0;
-    if (Clock.inputs.realTime || PaceCollecting() || QueuedKeyBytes() > 0) return;
+    // The pacing report lets the stretch be quiet too: a change of the
+    // display ends it (BumpDisplayGeneration), which is all it looks for.
+    if (Clock.inputs.realTime || QueuedKeyBytes() > 0) return;
     Host* host = Clock.inputs.host;
     uint64_t quiet = host ? host->QuietUntilNs() : UINT64_MAX;
     Clock.quietUntilNs = std::min(quiet, Clock.inputs.timeoutNs);

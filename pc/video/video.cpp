@@ -9,8 +9,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "pc/bus/clock.h"
 #include "pc/bus/memory.h"
 #include "pc/machine.h"
+#include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/video/console.h"
 #include "pc/video/video.h"
@@ -133,6 +135,10 @@ uint64_t DisplayGeneration() {
 }
 void BumpDisplayGeneration() {
     ++Generation;
+    // The pacing report takes a frame at the first poll point after the
+    // display changed: that poll takes the whole way, so the report's frames
+    // are those of a run without it.
+    if (PaceCollecting()) PollWorkArrived();
 }
 
 void LoadDefaultPalette(VideoMode mode) {
