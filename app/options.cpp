@@ -202,10 +202,12 @@ const char* const Footer =
     "Exit codes: 0 after the farewell (also after Ctrl+C or the window's close\n"
     "button, which leave through it), 1 too little memory, a DOS error number\n"
     "after a run-time error (2-6, 100, 101; 203-205 the run time's own), 64 bad\n"
-    "command line or script, 65 a demo that cannot be replayed, 69 no window\n"
-    "could be opened, 73 the demo could not be written, 74 a snapshot, captured\n"
-    "frame, the final state, the trace or the CD log could not be written,\n"
-    "124 headless timeout, 128+N the game did not leave after signal N (130\n"
+    "command line or script (also an output naming one of the game's own files),\n"
+    "65 a demo that cannot be replayed, 69 no window could be opened, 73 the demo\n"
+    "could not be written, 74 a snapshot, dump, screenshot, captured frame, the\n"
+    "final state, the trace, the CD log, the WAV or the pacing report could not\n"
+    "be written (the game still played to its end), 124 headless timeout, 128+N the game did not "
+    "leave after signal N (130\n"
     "Ctrl+C, 143 SIGTERM).";
 
 // One ParseError in the port's one form: "WHAT: why".

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/outputs.h"
 #include "demo/demo_run.h"
 #include "host/headless/headless.h"
 #include "pc/exit_codes.h"
@@ -35,8 +36,14 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
 
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
     OpenStandardStreams();
+    IgnoreFileSizeSignal();
     MachineOptions options;
     if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
+    // Before anything is made: no output may be one of the game's files.
+    if (std::string problem = CheckOutputs(options, GameOwnFiles(options)); !problem.empty()) {
+        std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(problem).c_str());
+        return ExitBadUsage;
+    }
     int code = 0;
     // Only a run that records or replays goes through demo code at all.
     bool demo = !options.recordPath.empty() || !options.playDemoPath.empty() ||

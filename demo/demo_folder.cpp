@@ -109,6 +109,18 @@ class MemoryFolder final : public DosFolder {
         return 0;
     }
 
+    // The names are counted, not drawn: a replay makes the same ones.
+    uint16_t CreateUnique(std::string_view stem, std::string& name,
+                          std::unique_ptr<DosFile>& file) override {
+        do name = UniqueDosName(stem, ++uniqueCount_);
+        while (Find(name));
+        if (createError_) return createError_;
+        auto contents = std::make_shared<Contents>();
+        file = std::make_unique<MemoryFile>(contents, true, true);
+        entries_.push_back(Entry{name, std::move(contents)});
+        return 0;
+    }
+
     uint16_t Replace(std::string_view from, std::string_view to) override {
         Entry* source = Find(from);
         if (!source) return FileNotFound;
@@ -142,6 +154,7 @@ class MemoryFolder final : public DosFolder {
     }
 
     uint16_t createError_;
+    uint64_t uniqueCount_ = 0;
     std::vector<Entry> entries_;
 };
 

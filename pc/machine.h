@@ -215,6 +215,10 @@ void ReleaseSignals();
 // and the console's copy would land there. They are opened on the null
 // device first; call before anything opens a file.
 void OpenStandardStreams();
+// A file-size limit (ulimit -f) is a full disk to every writer: the write
+// fails with EFBIG, and SIGXFSZ, which would end the run without its
+// farewell and its scores, is ignored from here on. Call at the start.
+void IgnoreFileSizeSignal();
 
 // The machine itself ends the run (timeout, signal, a capture it cannot
 // write): the exit procedures do not run; the message goes to standard error

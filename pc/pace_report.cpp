@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <span>
 
+#include "pc/host_file.h"
+#include "pc/output_failure.h"
 #include "pc/terminal_text.h"
 
 namespace {
@@ -363,11 +366,9 @@ void PaceReportFinish() {
     if (Verbose) std::fprintf(stderr, "%s\n", Recorder.SummaryLine().c_str());
     if (ReportPath.empty()) return;
     std::string text = Recorder.Report(HostLine);
-    std::FILE* f = std::fopen(ReportPath.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        std::fprintf(stderr, "zelkaroo: cannot write the pacing report %s: %s\n",
-                     TerminalSafe(ReportPath).c_str(), std::strerror(errno));
-    }
+    std::string error;
+    auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    // The run ends with ExitCannotWrite then, as for the other outputs.
+    if (!WriteHostFile(ReportPath, bytes, error, nullptr, HostFileSync::Written))
+        NoteOutputFailed("zelkaroo: cannot write the pacing report " + TerminalSafe(error));
 }

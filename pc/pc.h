@@ -226,6 +226,17 @@ uint16_t DosClose(DosHandle handle);
 // Renames `from` over `to`, replacing it in one step.
 uint16_t DosReplace(std::string_view from, std::string_view to);
 uint16_t DosDelete(std::string_view name);
+// Creates a new file, open for reading and writing, under a name made from
+// `stem` that no file in the folder has and no other program gets (DOS 3's
+// create unique file); `name` receives it. Nothing there is emptied.
+uint16_t DosCreateUnique(std::string_view stem, std::string& name, DosHandle& handle);
+// The data folder's lock, for a program that reads a file, changes it and
+// replaces it while another program on the same folder may do the same:
+// DosLockFolder waits while another holds it, and holds it until
+// DosUnlockFolder or the end of the run. A folder that cannot be locked
+// holds nothing, and the program goes on as before.
+void DosLockFolder();
+void DosUnlockFolder();
 
 // The command line after the program's name: the words that are not options
 // of the port. DosArgument(1) is the first; an absent one is empty.

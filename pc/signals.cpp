@@ -90,6 +90,9 @@ void ReleaseSignals() {
 // A Windows process without a console still has its standard handles (or
 // writes to them fail harmlessly).
 void OpenStandardStreams() {}
+
+// Windows has no file-size limit of a process.
+void IgnoreFileSizeSignal() {}
 #else
 constexpr int LeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -136,6 +139,10 @@ void ReleaseSignals() {
     std::signal(SIGALRM, SIG_DFL);
     std::signal(SIGQUIT, SIG_DFL);
     ForgetSignals();
+}
+
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void OpenStandardStreams() {

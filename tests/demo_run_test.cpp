@@ -346,14 +346,24 @@ TEST(DemoFolder, AnswersTheDosServicesLikeTheDataFolder) {
     EXPECT_EQ(DosOpen("zelkaroo.002", DosAccess::Read, h), 2);
     EXPECT_EQ(DosOpen("../zelkaroo.003", DosAccess::Read, h), 3);
 
-    // The save: a temporary file, written, renamed over the table's file.
-    EXPECT_EQ(DosCreate("zelkaroo.tmp", h), 0);
+    // The save: a file of a new name, written, renamed over the table's
+    // file. The names are the same at every replay and never one in use.
+    std::string temporary;
+    EXPECT_EQ(DosCreateUnique("zelkaroo.001", temporary, h), 0);
+    EXPECT_EQ(temporary, UniqueDosName("zelkaroo.001", 1));
     const uint8_t table[4] = {7, 7, 7, 7};
     EXPECT_EQ(DosWrite(h, table, 4, n), 0);
     EXPECT_EQ(DosCommit(h), 0);
     EXPECT_EQ(DosClose(h), 0);
-    EXPECT_EQ(DosReplace("zelkaroo.tmp", "zelkaroo.001"), 0);
-    EXPECT_EQ(DosOpen("zelkaroo.tmp", DosAccess::Read, h), 2);
+    EXPECT_EQ(DosReplace(temporary, "zelkaroo.001"), 0);
+    EXPECT_EQ(DosOpen(temporary, DosAccess::Read, h), 2);
+    DosHandle held = 0;
+    std::string second;
+    EXPECT_EQ(DosCreate(UniqueDosName("zelkaroo.001", 2), held), 0);
+    EXPECT_EQ(DosCreateUnique("zelkaroo.001", second, h), 0);
+    EXPECT_EQ(second, UniqueDosName("zelkaroo.001", 3)) << "the name in use is passed over";
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(DosClose(held), 0);
     EXPECT_EQ(DosOpen("zelkaroo.001", DosAccess::ReadWrite, h), 0);
     uint32_t size = 0;
     EXPECT_EQ(DosFileSize(h, size), 0);
@@ -367,6 +377,7 @@ TEST(DemoFolder, AnswersTheDosServicesLikeTheDataFolder) {
     demo.createError = 5;
     MountFolder(MakeDemoFolder(demo));
     EXPECT_EQ(DosCreate("zelkaroo.tmp", h), 5);
+    EXPECT_EQ(DosCreateUnique("zelkaroo.001", temporary, h), 5);
     EXPECT_EQ(DosDelete("zelkaroo.003"), 0);
     EXPECT_EQ(DosDelete("zelkaroo.003"), 2);
     MountFolder(nullptr);

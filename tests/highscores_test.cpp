@@ -5,10 +5,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/headless/headless.h"
@@ -253,7 +258,16 @@ class HighScoreFile : public ::testing::Test {
     }
 
     fs::path File() const { return dir_ / "zelkaroo.001"; }
-    fs::path Temp() const { return dir_ / "zelkaroo.tmp"; }
+    // What the folder holds besides the table (a temporary file left behind).
+    std::vector<std::string> Others() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            // (Windows locks the folder through a hidden file of its own.)
+            if (name != "zelkaroo.001" && name != ".zelkaroo.lock") names.push_back(name);
+        }
+        return names;
+    }
     static bool Root() { return geteuid() == 0; }
 
     std::string console_;
@@ -268,7 +282,31 @@ TEST_F(HighScoreFile, SaveWritesTheTableByteForByteAndLeavesNoTemporaryFile) {
               }),
               0);
     EXPECT_EQ(ReadFile(File()), PatternTable());
-    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_TRUE(Others().empty());
+}
+
+// The name the save went through once, zelkaroo.tmp, is the player's: a
+// folder of that name no longer stops every save, and a file of that name
+// is left as it was.
+TEST_F(HighScoreFile, APlayersFilesBesideTheTableAreLeftAlone) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder zelkaroo.tmp" : "a file zelkaroo.tmp");
+        fs::remove_all(dir_ / "zelkaroo.tmp");
+        if (folder)
+            fs::create_directory(dir_ / "zelkaroo.tmp");
+        else
+            WriteFile(dir_ / "zelkaroo.tmp", Bytes(7, 'p'));
+        EXPECT_EQ(Run([] {
+                      HighScoresFromBytes(PatternTable());
+                      SaveHighScores();
+                  }),
+                  0);
+        EXPECT_EQ(ReadFile(File()), PatternTable());
+        EXPECT_EQ(Others(), std::vector<std::string>{"zelkaroo.tmp"});
+        if (!folder) {
+            EXPECT_EQ(ReadFile(dir_ / "zelkaroo.tmp"), Bytes(7, 'p'));
+        }
+    }
 }
 
 TEST_F(HighScoreFile, LoadReadsTheFileIntoTheTable) {
@@ -329,8 +367,6 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
         bool fullDisk = false;  // the save runs under a file-size limit
     };
     const Case cases[] = {
-        {"a folder where the temporary file goes", false,
-         [](const fs::path& d) { fs::create_directory(d / "zelkaroo.tmp"); }, 5},
 #ifndef _WIN32  // the full disk is a file-size limit, which only POSIX has
         {"a full disk", false, [](const fs::path&) {}, 101, true},
 #endif
@@ -349,7 +385,6 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
         if (c.needsNonRoot && Root()) continue;  // root writes through both
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(Temp(), ec);
         fs::remove(File(), ec);
         WriteFile(File(), PatternTable());
         c.make(dir_);
@@ -367,10 +402,7 @@ TEST_F(HighScoreFile, AFailedSaveLeavesTheOldFileIntact) {
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write, ec);
         EXPECT_EQ(ReadFile(File()), PatternTable());
-        // The half-written temporary file is gone (a folder in its way stays).
-        if (!fs::is_directory(Temp())) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(Temp())));
-        }
+        EXPECT_TRUE(Others().empty()) << "the half-written temporary file is gone";
     }
 }
 
@@ -378,8 +410,108 @@ TEST_F(HighScoreFile, ASaveOverAFolderOfTheFilesNameIsRefused) {
     fs::create_directory(File());
     EXPECT_EQ(Run(Save), 5);
     EXPECT_TRUE(fs::is_directory(File()));
-    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_TRUE(Others().empty());
 }
+
+// Games that share a folder. The score check read the table; until this
+// game saves, another may save its own score (here written straight to the
+// file, as that game would have left it). The save reads the table again
+// and puts this game's entry where it belongs now; alone on its folder it
+// writes exactly what inserting into the table it had read gives.
+namespace shared {
+Bytes before, meanwhile;  // the file at the score check; what another game left (empty: none)
+fs::path file;
+void ScoreCheckThenSave() {
+    GameSpeed = 2;
+    LoadHighScores();
+    FinalScore = 40;
+    HighScorePlace = FindHighScorePlace(FinalScore, GameSpeed);
+    if (!meanwhile.empty()) WriteFile(file, meanwhile);
+    SaveNewHighScore("DAN");
+}
+}  // namespace shared
+
+// The pattern's stale name bytes with the scores of speed 2 in order.
+Bytes TableWithScores(std::initializer_list<uint16_t> scores) {
+    HighScoresFromBytes(PatternTable());
+    SetScores(2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    SetScores(2, scores);
+    return TableBytes();
+}
+
+TEST_F(HighScoreFile, TheSaveKeepsWhatAnotherGameSavedSinceTheScoreCheck) {
+    struct Case {
+        const char* label;
+        Bytes meanwhile;  // empty: no other game
+        uint16_t place;   // where DAN's 40 goes at the end (NoPlace: nowhere)
+    };
+    const Bytes alone = TableWithScores({50, 30});
+    HighScoresFromBytes(alone);
+    InsertHighScore(1, 2, "CARL", 45);
+    const Bytes above = TableBytes();  // 50, 45 CARL, 30
+    const Bytes full = TableWithScores({90, 90, 90, 90, 90, 90, 90, 90, 90, 90});
+    const Case cases[] = {
+        {"alone on the folder", {}, 1},
+        {"another game saved a better score", above, 2},
+        {"other games filled the column", full, NoPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(File(), alone);
+        shared::file = File();
+        shared::meanwhile = c.meanwhile;
+        EXPECT_EQ(Run(shared::ScoreCheckThenSave), 0) << console_;
+        Bytes expected = c.meanwhile.empty() ? alone : c.meanwhile;
+        if (c.place != NoPlace) {
+            HighScoresFromBytes(expected);
+            InsertHighScore(c.place, 2, "DAN", 40);
+            expected = TableBytes();
+        }
+        EXPECT_EQ(ReadFile(File()), expected);
+        EXPECT_EQ(HighScorePlace, c.place);
+        EXPECT_TRUE(Others().empty());
+    }
+}
+
+// The start-up makes the table only when no other game has made it since
+// the start-up looked (that game may have saved a score in it already).
+TEST_F(HighScoreFile, TheStartUpCreatesNoTableOverOneAnotherGameMade) {
+    shared::file = File();
+    EXPECT_EQ(Run([] {
+                  ClearTable();
+                  WriteFile(shared::file, PatternTable());
+                  CreateHighScoreFile();
+              }),
+              0);
+    EXPECT_EQ(ReadFile(File()), PatternTable());
+}
+
+#ifndef _WIN32  // the folder's lock on POSIX: flock on the folder itself
+// Another game holds the folder's lock while it saves: this game's save
+// waits for it, and then reads what that game wrote.
+TEST_F(HighScoreFile, TheSaveWaitsForTheLockOfAnotherGame) {
+    const Bytes alone = TableWithScores({50, 30});
+    HighScoresFromBytes(alone);
+    InsertHighScore(1, 2, "CARL", 45);
+    const Bytes other = TableBytes();
+    WriteFile(File(), alone);
+    const int folder = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::thread otherGame([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WriteFile(File(), other);
+        flock(folder, LOCK_UN);
+    });
+    shared::file = File();
+    shared::meanwhile.clear();
+    EXPECT_EQ(Run(shared::ScoreCheckThenSave), 0);
+    otherGame.join();
+    close(folder);
+    HighScoresFromBytes(other);
+    InsertHighScore(2, 2, "DAN", 40);
+    EXPECT_EQ(ReadFile(File()), TableBytes());
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The new-game screen, drawn on a headless machine.

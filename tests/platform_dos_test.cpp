@@ -376,6 +376,10 @@ class CountingFolder final : public DosFolder {
         ++asked;
         return FileAccessDenied;
     }
+    uint16_t CreateUnique(std::string_view, std::string&, std::unique_ptr<DosFile>&) override {
+        ++asked;
+        return FileAccessDenied;
+    }
     uint16_t Replace(std::string_view, std::string_view) override {
         ++asked;
         return 0;
@@ -399,6 +403,8 @@ TEST(DosFolder, NamesAreCheckedOnceForEveryFolder) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DosOpen(c.name, DosAccess::Read, h), c.error);
         EXPECT_EQ(DosCreate(c.name, h), c.error);
+        std::string made;
+        EXPECT_EQ(DosCreateUnique(c.name, made, h), c.error);
         EXPECT_EQ(DosDelete(c.name), c.error);
         EXPECT_EQ(DosReplace(c.name, "x"), c.error);
         EXPECT_EQ(DosReplace("x", c.name), c.error);

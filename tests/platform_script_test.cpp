@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The headless input script: checked whole before the run with FILE:LINE
 // errors, and played on machine time at the program's poll points.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,10 +180,11 @@ class ScriptRun : public PlatformMachine {
         EXPECT_TRUE(host) << error;
         testing::internal::CaptureStderr();
         int code = RunProgram(o, std::move(host), program);
-        testing::internal::GetCapturedStderr();
+        said_ = testing::internal::GetCapturedStderr();
         return code;
     }
     fs::path dir_;
+    std::string said_;  // on standard error by the last Play
 };
 
 TEST_F(ScriptRun, CommandsRunOnMachineTimeEachWaitFromTheCommandBefore) {
@@ -303,8 +306,20 @@ TEST_F(ScriptRun, SnapAndDumpWriteWhatTheScreenShows) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
-TEST_F(ScriptRun, ASnapThatCannotBeWrittenEndsTheRunNamingTheLine) {
-    EXPECT_EQ(Play("wait 1\nsnap /nonexistent/folder/x.png\n", ShowSomething, 50), 74);
+// The program runs on to its own end, which is then a failed output's 74.
+void ShowAWhile() {
+    Registers r;
+    r.ax = 0x0013;
+    Interrupt(0x10, r);
+    for (int ms = 0; ms < 20; ++ms) Delay(1);
+}
+
+TEST_F(ScriptRun, ASnapThatCannotBeWrittenIsSaidAndTheProgramGoesOn) {
+    EXPECT_EQ(Play("wait 1\nsnap /nonexistent/folder/x.png\n", ShowAWhile, 5000), 74);
+    EXPECT_NE(said_.find("s.txt:2: cannot write the snapshot: /nonexistent/folder/x.png"),
+              std::string::npos)
+        << said_;
+    EXPECT_NE(said_.find(std::strerror(ENOENT)), std::string::npos) << said_;
 }
 
 TEST_F(ScriptRun, AMissingScriptIsAnErrorBeforeTheRun) {

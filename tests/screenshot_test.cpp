@@ -7,6 +7,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/common/png.h"
+#include "support/size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -81,7 +83,8 @@ TEST_F(Screenshot, PngFilesKeepEveryPixelCompressedForSizeOrForSpeed) {
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "fast" : "small");
         fs::path path = dir_ / (fast ? "fast.png" : "small.png");
-        ASSERT_TRUE(WritePng(path.string(), picture.data(), 960, 720, fast));
+        std::string error;
+        ASSERT_TRUE(WritePng(path.string(), picture.data(), 960, 720, error, fast)) << error;
         EXPECT_EQ(ReadPng(path), picture);
     }
     EXPECT_GT(fs::file_size(dir_ / "fast.png"), fs::file_size(dir_ / "small.png"));
@@ -110,8 +113,23 @@ TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {
     Touch("zelkaroo.001");
     EXPECT_FALSE(SaveScreenshot((dir_ / "zelkaroo.001" / "shots").string(), picture.data(), 320,
                                 200, Scaler::Nearest, saved, error));
-    EXPECT_NE(error.find("cannot be written"), std::string::npos);
+    EXPECT_EQ(error.rfind((dir_ / "zelkaroo.001" / "shots").string(), 0), 0u) << error;
 }
+
+#ifndef _WIN32  // a file-size limit is POSIX's full disk
+// A full disk: the reason is the system's own, and no half file is left.
+TEST_F(Screenshot, AFullDiskIsReportedInTheSystemsWords) {
+    const std::vector<uint32_t> picture(320 * 200, 0xFF102030u);
+    std::string saved, error;
+    {
+        SizeLimit limit(100);
+        EXPECT_FALSE(
+            SaveScreenshot(dir_.string(), picture.data(), 320, 200, Scaler::Nearest, saved, error));
+    }
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+#endif
 
 TEST(ScalePicture, EachPixelBecomesFiveBySixAt1600x1200) {
     std::vector<uint32_t> picture(320 * 200);

@@ -303,6 +303,10 @@ class UnreadableTable final : public DosFolder {
         ++changes;
         return FileAccessDenied;
     }
+    uint16_t CreateUnique(std::string_view, std::string&, std::unique_ptr<DosFile>&) override {
+        ++changes;
+        return FileAccessDenied;
+    }
     uint16_t Replace(std::string_view, std::string_view) override { return ++changes, 0; }
     uint16_t Delete(std::string_view) override { return ++changes, 0; }
 };

@@ -11,7 +11,9 @@
 
 #include "pc/host_file.h"
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, bool fast) {
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string& error, bool fast) {
+    error = path + ": the picture cannot be made into a PNG";
     if (width <= 0 || height <= 0) return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
@@ -35,7 +37,6 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     int ok = png_image_write_to_memory(&image, encoded.get(), &size, 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
     if (!ok) return false;
-    std::string error;
     return WriteHostFile(path, std::span<const uint8_t>(encoded.get(), size), error, nullptr,
                          HostFileSync::Written);
 }

@@ -62,17 +62,11 @@ bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width
     std::error_code made;
     std::filesystem::create_directories(dir, made);  // the first screenshot makes the folder
     std::string path = (dir / name).string();
-    if (!WritePng(path, pixels, width, height)) {
-        error = path + ": cannot be written";
-        return false;
-    }
+    if (!WritePng(path, pixels, width, height, error)) return false;
     std::vector<uint32_t> big =
         ScalePicture(pixels, width, height, CorrectedWidth, CorrectedHeight, scaler);
     std::string bigPath = (dir / corrected).string();
-    if (!WritePng(bigPath, big.data(), CorrectedWidth, CorrectedHeight)) {
-        error = bigPath + ": cannot be written";
-        return false;
-    }
+    if (!WritePng(bigPath, big.data(), CorrectedWidth, CorrectedHeight, error)) return false;
     saved = path;
     return true;
 }

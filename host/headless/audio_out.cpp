@@ -16,6 +16,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/output_failure.h"
+#include "pc/terminal_text.h"
+
 namespace {
 
 constexpr uint32_t ChunkFrames = 4096;
@@ -50,7 +53,13 @@ bool WavRecorder::Open(const std::string& path, std::string& error) {
         return false;
     }
     framesWritten_ = 0;
+    path_ = path;
     return true;
+}
+
+void WavRecorder::Failed(const char* why) {
+    NoteOutputFailed("zelkaroo: --audio-out: " + TerminalSafe(path_) + ": " + why +
+                     "; the recording stops here");
 }
 
 void WavRecorder::SetVolume(int volume) {
@@ -78,10 +87,12 @@ void WavRecorder::AdvanceTo(uint64_t nowNs) {
         } else {
             std::fill(buffer, buffer + 2 * frames, int16_t{0});
         }
+        errno = 0;
         if (sf_writef_short(File(file_), buffer, frames) != frames) {
-            std::fprintf(stderr, "zelkaroo: --audio-out: %s; the recording stops here\n",
-                         sf_strerror(File(file_)));
-            Close();
+            // The system's words (libsndfile's wrap them in its own).
+            Failed(errno != 0 ? std::strerror(errno) : sf_strerror(File(file_)));
+            sf_close(File(file_));
+            file_ = nullptr;
             return;
         }
         framesWritten_ += frames;
@@ -89,7 +100,11 @@ void WavRecorder::AdvanceTo(uint64_t nowNs) {
 }
 
 void WavRecorder::Close() {
-    if (file_ != nullptr) sf_close(File(file_));
+    if (file_ == nullptr) return;
+    // The header's sizes are written last.
+    errno = 0;
+    if (sf_close(File(file_)) != 0)
+        Failed(errno != 0 ? std::strerror(errno) : sf_strerror(nullptr));
     file_ = nullptr;
 }
 

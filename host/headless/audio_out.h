@@ -20,12 +20,17 @@ class WavRecorder {
     // --music-volume, 0..100, as the window's sound applies it.
     void SetVolume(int volume);
     // Renders the source up to machine time `nowNs`.
+    // A write that fails (a full disk) ends the recording: said once with
+    // the system's reason, and the run ends with ExitCannotWrite.
     void AdvanceTo(uint64_t nowNs);
     void Close();
     ~WavRecorder();
 
   private:
+    void Failed(const char* why);
+
     void* file_ = nullptr;
+    std::string path_;
     AudioSource* source_ = nullptr;
     uint64_t framesWritten_ = 0;
     int volume_ = 128;  // of 128

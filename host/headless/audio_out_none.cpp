@@ -15,6 +15,7 @@ void WavRecorder::Attach(AudioSource* source) {
     source_ = source;
 }
 void WavRecorder::AdvanceTo(uint64_t /*nowNs*/) {}
+void WavRecorder::Failed(const char* /*why*/) {}
 void WavRecorder::Close() {
     file_ = nullptr;
     framesWritten_ = 0;

@@ -13,28 +13,30 @@
 #include "host/common/screenshot.h"
 #include "host/headless/audio_out.h"
 #include "host/headless/script.h"
-#include "pc/exit_codes.h"
+#include "pc/host_file.h"
 #include "pc/machine.h"
+#include "pc/output_failure.h"
 #include "pc/pc.h"
+#include "pc/terminal_text.h"
 
 namespace {
 
-bool WriteDump(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+// A dump is written whole or not at all, as a PNG is: on a full disk the
+// name keeps what it held.
+bool WriteDump(const std::string& path, std::string& error) {
     bool graphics = CurrentVideoMode() == VideoMode::Graphics;
     const uint8_t* memory = MemoryAt(graphics ? VgaSegment : TextScreenSegment, 0);
     size_t bytes = graphics ? 64000 : 4000;
-    bool ok =
-        std::fwrite(memory, 1, bytes, f) == bytes && std::fwrite(DacTable(), 1, 768, f) == 768;
-    return std::fclose(f) == 0 && ok;
+    std::vector<uint8_t> dump(memory, memory + bytes);
+    dump.insert(dump.end(), DacTable(), DacTable() + 768);
+    return WriteHostFile(path, dump, error, nullptr, HostFileSync::Written);
 }
 
-bool WriteSnap(const std::string& path) {
+bool WriteSnap(const std::string& path, std::string& error) {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     RenderScreen(pixels, width, height);
-    return WritePng(path, pixels.data(), width, height);
+    return WritePng(path, pixels.data(), width, height, error);
 }
 
 class HeadlessHost final : public Host {
@@ -122,23 +124,30 @@ class HeadlessHost final : public Host {
                 break;
             }
             case ScriptActionKind::Snap:
-                if (!WriteSnap(action.path)) Fail(action, "cannot write the snapshot");
+            case ScriptActionKind::Dump: {
+                const bool snap = action.kind == ScriptActionKind::Snap;
+                std::string error;
+                if (!(snap ? WriteSnap(action.path, error) : WriteDump(action.path, error)))
+                    Failed(action, snap ? "the snapshot" : "the dump", error);
                 break;
-            case ScriptActionKind::Dump:
-                if (!WriteDump(action.path)) Fail(action, "cannot write the dump");
-                break;
+            }
         }
     }
 
-    [[noreturn]] void Fail(const ScriptAction& action, const char* what) {
-        MachineAbort(ExitCannotWrite, "zelkaroo: " + script_.fileName + ":" +
-                                          std::to_string(action.line) + ": " + what + " '" +
-                                          action.path + "'");
+    // The game plays on and the script with it; the run ends with
+    // ExitCannotWrite.
+    void Failed(const ScriptAction& action, const char* what, const std::string& error) {
+        NoteOutputFailed("zelkaroo: " +
+                         TerminalSafe(script_.fileName + ":" + std::to_string(action.line) +
+                                      ": cannot write " + what + ": " + error));
     }
 
     // Frame n shows the picture of machine time n / rate (n from 0): a
     // picture held for longer is written again, so the frames are a video
     // at that rate as they are. Every frame has one size, whatever the mode.
+    // A frame that cannot be written ends the capture (frames with a gap
+    // are no video); the game plays on, and the run ends with
+    // ExitCannotWrite.
     void Capture(uint64_t now) {
         while (now >= nextCaptureNs_) {
             char name[32];
@@ -146,22 +155,26 @@ class HeadlessHost final : public Host {
             std::string path = captureDir_ + name;
             uint64_t generation = DisplayGeneration();
             bool same = generation == capturedGeneration_ && !lastCapture_.empty();
-            if (!(same && CopyFrame(lastCapture_, path)) && !WriteFrame(path))
-                MachineAbort(ExitCannotWrite,
-                             "zelkaroo: --capture: " + path + ": cannot be written");
+            std::string error;
+            if (!(same && CopyFrame(lastCapture_, path)) && !WriteFrame(path, error)) {
+                NoteOutputFailed("zelkaroo: --capture: " + TerminalSafe(error) +
+                                 "; the capture stops here");
+                captureDir_.clear();
+                return;
+            }
             capturedGeneration_ = generation;
             lastCapture_ = path;
             nextCaptureNs_ = uint64_t{captureCount_} * 1'000'000'000 / captureRate_;
         }
     }
 
-    bool WriteFrame(const std::string& path) {
+    bool WriteFrame(const std::string& path, std::string& error) {
         std::vector<uint32_t> pixels;
         int width = 0, height = 0;
         RenderScreen(pixels, width, height);
         std::vector<uint32_t> frame =
             ScalePicture(pixels.data(), width, height, captureWidth_, captureHeight_, scaler_);
-        return WritePng(path, frame.data(), captureWidth_, captureHeight_, captureFast_);
+        return WritePng(path, frame.data(), captureWidth_, captureHeight_, error, captureFast_);
     }
 
     // The same picture again: a hard link, or a copy where links are not had.

@@ -34,6 +34,7 @@
 #include "host/sdl/gamepad.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/window_keys.h"
+#include "pc/output_failure.h"
 #include "pc/pace_report.h"
 #include "pc/terminal_text.h"
 
@@ -554,7 +555,8 @@ void WindowHost::TakeScreenshot() {
                        error)) {
         std::fprintf(stderr, "zelkaroo: screenshot %s\n", TerminalSafe(saved).c_str());
     } else {
-        std::fprintf(stderr, "zelkaroo: no screenshot: %s\n", TerminalSafe(error).c_str());
+        // The game plays on; the run ends with ExitCannotWrite.
+        NoteOutputFailed("zelkaroo: no screenshot: " + TerminalSafe(error));
     }
 }
 

@@ -5,6 +5,7 @@
 // devices), and with FILES=20 a program can have 15 files open.
 #include <array>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "pc/dos/folder.h"
@@ -19,6 +20,7 @@ struct FilesState {
     std::array<std::unique_ptr<DosFile>, MaxOpenFiles> open;
     std::array<std::string, MaxOpenFiles> names;
     ShortRead shortRead;  // what the last read came up short on, if it did
+    bool locked = false;  // the folder's lock is held
 };
 FilesState Files;
 
@@ -62,6 +64,18 @@ bool IsBareDosName(std::string_view name) {
            name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
+std::string UniqueDosName(std::string_view stem, uint64_t tag) {
+    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = "." + std::string(stem) + ".";
+    for (int i = 0; i < 8; ++i, tag /= 36) name += Digits[tag % 36];
+    return name;
+}
+
+uint64_t UniqueDosTag() {
+    static std::random_device device;
+    return uint64_t{device()} << 32 | device();
+}
+
 void MountFolder(std::unique_ptr<DosFolder> folder) {
     CloseAllFiles();
     Files.folder = std::move(folder);
@@ -72,6 +86,8 @@ void CloseAllFiles() {
         if (file) file->Close();
         file.reset();
     }
+    // A program that stops while it holds the lock (a failed save) lets go.
+    DosUnlockFolder();
 }
 
 uint16_t DosOpen(std::string_view name, DosAccess access, DosHandle& handle) {
@@ -84,6 +100,27 @@ uint16_t DosCreate(std::string_view name, DosHandle& handle) {
     return OpenInSlot(name, handle, [&](std::unique_ptr<DosFile>& file) {
         return Files.folder->Create(name, file);
     });
+}
+
+uint16_t DosCreateUnique(std::string_view stem, std::string& name, DosHandle& handle) {
+    if (uint16_t error = CheckName(stem)) return error;
+    std::string made;
+    const uint16_t error = OpenInSlot(stem, handle, [&](std::unique_ptr<DosFile>& file) {
+        return Files.folder->CreateUnique(stem, made, file);
+    });
+    if (error != 0) return error;
+    Files.names[handle - FirstHandle] = made;
+    name = made;
+    return 0;
+}
+
+void DosLockFolder() {
+    if (Files.folder && !Files.locked) Files.locked = Files.folder->Lock();
+}
+
+void DosUnlockFolder() {
+    if (Files.folder && Files.locked) Files.folder->Unlock();
+    Files.locked = false;
 }
 
 uint16_t DosRead(DosHandle handle, void* buffer, uint32_t count, uint32_t& got) {

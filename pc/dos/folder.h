@@ -35,13 +35,31 @@ class DosFolder {
                           std::unique_ptr<DosFile>& file) = 0;
     // Creates the file or empties an existing one, open for reading and writing.
     virtual uint16_t Create(std::string_view name, std::unique_ptr<DosFile>& file) = 0;
+    // Creates a new file, open for reading and writing, under a name made
+    // from `stem` that no file in the folder has (nothing there is ever
+    // emptied or replaced) and that no other program gets; `name` receives it.
+    virtual uint16_t CreateUnique(std::string_view stem, std::string& name,
+                                  std::unique_ptr<DosFile>& file) = 0;
     // Renames `from` over `to`, replacing it in one step.
     virtual uint16_t Replace(std::string_view from, std::string_view to) = 0;
     virtual uint16_t Delete(std::string_view name) = 0;
+    // The folder's lock, shared by every program that uses the folder: Lock
+    // waits while another holds it. False when the folder cannot be locked
+    // (it then holds nothing); a folder no other program sees has nothing to
+    // lock.
+    virtual bool Lock() { return false; }
+    virtual void Unlock() {}
 };
 
 // A bare file name: no path, drive or "..".
 bool IsBareDosName(std::string_view name);
+
+// The name CreateUnique tries for `stem` with a tag: hidden where the host
+// hides names that begin with a dot, and unlike any name a player gives.
+std::string UniqueDosName(std::string_view stem, uint64_t tag);
+// A tag no other program is likely to draw (the pick is still made with
+// the host's create-new, so a clash only means another try).
+uint64_t UniqueDosTag();
 
 // The folder the DOS services use from now on (nullptr: none, every name is
 // a path that does not exist). Files open in the old one are closed.

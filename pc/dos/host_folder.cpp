@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,35 @@ class HostFolder final : public DosFolder {
     uint16_t Create(std::string_view name, std::unique_ptr<DosFile>& file) override {
         return CreateAt(dataFd_, FindName(dataFd_, name), file);
     }
+
+    uint16_t CreateUnique(std::string_view stem, std::string& name,
+                          std::unique_ptr<DosFile>& file) override {
+        constexpr int Tries = 100;
+        int fd = -1;
+        for (int i = 0; i < Tries && fd < 0; ++i) {
+            name = UniqueDosName(stem, UniqueDosTag());
+            // Never an existing name, whatever it is (a file, a folder, a link).
+            fd = openat(dataFd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (fd < 0) return DosErrorFromErrno(errno, DosOperation::Open);
+        file = std::make_unique<HostFile>(fd);
+        return 0;
+    }
+
+    // The folder itself is locked: the lock holds whatever happens to the
+    // names in it (a replace makes a new file under an old name), needs no
+    // file of its own, and asks for no more than reading the folder. Where
+    // the file system cannot lock a folder (NFS), nothing is held.
+    bool Lock() override {
+        int result = 0;
+        while ((result = flock(dataFd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        return result == 0;
+    }
+
+    void Unlock() override { flock(dataFd_, LOCK_UN); }
 
     uint16_t Replace(std::string_view from, std::string_view to) override {
         std::string source = FindName(dataFd_, from), target = FindName(dataFd_, to);

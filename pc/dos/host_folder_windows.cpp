@@ -114,6 +114,9 @@ class HostFolder final : public DosFolder {
         : data_(std::move(data)),
           shippedDir_(std::move(shippedDir)),
           shipped_(std::move(shipped)) {}
+    ~HostFolder() override {
+        if (lock_ != INVALID_HANDLE_VALUE) CloseHandle(lock_);
+    }
 
     uint16_t Open(std::string_view name, DosAccess access,
                   std::unique_ptr<DosFile>& file) override {
@@ -128,6 +131,47 @@ class HostFolder final : public DosFolder {
 
     uint16_t Create(std::string_view name, std::unique_ptr<DosFile>& file) override {
         return OpenIn(data_, name, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, file);
+    }
+
+    uint16_t CreateUnique(std::string_view stem, std::string& name,
+                          std::unique_ptr<DosFile>& file) override {
+        constexpr int Tries = 100;
+        uint16_t error = 0;
+        for (int i = 0; i < Tries; ++i) {
+            name = UniqueDosName(stem, UniqueDosTag());
+            // CREATE_NEW never opens what is there; a folder of that name
+            // answers "access denied", so whether the name is taken is asked.
+            error = OpenIn(data_, name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, file);
+            if (error == 0) return 0;
+            const DWORD why = GetLastError();
+            const bool taken =
+                why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS ||
+                GetFileAttributesW((data_ + L"\\" + Wide(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (!taken) break;
+        }
+        return error;
+    }
+
+    // A folder cannot be locked on Windows: a hidden file of the folder's
+    // own is, open only while it is held. It is never removed (another game
+    // may be waiting on it). Where it cannot be made (a read-only folder),
+    // nothing is held.
+    bool Lock() override {
+        const std::wstring path = data_ + L"\\" + Wide(LockFileName);
+        lock_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (lock_ == INVALID_HANDLE_VALUE) return false;
+        OVERLAPPED at{};
+        if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) return true;
+        Unlock();
+        return false;
+    }
+
+    void Unlock() override {
+        if (lock_ == INVALID_HANDLE_VALUE) return;
+        CloseHandle(lock_);  // which lets go of the lock
+        lock_ = INVALID_HANDLE_VALUE;
     }
 
     // One step, and on the disk when it returns.
@@ -153,8 +197,11 @@ class HostFolder final : public DosFolder {
         return false;
     }
 
+    static constexpr char LockFileName[] = ".zelkaroo.lock";
+
     std::wstring data_, shippedDir_;
     std::vector<std::string> shipped_;
+    HANDLE lock_ = INVALID_HANDLE_VALUE;
 };
 
 bool IsFolder(const std::wstring& path) {

@@ -8,6 +8,7 @@
 // body, 96..106 the harmless neck, 128..143 the pill.
 #include "program/game/frame.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -44,15 +45,30 @@ constexpr int GlowLeft = 275, GlowRight = 318, GlowTop = 4, GlowBottom = 21;
 constexpr int GlowColumns = GlowRight - GlowLeft + 1, GlowRows = GlowBottom - GlowTop + 1;
 constexpr int RingColumns = GlowColumns + 2, RingRows = GlowRows + 2;
 
-// The glow is a pure function of the pixels it reads, and those are the same
-// in every frame in which the score did not change: the last input and
-// result are kept, so such a frame only copies the result back.
-struct GlowMemo {
+// The finished strip, rows 0..24 with the score and its glow, is a pure
+// function of the backdrop's strip (built once at start-up), the score and
+// the text settings; the score changes in few frames. The last one is kept
+// with what it was made from, and a frame with the same inputs copies it.
+struct StripMemo {
     bool valid = false;
-    uint8_t input[RingRows][RingColumns];
-    uint8_t output[GlowRows][GlowColumns];
+    int score = 0;
+    FontKind kind = 0;
+    uint16_t fontBlock = 0;
+    BufferSegment draw = 0, backdrop = 0;
+    uint8_t ramp[16] = {};
+    uint8_t style[4] = {};
+    TextPosition cursor;
+    uint8_t strip[ScoreStripBytes];
 };
-GlowMemo LastGlow;
+StripMemo LastStrip;
+
+bool StripMemoFits(int score, FontKind kind) {
+    return LastStrip.valid && LastStrip.score == score && LastStrip.kind == kind &&
+           LastStrip.fontBlock == FontBlock && LastStrip.draw == DrawBuffer &&
+           LastStrip.backdrop == BackdropBuffer &&
+           std::memcmp(LastStrip.ramp, ColorRamp, sizeof LastStrip.ramp) == 0 &&
+           std::memcmp(LastStrip.style, TextStyle, sizeof LastStrip.style) == 0;
+}
 
 // Every pixel waits for the one above it and the one to its left, so taken
 // strictly column by column the pass is one long chain. Any order that keeps
@@ -78,15 +94,27 @@ void GlowPass(uint8_t* corner) {
 void FrameLoad() {
     Crashed = false;
     WavePhase = 0;
-    LastGlow.valid = false;
+    LastStrip.valid = false;
 }
 
 void DrawScore() {
-    CopyBytes(BackdropBuffer, DrawBuffer, 0, ScoreStripBytes);
     // The digits of WormLength - 20 (0 while the worm is still shorter),
     // padded with zeros to four characters.
     int score = WormLength - StartLength;
     if (score < 0) score = 0;
+    const FontKind kind = GameFontKind();
+    if (DrawBuffer != VgaScreen && StripMemoFits(score, kind)) {
+        std::memcpy(BufferBytes(DrawBuffer), LastStrip.strip, ScoreStripBytes);
+        TextCursor = LastStrip.cursor;
+        return;
+    }
+    // What the strip is made from, before the text moves the cursor.
+    LastStrip.valid = false;
+    LastStrip.score = score;
+    LastStrip.kind = kind;
+    std::memcpy(LastStrip.ramp, ColorRamp, sizeof LastStrip.ramp);
+    std::memcpy(LastStrip.style, TextStyle, sizeof LastStrip.style);
+    CopyBytes(BackdropBuffer, DrawBuffer, 0, ScoreStripBytes);
     char digits[8];
     int length = 0;
     do {
@@ -99,31 +127,21 @@ void DrawScore() {
     // ColorRamp is all 0 during play (the game setup set it): black digits
     // on the top wall, at (276, 5) for the four characters.
     SetTextPos(static_cast<uint16_t>(300 - 6 * length), 5);
-    DrawText(std::string_view(text, static_cast<size_t>(length)), GameFontKind(), DrawBuffer);
+    DrawText(std::string_view(text, static_cast<size_t>(length)), kind, DrawBuffer);
     ScoreGlow();
+    LastStrip.fontBlock = FontBlock;
+    LastStrip.draw = DrawBuffer;
+    LastStrip.backdrop = BackdropBuffer;
+    LastStrip.cursor = TextCursor;
+    std::memcpy(LastStrip.strip, BufferBytes(DrawBuffer), ScoreStripBytes);
+    LastStrip.valid = true;
 }
 
 // In place, x outer: the left and upper neighbours are already the new
 // values, the right and lower ones still the old. Rebuilt every frame from
 // the restored strip, so the halo never accumulates.
 void ScoreGlow() {
-    uint8_t* corner = BufferBytes(DrawBuffer) + GlowTop * Width + GlowLeft;
-    const uint8_t* ring = corner - Width - 1;
-    bool same = LastGlow.valid;
-    for (int r = 0; r < RingRows && same; ++r) {
-        same = std::memcmp(LastGlow.input[r], ring + r * Width, RingColumns) == 0;
-    }
-    if (same) {
-        for (int r = 0; r < GlowRows; ++r)
-            std::memcpy(corner + r * Width, LastGlow.output[r], GlowColumns);
-        return;
-    }
-    for (int r = 0; r < RingRows; ++r)
-        std::memcpy(LastGlow.input[r], ring + r * Width, RingColumns);
-    GlowPass(corner);
-    for (int r = 0; r < GlowRows; ++r)
-        std::memcpy(LastGlow.output[r], corner + r * Width, GlowColumns);
-    LastGlow.valid = true;
+    GlowPass(BufferBytes(DrawBuffer) + GlowTop * Width + GlowLeft);
 }
 
 // The point just behind this frame's body: the last frame's last point when
@@ -141,9 +159,10 @@ void TailErase() {
 // Newest point first, so where pluses overlap the older point stays on top,
 // and the body covers the pill. This is the one part of a frame that grows
 // with the worm (up to 1498 points), so it is written for speed: the middle
-// row of a plus goes out as one 4-byte store whose fourth byte is the pixel
-// right of the plus, read just before and written back unchanged. The bytes
-// that result are exactly those of five single writes, point by point.
+// row of a plus goes out as a 2-byte and a 1-byte store, nothing is read
+// back (a read of a byte the last plus has just stored waits for that
+// store). The bytes that result are exactly those of five single writes,
+// point by point.
 void DrawBody() {
     uint8_t* frame = BufferBytes(DrawBuffer);
     const uint8_t* trail = reinterpret_cast<const uint8_t*>(Trail);
@@ -151,9 +170,10 @@ void DrawBody() {
         const uint8_t* point = trail + sizeof(TrailPoint) * k;
         const int x = LoadLe16(point);
         uint8_t* p = frame + PixelOffset(x, point[2]);
-        const uint32_t row = (colour * 0x010101u) | (uint32_t{p[2]} << 24);
+        const auto pair = static_cast<uint16_t>(colour * 0x0101u);
         p[-Width] = static_cast<uint8_t>(colour);
-        std::memcpy(p - 1, &row, 4);
+        std::memcpy(p - 1, &pair, 2);
+        p[1] = static_cast<uint8_t>(colour);
         p[Width] = static_cast<uint8_t>(colour);
     };
     const int length = WormLength;
@@ -173,31 +193,64 @@ void CheckCollision() {
     if (ground >= 32 && ground <= 63) Crashed = true;
 }
 
-// Wave mode bends each row sideways by the table entry of its phase; the
-// pixels a shift uncovers keep what WaveBuffer held from earlier frames.
-// The phase runs on from game to game and is never reset.
+// Wave mode bends each row sideways by the table entry of its phase into
+// WaveBuffer, which is then copied to the screen; the pixels a shift
+// uncovers keep what WaveBuffer held from earlier frames. The phase runs on
+// from game to game and is never reset.
+//
+// The rows go to the screen once, bent there directly: only the columns a
+// shift can ever uncover (as far in from either edge as the largest shift
+// of the table) are read from WaveBuffer, and only those are kept up to
+// date in it. The screen gets the very pixels of the bend and the copy, and
+// is charged one whole picture, as the copy was.
 void ShowFrame() {
     if (!WaveMode) {
         CopyBuffer(DrawBuffer, VgaScreen);
         return;
     }
+    int edge = 0;
+    for (int16_t shift : WaveTable) edge = std::max(edge, shift < 0 ? -shift : int{shift});
+    edge = std::min(edge, Width);
+    const bool wholeRows = 2 * edge >= Width;
     const uint8_t* frame = BufferBytes(DrawBuffer);
     uint8_t* wave = BufferBytes(WaveBuffer);
+    uint8_t* screen = BufferBytes(VgaScreen);
     for (int r = 0; r < 200; ++r) {
         const int s = WaveTable[(WavePhase + r) % 64];
         const uint8_t* from = frame + r * Width;
-        uint8_t* to = wave + r * Width;
-        if (s >= Width || s <= -Width) continue;
-        // The library's block move, called rather than inlined: for these
-        // 300-odd bytes of varying length an inlined string move is slower.
+        uint8_t* kept = wave + r * Width;
+        uint8_t* out = screen + r * Width;
+        if (s >= Width || s <= -Width) {
+            std::memmove(out, kept, Width);
+            continue;
+        }
+        // The library's block move, called rather than inlined (memmove, not
+        // memcpy): for these short moves of varying length an inlined string
+        // move is several times slower.
         if (s >= 0) {
-            std::memmove(to + s, from, static_cast<size_t>(Width - s));
+            std::memmove(out + s, from, static_cast<size_t>(Width - s));
+            std::memmove(out, kept, static_cast<size_t>(s));
         } else {
-            std::memmove(to, from - s, static_cast<size_t>(Width + s));
+            std::memmove(out, from - s, static_cast<size_t>(Width + s));
+            std::memmove(out + Width + s, kept + Width + s, static_cast<size_t>(-s));
+        }
+        // The kept columns from the frame's row where the shift covers them
+        // (|s| <= edge <= Width / 2 here: one edge band is covered whole),
+        // not read back from the screen just written.
+        if (wholeRows) {
+            std::memmove(kept, out, Width);
+        } else if (s >= 0) {
+            if (s < edge) std::memmove(kept + s, from, static_cast<size_t>(edge - s));
+            std::memmove(kept + Width - edge, from + Width - edge - s, static_cast<size_t>(edge));
+        } else {
+            std::memmove(kept, from - s, static_cast<size_t>(edge));
+            if (-s < edge)
+                std::memmove(kept + Width - edge, from + Width - edge - s,
+                             static_cast<size_t>(edge + s));
         }
     }
     WavePhase = static_cast<uint8_t>((WavePhase + 1) % 64);
-    CopyBuffer(WaveBuffer, VgaScreen);
+    DisplayWritten(PictureBytes);
 }
 
 // The last frame stays on the screen; only the worm's colours change: first

@@ -156,8 +156,7 @@ void ScoreCheck() {
     GameScored(GameSpeed, FinalScore);
     if (HighScorePlace == NoPlace) return;
     NameEntry();
-    InsertHighScore(HighScorePlace, GameSpeed, TypedName, FinalScore);
-    SaveHighScores();
+    SaveNewHighScore(TypedName);
     GameNamed(TypedName);
 }
 
@@ -262,6 +261,7 @@ void ZelkarooLoad() {
     HighScorePlace = NoPlace;
     TypedName.clear();
     FrameLoad();
+    WormLoad();
     TraceLoad();
     KeyboardLoad();
     TextLoad();

@@ -32,10 +32,6 @@ namespace {
 constexpr uint32_t TableBytes = sizeof(HighScoreTable);
 constexpr uint8_t MaxNameLength = 12;
 
-// A save goes to this file first and replaces the table's file only once it
-// is complete on the disk (same folder, so the rename is one step).
-constexpr char TempFileName[] = "zelkaroo.tmp";
-
 uint8_t* TableBytesPtr() {
     return reinterpret_cast<uint8_t*>(&HighScoreTable[0][0]);
 }
@@ -60,13 +56,9 @@ void Check(uint16_t error, CodeLocation where = CodeLocation::Current()) {
 
 // The failure path of a save: the half-written temporary file goes, the old
 // table file is left as it was, and the error still stops the program.
-[[noreturn]] void SaveFailed(uint16_t error, CodeLocation where) {
-    DosDelete(TempFileName);
+[[noreturn]] void SaveFailed(const std::string& temporary, uint16_t error, CodeLocation where) {
+    DosDelete(temporary);
     RunError(error, where);
-}
-
-void CheckSave(uint16_t error, CodeLocation where = CodeLocation::Current()) {
-    if (error != 0) SaveFailed(error, where);
 }
 
 // A read-only table file refused the save on DOS (creating over it is access
@@ -108,22 +100,45 @@ void LoadHighScores() {
     HighScoresFromBytes(bytes);
 }
 
+// The table goes to a new file of a name of its own first (no other game's,
+// no player's), and replaces the table's file only once it is complete on
+// the disk (same folder, so the rename is one step).
 void SaveHighScores() {
     CheckTargetWritable();
     DosHandle handle = 0;
-    Check(DosCreate(TempFileName, handle));
+    std::string temporary;
+    Check(DosCreateUnique(HighScoreFileName, temporary, handle));
+    const auto checkSave = [&](uint16_t error, CodeLocation where = CodeLocation::Current()) {
+        if (error != 0) SaveFailed(temporary, error, where);
+    };
     uint32_t written = 0;
     const uint16_t error = DosWrite(handle, TableBytesPtr(), TableBytes, written);
     if (error != 0 || written != TableBytes) {
         DosClose(handle);
-        SaveFailed(error != 0 ? error : uint16_t{DiskWriteError}, CodeLocation::Current());
+        checkSave(error != 0 ? error : uint16_t{DiskWriteError});
     }
     if (const uint16_t e = DosCommit(handle); e != 0) {
         DosClose(handle);
-        SaveFailed(e, CodeLocation::Current());
+        checkSave(e);
     }
-    CheckSave(DosClose(handle));
-    CheckSave(DosReplace(TempFileName, HighScoreFileName));
+    checkSave(DosClose(handle));
+    checkSave(DosReplace(temporary, HighScoreFileName));
+}
+
+// The game read the table once, at its score check, and wrote back what it
+// had read: a second game on the same folder that saved in between lost its
+// entry. So the save reads the table again under the folder's lock and puts
+// the entry where it belongs now; alone on its folder a game writes the
+// same bytes as it always did.
+void SaveNewHighScore(std::string_view name) {
+    DosLockFolder();
+    LoadHighScores();
+    HighScorePlace = FindHighScorePlace(FinalScore, GameSpeed);
+    if (HighScorePlace != NoPlace) {
+        InsertHighScore(HighScorePlace, GameSpeed, name, FinalScore);
+        SaveHighScores();
+    }
+    DosUnlockFolder();
 }
 
 void CreateHighScoreFile() {
@@ -131,7 +146,11 @@ void CreateHighScoreFile() {
         rank[GameSpeed].nameLength = 0;
         rank[GameSpeed].score = 0;
     }
-    SaveHighScores();
+    // Another game started on the same folder may have made it since the
+    // start-up looked, and saved a score in it already.
+    DosLockFolder();
+    if (!FileExists(HighScoreFileName)) SaveHighScores();
+    DosUnlockFolder();
 }
 
 uint16_t FindHighScorePlace(uint16_t score, uint8_t speed) {

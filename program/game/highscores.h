@@ -29,6 +29,9 @@ extern uint16_t HighScorePlace;
 void CreateHighScoreFile();
 void LoadHighScores();
 void SaveHighScores();
+// After the name entry: FinalScore under `name` in the table as the file
+// holds it now (HighScorePlace found again), saved when it still earns a place.
+void SaveNewHighScore(std::string_view name);
 void DrawNewGameScreen();
 
 // The best rank at `speed` whose score is strictly below `score`, or NoPlace.

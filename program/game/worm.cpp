@@ -25,7 +25,33 @@ namespace {
 
 constexpr Extended TurnStep = 0.07_ext;
 
+// The last heading's sine and cosine: a worm that goes straight (no arrow,
+// no confusion) keeps its heading for many frames, and the correctly
+// rounded pair costs more than the rest of its step.
+struct StepMemo {
+    bool valid = false;
+    uint32_t headingBits = 0;
+    SineCosine step;
+};
+StepMemo LastStep;
+
+SineCosine HeadingStep(float heading) {
+    uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof heading);
+    std::memcpy(&bits, &heading, sizeof bits);
+    if (!LastStep.valid || LastStep.headingBits != bits) {
+        LastStep.step = SinCos(heading);
+        LastStep.headingBits = bits;
+        LastStep.valid = true;
+    }
+    return LastStep.step;
+}
+
 }  // namespace
+
+void WormLoad() {
+    LastStep.valid = false;
+}
 
 void AdvanceWorm() {
     // Both sides widened to 32 bits: TargetLength is unsigned, WormLength
@@ -38,7 +64,7 @@ void AdvanceWorm() {
     Trail[0].x = static_cast<uint16_t>(RoundToInt(WormX.Value()));
     Trail[0].y = static_cast<uint8_t>(RoundToInt(WormY.Value()));
 
-    const SineCosine step = SinCos(Heading);
+    const SineCosine step = HeadingStep(Heading);
     WormX = Real48::Store(WormX.Value() + step.sine);
     WormY = Real48::Store(WormY.Value() + step.cosine);
 }

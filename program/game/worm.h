@@ -29,6 +29,8 @@ extern TrailPoint Trail[TrailPoints];
 // The arrows as SteerWorm read them in this frame (for the play record).
 extern bool SteerLeftHeld, SteerRightHeld;
 
+// The module's variables as the program is loaded (every run starts so).
+void WormLoad();
 // Frame steps 8 to 10: growth, trail shift and head insert, move.
 void AdvanceWorm();
 // Frame steps 11 and 12: arrow keys, confusion jitter.

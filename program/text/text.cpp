@@ -7,6 +7,10 @@
 // texts reach one pixel past the bottom row or the right edge.
 #include "program/text/text.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 TextPosition TextCursor;
 uint8_t ColorRamp[16] = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
 uint8_t TextStyle[4];
@@ -54,6 +58,21 @@ bool GlyphSource(FontKind kind, uint8_t c, FarPointer& glyph, int& height) {
     return true;
 }
 
+// A glyph row's 8 bits as 8 bytes in memory order, 0xFF where a bit is set
+// (the top bit is the leftmost pixel).
+constexpr std::array<uint64_t, 256> GlyphRowMasks() {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int i = 0; i < 8; ++i) {
+            if (!(bits & (0x80 >> i))) continue;
+            const int byte = std::endian::native == std::endian::little ? i : 7 - i;
+            masks[bits] |= uint64_t{0xFF} << (8 * byte);
+        }
+    }
+    return masks;
+}
+constexpr std::array<uint64_t, 256> GlyphRowMask = GlyphRowMasks();
+
 // The text module's pixel write. Columns past 319 and rows past 199 are
 // dropped, never wrapped into the next row. Returns the pixels written.
 // `picture` is the buffer's first byte: every kept pixel lies within its
@@ -87,12 +106,22 @@ uint32_t DrawGlyph(uint32_t x, uint32_t y, uint8_t c, FontKind kind, BufferSegme
 
     uint32_t written = 0;
     if (!slant && !bold && !underline && !strike) {
-        // Plain text (the score drawn every frame): each pixel is written at
-        // most once, so the order of the writes cannot show and whole rows
-        // go at a time.
+        // Plain text (the score): each pixel is written at most once, so the
+        // order of the writes cannot show and whole rows go at a time; a row
+        // of the cell that lies inside the picture is one masked 8-byte
+        // store.
         for (int r = 0; r < height && y + r <= 199; ++r) {
             uint8_t* row = picture + TextRowOffset[y + r];
             const uint8_t colour = ColorRamp[r * rampStep];
+            if (x + 7 <= 319) {
+                const uint64_t mask = GlyphRowMask[rows[r]];
+                uint64_t bytes = 0;
+                std::memcpy(&bytes, row + x, 8);
+                bytes = (bytes & ~mask) | (mask & (colour * 0x0101010101010101ull));
+                std::memcpy(row + x, &bytes, 8);
+                written += static_cast<uint32_t>(std::popcount(rows[r]));
+                continue;
+            }
             for (int i = 0; i < 8 && x + i <= 319; ++i) {
                 if (rows[r] & (0x80 >> i)) {
                     row[x + i] = colour;

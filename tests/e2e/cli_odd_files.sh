@@ -108,7 +108,8 @@ for f in 001 002 003; do
 done
 
 # The table kept elsewhere through a link: a saved score goes to the link's
-# target, and the link stays. A planted zelkaroo.tmp link is not followed.
+# target, and the link stays. A link of another name (zelkaroo.tmp, the
+# temporary name of old) is neither followed nor touched.
 rm -rf "$work/linked" && mkdir -p "$work/linked/data" "$work/linked/shared"
 head -c 1500 /dev/zero >"$work/linked/shared/scores"
 ln -s ../shared/scores "$work/linked/data/zelkaroo.001"
@@ -123,8 +124,9 @@ rc=$?
 grep -q LINK "$work/linked/shared/scores" || fail "linked table: the score did not reach the target"
 [[ "$(stat -c %s "$work/linked/shared/scores")" == 1500 ]] || fail "linked table: target not 1500 bytes"
 [[ "$(cat "$work/linked/victim")" == keep ]] || fail "a planted zelkaroo.tmp link was written through"
-[[ ! -e "$work/linked/data/zelkaroo.tmp" && ! -e "$work/linked/shared/scores.part" ]] ||
-    fail "linked table: temporary files left"
+[[ -L "$work/linked/data/zelkaroo.tmp" ]] || fail "a player's zelkaroo.tmp link was removed"
+left="$(cd "$work/linked" && ls -A data shared | grep -Ev '^(data:|shared:|zelkaroo\.001|zelkaroo\.tmp|scores|)$')"
+[[ -z "$left" ]] || fail "linked table: temporary files left: $left"
 
 # --record on a full disk is refused before the game, not after it (a small
 # memory file system; skipped where mounting is not allowed).
