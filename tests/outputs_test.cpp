@@ -45,8 +45,10 @@ TEST(OwnFiles, AnOutputLeadingToAGamesFileIsFoundByAnyPath) {
     // A relative name, from the data folder itself.
     const fs::path was = fs::current_path();
     fs::current_path(data);
-    EXPECT_EQ(OwnFileAt("zelkaroo.002", OwnFiles{{"."}, own.names}), "./zelkaroo.002");
-    EXPECT_EQ(OwnFileAt("zelkaroo.002", own), data + "/zelkaroo.002");
+    // (The file is named with the host's own separator.)
+    EXPECT_EQ(OwnFileAt("zelkaroo.002", OwnFiles{{"."}, own.names}),
+              (fs::path(".") / "zelkaroo.002").string());
+    EXPECT_EQ(OwnFileAt("zelkaroo.002", own), (fs::path(data) / "zelkaroo.002").string());
     fs::current_path(was);
     fs::remove_all(dir);
 }

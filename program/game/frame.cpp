@@ -40,10 +40,9 @@ inline uint8_t BodyColour(int k) {
     return static_cast<uint8_t>(64 + (k % 32) + (k <= 10 ? 32 : 0));
 }
 
-// The glow's area and the ring of pixels around it that it reads.
+// The glow's area (it reads the ring of pixels around it too).
 constexpr int GlowLeft = 275, GlowRight = 318, GlowTop = 4, GlowBottom = 21;
 constexpr int GlowColumns = GlowRight - GlowLeft + 1, GlowRows = GlowBottom - GlowTop + 1;
-constexpr int RingColumns = GlowColumns + 2, RingRows = GlowRows + 2;
 
 // The finished strip, rows 0..24 with the score and its glow, is a pure
 // function of the backdrop's strip (built once at start-up), the score and
