@@ -166,6 +166,12 @@ void Delay(uint16_t ms);
 // (show a changed picture, take input). Every key test, every Delay and
 // every retrace wait passes here first; nowhere else do key bytes arrive.
 void PollPoint();
+// The poll point of a key test: the program then reads the entry of its key
+// table for this scan code. The keyboard here is polled, so a quick tap could
+// come and go between two tests of its key; a change of a key therefore waits
+// for the program to have tested the key since the key's last change (or for
+// half a second, for a key it does not look at), and every tap is seen.
+void KeyPollPoint(uint8_t scanCode);
 
 // Announces that the program wrote `bytes` bytes of display memory. Writing
 // a whole picture costs the configured frame cost of machine time.

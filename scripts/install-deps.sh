@@ -36,7 +36,7 @@ if ((test)); then
   # audio with flac, and check the layering with a Python script.
   # The code checks pin their tools: clang-format 14 lays the code out,
   # cppcheck reads it for faults (scripts/check-code.sh).
-  packages+=(clang xvfb xauth xdotool imagemagick flac python3 clang-format-14 cppcheck)
+  packages+=(clang xvfb xauth xdotool openbox imagemagick flac python3 clang-format-14 cppcheck)
   # The score server (zelkaroo-board) and its tests: HTTP, SQLite, libpq, a
   # PostgreSQL server the test starts in a scratch folder, and curl.
   packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql curl)

@@ -29,11 +29,11 @@ class SdlGamepad : public PlatformMachine {
         RemoveKeyHandler();
         PlatformMachine::TearDown();
     }
-    // SDL's events, then the game's poll.
+    // SDL's events, then the game's test of the key a moment later.
     static bool Key(uint8_t scan) {
         GamepadsPump();
-        PollPoint();
-        return KeyState[scan] != 0;
+        Delay(1);
+        return KeyHeld(scan);
     }
 };
 

@@ -24,16 +24,18 @@ class Gamepad : public PlatformMachine {
         RemoveKeyHandler();
         PlatformMachine::TearDown();
     }
+    // The game's test of a key a moment later (a key's change waits until
+    // the game has looked at the key's last one).
     static bool Key(uint8_t scan) {
-        PollPoint();
-        return KeyState[scan] != 0;
+        Delay(1);
+        return KeyHeld(scan);
     }
     // The scan codes held now, of those a pad can give.
     static std::vector<int> HeldKeys() {
-        PollPoint();
+        Delay(1);
         std::vector<int> held;
-        for (int scan = 1; scan < 128; ++scan)
-            if (KeyState[scan]) held.push_back(scan);
+        for (uint8_t scan = 1; scan < 128; ++scan)
+            if (KeyHeld(scan)) held.push_back(scan);
         return held;
     }
 };
@@ -92,6 +94,7 @@ TEST_F(Gamepad, SeveralPadsHoldAKeyUntilTheLastLetsGoOrIsPulledOut) {
     EXPECT_FALSE(Key(Scan::Left));
     PadButtonChanged(2, PadButton::Back, true);
     PadRemoved(2);
+    EXPECT_TRUE(Key(Scan::Esc)) << "a press is seen, however short";
     EXPECT_FALSE(Key(Scan::Esc));
 }
 
@@ -110,9 +113,11 @@ TEST_F(Gamepad, ShouldersStepTheSpeedDigitFromTheStartSpeedAndWrap) {
     EXPECT_EQ(press(PadButton::LeftShoulder), std::vector<int>{0x0B});   // 0
     EXPECT_EQ(press(PadButton::LeftShoulder), std::vector<int>{0x0A});   // 9, wrapped
     EXPECT_EQ(press(PadButton::RightShoulder), std::vector<int>{0x0B});  // 0 again
-    // Both shoulders: one digit at a time, held until both are up.
+    // Both shoulders: one digit at a time, held until both are up (the
+    // game is shown the 1 the right shoulder gave for an instant, too).
     PadButtonChanged(0, PadButton::RightShoulder, true);
     PadButtonChanged(0, PadButton::LeftShoulder, true);
+    EXPECT_EQ(HeldKeys(), (std::vector<int>{0x02, 0x0B}));
     EXPECT_EQ(HeldKeys(), std::vector<int>{0x0B});
     PadButtonChanged(0, PadButton::RightShoulder, false);
     EXPECT_EQ(HeldKeys(), std::vector<int>{0x0B});

@@ -156,6 +156,7 @@ TEST_F(KeyboardTest, KeypadArrowsSteerLikeTheCursorBlock) {
     HostKey(0x4B, /*extended=*/true, true);  // cursor Left
     EXPECT_TRUE(KeyHeld(Scan::Left));
     HostKey(0x4B, /*extended=*/true, false);
+    Delay(1);  // the game tests again a moment later
     EXPECT_FALSE(KeyHeld(Scan::Left));
     HostKey(0x4D, /*extended=*/false, true);  // keypad 6
     EXPECT_TRUE(KeyHeld(Scan::Right));

@@ -325,48 +325,4 @@ TEST_F(RealTimeClock, WaitsEndAtDeadlinesOfTheModelsMachineTime) {
     MachineStop();
 }
 
-std::vector<uint8_t> KeyBytesSeen;
-
-void RecordKeyByte() {
-    KeyBytesSeen.push_back(PortIn(0x60));
-    PortOut(0x20, 0x20);
-}
-
-TEST_F(RealTimeClock, AKeyPressedAndReleasedInOneBatchStaysDownForAMoment) {
-    MachineOptions o;
-    MachineStart(o, std::make_unique<DeadlineHost>());
-    FarPointer handler = RoutineAddress(RecordKeyByte);
-    SetVector(9, handler);
-    KeyBytesSeen.clear();
-    // The host stalled (a screenshot being saved) and then found the press
-    // and the release of Alt+X together: the releases wait until the keys
-    // have been down for 50 ms of machine time, so the game's loops see them.
-    HostKey(0x38, false, true);
-    HostKey(0x2D, false, true);
-    HostKey(0x2D, false, false);
-    HostKey(0x38, false, false);
-    HostKey(0x48, true, true);  // cursor Up, pressed and let go again
-    HostKey(0x48, true, false);
-    PollPoint();
-    const std::vector<uint8_t> presses{0x38, 0x2D, 0xE0, 0x48};
-    EXPECT_EQ(KeyBytesSeen, presses);
-    Delay(49);
-    PollPoint();
-    EXPECT_EQ(KeyBytesSeen, presses);
-    Delay(1);
-    PollPoint();  // due now: they go out at the next poll point
-    EXPECT_EQ(KeyBytesSeen, presses);
-    PollPoint();
-    std::vector<uint8_t> all = presses;
-    all.insert(all.end(), {0x2D | 0x80, 0x38 | 0x80, 0xE0, 0xC8});
-    EXPECT_EQ(KeyBytesSeen, all);
-    // A release after its press was delivered goes out at once.
-    HostKey(0x1E, false, true);
-    PollPoint();
-    HostKey(0x1E, false, false);
-    PollPoint();
-    EXPECT_EQ(KeyBytesSeen.back(), 0x9E);
-    MachineStop();
-}
-
 }  // namespace

@@ -53,20 +53,26 @@ TEST_F(Keys, BytesReachTheHandlerOnlyAtPollPointsInOrder) {
     EXPECT_EQ(KeyInterruptCount(), 3u);
 }
 
+// The game a moment later, testing every key of its table.
+void LookAtEveryKey() {
+    Delay(1);
+    for (uint8_t scan = 0; scan < 128; ++scan) KeyPollPoint(scan);
+}
+
 TEST_F(Keys, ExtendedKeysComeWithE0AndAreReleasedWhenTheHostLetsGoOfAll) {
     HostKey(0x48, true, true);   // cursor Up
     HostKey(0x38, false, true);  // left Alt
     HostKey(0x1D, true, true);   // right Ctrl
-    PollPoint();
+    LookAtEveryKey();
     EXPECT_EQ(received, (std::vector<uint8_t>{0xE0, 0x48, 0x38, 0xE0, 0x1D}));
     received.clear();
     HostKey(0x38, false, false);
     ReleaseAllKeys();  // the window lost the focus
-    PollPoint();
+    LookAtEveryKey();
     EXPECT_EQ(received, (std::vector<uint8_t>{0xB8, 0xE0, 0x9D, 0xE0, 0xC8}));
     received.clear();
     ReleaseAllKeys();  // nothing held any more
-    PollPoint();
+    LookAtEveryKey();
     EXPECT_TRUE(received.empty());
 }
 
@@ -76,9 +82,102 @@ TEST_F(Keys, QuitHoldsAltAndXEvenWhenTheWindowThenLetsGoOfItsKeys) {
     RequestQuit();
     RequestQuit();  // once only
     ReleaseAllKeys();
-    PollPoint();
+    LookAtEveryKey();
+    LookAtEveryKey();
     EXPECT_TRUE(QuitRequested());
     EXPECT_EQ(received, (std::vector<uint8_t>{0xE0, 0x4B, 0x38, 0x2D, 0xE0, 0xCB}));
+}
+
+// A tap as the game meets it: each step is what the host does, then how long
+// the machine runs on, then whether the game tests the key (Left) there and
+// what it must find. The frame of play tests Left once in 14 ms.
+struct TapStep {
+    const char* what;
+    int change;  // +1 press, -1 release, 0 none
+    uint32_t runMs;
+    bool test;
+    bool held;
+};
+
+void PlayTap(const std::vector<TapStep>& steps) {
+    for (const TapStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.change != 0) HostKey(0x4B, true, step.change > 0);
+        WaitMachineUntil(MachineTimeNs() + step.runMs * 1'000'000ULL);
+        PollPoint();  // a Delay's poll, testing nothing
+        if (!step.test) continue;
+        KeyPollPoint(0x4B);
+        bool held = !received.empty() && received.back() == 0x4B;
+        EXPECT_EQ(held, step.held);
+    }
+}
+
+TEST_F(Keys, EveryTapIsSeenByTheNextTestOfItsKey) {
+    const struct {
+        const char* name;
+        std::vector<TapStep> steps;
+    } cases[] = {
+        {"a 12 ms tap inside one frame",
+         {{"press", +1, 1, false, false},
+          {"release 12 ms later", -1, 12, false, false},
+          {"the frame's test", 0, 1, true, true},
+          {"the next frame's", 0, 14, true, false}}},
+        {"press and release in one batch of events",
+         {{"press", +1, 0, false, false},
+          {"release", -1, 0, true, true},
+          {"asked again at once (the start prompt's Esc)", 0, 0, true, true},
+          {"a moment later", 0, 1, true, false}}},
+        {"a long press keeps its length",
+         {{"press", +1, 0, true, true},
+          {"held", 0, 30, true, true},
+          {"release", -1, 0, true, false}}},
+        {"two quick taps are two presses",
+         {{"press", +1, 0, false, false},
+          {"release", -1, 0, false, false},
+          {"press again", +1, 0, false, false},
+          {"release again", -1, 0, true, true},
+          {"a frame later", 0, 14, true, false},
+          {"another frame", 0, 14, true, true},
+          {"and another", 0, 14, true, false}}},
+        {"a tap nobody looks at goes after 50 ms",
+         {{"press", +1, 0, false, false},
+          {"release", -1, 51, false, false},
+          {"gone", 0, 0, true, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineStop();
+        Start();
+        received.clear();
+        SetVector(9, RoutineAddress(Recorder));
+        PlayTap(c.steps);
+    }
+}
+
+// Alt+X as the game tests it, X only while Alt is held, once a frame.
+bool AltXTest() {
+    auto held = [](uint8_t make) {
+        KeyPollPoint(make);
+        for (auto it = received.rbegin(); it != received.rend(); ++it)
+            if ((*it & 0x7F) == make) return *it == make;
+        return false;
+    };
+    return held(0x38) && held(0x2D);
+}
+
+TEST_F(Keys, AQuickChordIsSeenWhenItsKeysComeInOneAfterTheOther) {
+    HostKey(0x38, false, true);  // Alt first, into one frame's test
+    EXPECT_FALSE(AltXTest());    // Alt held, X not yet
+    HostKey(0x2D, false, true);  // X, and 12 ms later both let go
+    WaitMachineUntil(MachineTimeNs() + 12'000'000);
+    PollPoint();
+    HostKey(0x2D, false, false);
+    HostKey(0x38, false, false);
+    WaitMachineUntil(MachineTimeNs() + 2'000'000);
+    PollPoint();
+    EXPECT_TRUE(AltXTest()) << "the next frame's test";
+    Delay(14);
+    EXPECT_FALSE(AltXTest());
 }
 
 TEST_F(Keys, ARoutineThatPollsInsideTheInterruptGetsNoNestedOne) {

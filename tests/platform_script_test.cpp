@@ -150,10 +150,13 @@ void InstallRecorder() {
     Interrupt(0x21, r);
 }
 
-// Polls once a millisecond, as a game loop with Delay(1) would.
+// Tests every key at every whole millisecond of machine time.
 void PollEveryMillisecond() {
     InstallRecorder();
-    for (;;) Delay(1);
+    for (;;) {
+        for (uint8_t scan = 1; scan < 128; ++scan) KeyPollPoint(scan);
+        WaitMachineUntil((MachineTimeNs() / 1'000'000 + 1) * 1'000'000);
+    }
 }
 
 class ScriptRun : public PlatformMachine {
@@ -265,11 +268,11 @@ int presses = 0;
 void CountPressesWithReleaseWaits() {
     InstallRecorder();
     for (;;) {
-        PollPoint();
+        KeyPollPoint(0x0E);
         if (!events.empty() && events.back().byte == 0x0E) {
             ++presses;
             while (true) {
-                PollPoint();
+                KeyPollPoint(0x0E);
                 if (events.back().byte != 0x0E) break;
             }
         }

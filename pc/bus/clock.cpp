@@ -156,7 +156,7 @@ void NoteQuietStretch() {
     Clock.quietUntilNs = 0;
     // The pacing report lets the stretch be quiet too: a change of the
     // display ends it (BumpDisplayGeneration), which is all it looks for.
-    if (Clock.inputs.realTime || QueuedKeyBytes() > 0) return;
+    if (Clock.inputs.realTime || QueuedKeyBytes() > 0 || KeyChangesWaiting()) return;
     Host* host = Clock.inputs.host;
     uint64_t quiet = host ? host->QuietUntilNs() : UINT64_MAX;
     Clock.quietUntilNs = std::min(quiet, Clock.inputs.timeoutNs);

@@ -3,6 +3,7 @@
 // break codes with bit 7 set, E0h before the keys of the extended layout).
 // The host queues them; each poll point hands every waiting byte to the
 // routine on vector 9 as one keyboard interrupt, with port 60h holding it.
+// A change of a key the game has not looked at yet waits (see KeyLine).
 #include "pc/bus/keys.h"
 
 #include <array>
@@ -23,30 +24,113 @@ namespace {
 // lost, as on an overrun keyboard.
 constexpr size_t KeyQueueSize = 1024;
 
+// The keys of the host, by make code, extended ones at 128 + make code.
+constexpr size_t HostKeyCount = 256;
+constexpr uint16_t NoKey = 0xFFFF;  // a queued byte that belongs to no change of a key
+
+// The keyboard here is polled: the game sees a key only at the poll points
+// of its tests of that key, and it tests most keys only now and then (Alt
+// once a frame of play). A press and its release that both reached the
+// table between two such tests would never be seen, however long the key
+// was down: a 12 ms tap in a frame of 14 ms. So each change of a key (down
+// or up) waits until the game has tested the key since its last change, and
+// a moment more, for the idiom of testing a key twice in a row (the start
+// prompt ends on Esc and then asks again whether Esc is held). And a key is
+// not let go while the press of another waits to be seen: the game tests a
+// chord one key after the other and only as far as needed (X only while Alt
+// is held), so Alt must still be down when the game comes to see X. A key the
+// game does not test within a quick tap's time (50 ms of machine time: a
+// frame of play at the slowest speed is 28 ms) is not being looked for, and
+// changes all the same: a tap where nothing reads it (a fade, a key no loop
+// tests) does not linger into a later screen, as on the PC. Keys the game
+// looks at often are unaffected: their changes are settled long before the
+// next one comes.
+constexpr uint64_t SeenForNs = 1'000'000;
+constexpr uint64_t UnseenForNs = 50'000'000;
+// Changes waiting on one key: beyond these, a whole tap in the middle is
+// dropped (a key hammered while the game looks elsewhere).
+constexpr uint8_t MaxWaitingChanges = 4;
+
+struct KeyLine {
+    bool down = false;       // as the last change sent to the queue left it
+    bool inQueue = false;    // that change still waits in the byte queue
+    bool delivered = false;  // a change of the key has reached the game
+    bool seen = false;       // the game has tested the key since then (first at seenNs)
+    uint8_t waiting = 0;     // changes not yet sent, each the opposite of the one before
+    uint64_t deliveredNs = 0;
+    uint64_t seenNs = 0;
+};
+
+struct QueuedByte {
+    uint8_t byte;
+    uint16_t key;  // the KeyLine whose change this byte completes, or NoKey
+};
+
 struct KeysState {
-    std::array<uint8_t, KeyQueueSize> queue{};
+    std::array<QueuedByte, KeyQueueSize> queue{};
     size_t queueHead = 0;
     size_t queueCount = 0;
     uint64_t keyInterrupts = 0;
     bool delivering = false;
-    // Held keys by make code, extended ones at 128 + make code.
-    std::array<bool, 256> held{};
+    // What the host holds (ReleaseAllKeys lets go of these).
+    std::array<bool, HostKeyCount> held{};
+    std::array<KeyLine, HostKeyCount> lines{};
+    size_t linesWaiting = 0;  // lines with changes not yet sent
     bool quit = false;
-    // Real time: keys whose make code waits in the queue, and the releases
-    // held back behind them (same numbering). After a stall of the host (a
-    // screenshot being saved, a busy desktop) a press and its release can
-    // come in one batch of events; delivered together, the game would never
-    // see the key down. The release goes out once the key has been down for
-    // a moment of machine time, as long as a quick tap lasts: every loop of
-    // the game that reads the key has looked at it by then.
-    std::array<bool, 256> makeQueued{};
-    std::array<bool, 256> releaseHeldBack{};
-    std::array<uint64_t, 256> releaseDueNs{};  // 0 while the make code is still queued
-    bool anyMakeQueued = false;
-    size_t releasesHeldBack = 0;
 };
-constexpr uint64_t HeldBackPressNs = 50'000'000;
 KeysState Keys;
+
+void Queue(uint8_t byte, uint16_t key) {
+    if (Keys.queueCount == KeyQueueSize) return;
+    Keys.queue[(Keys.queueHead + Keys.queueCount) % KeyQueueSize] = QueuedByte{byte, key};
+    ++Keys.queueCount;
+    PollWorkArrived();
+}
+
+// Whether the game has been shown a key's last change long enough.
+bool Shown(const KeyLine& line, uint64_t now) {
+    if (line.inQueue) return false;
+    if (!line.delivered) return true;
+    if (line.seen) return now - line.seenNs >= SeenForNs;
+    return now - line.deliveredNs >= UnseenForNs;
+}
+
+// A press of another key that the game is still to see (a quick chord).
+bool PressToBeSeen(size_t except, uint64_t now) {
+    for (size_t key = 0; key < HostKeyCount; ++key) {
+        const KeyLine& line = Keys.lines[key];
+        if (key == except || !line.down) continue;
+        if (line.inQueue || (!line.seen && now - line.deliveredNs < UnseenForNs)) return true;
+    }
+    return false;
+}
+
+// Whether a key may change now.
+bool Settled(size_t key, uint64_t now) {
+    const KeyLine& line = Keys.lines[key];
+    if (!Shown(line, now)) return false;
+    return !line.down || !PressToBeSeen(key, now);
+}
+
+void SendChange(size_t key, bool down) {
+    KeyLine& line = Keys.lines[key];
+    if (key >= 128) Queue(0xE0, NoKey);
+    uint8_t make = static_cast<uint8_t>(key & 0x7F);
+    Queue(down ? make : static_cast<uint8_t>(make | 0x80), static_cast<uint16_t>(key));
+    line.down = down;
+    line.inQueue = true;
+}
+
+// The waiting changes whose keys have settled go to the queue, one per key.
+void SendSettledChanges() {
+    uint64_t now = MachineTimeNs();
+    for (size_t key = 0; Keys.linesWaiting > 0 && key < HostKeyCount; ++key) {
+        KeyLine& line = Keys.lines[key];
+        if (line.waiting == 0 || !Settled(key, now)) continue;
+        SendChange(key, !line.down);
+        if (--line.waiting == 0) --Keys.linesWaiting;
+    }
+}
 
 }  // namespace
 
@@ -60,12 +144,12 @@ uint64_t KeyInterruptCount() {
 size_t QueuedKeyBytes() {
     return Keys.queueCount;
 }
+bool KeyChangesWaiting() {
+    return Keys.linesWaiting > 0;
+}
 
 void QueueKeyByte(uint8_t byte) {
-    if (Keys.queueCount == KeyQueueSize) return;
-    Keys.queue[(Keys.queueHead + Keys.queueCount) % KeyQueueSize] = byte;
-    ++Keys.queueCount;
-    PollWorkArrived();
+    Queue(byte, NoKey);
 }
 
 void DeliverKeyBytes() {
@@ -75,30 +159,36 @@ void DeliverKeyBytes() {
     struct Done {
         ~Done() { Keys.delivering = false; }
     } done;
+    if (Keys.linesWaiting > 0) SendSettledChanges();
     while (Keys.queueCount > 0) {
-        uint8_t byte = Keys.queue[Keys.queueHead];
+        QueuedByte queued = Keys.queue[Keys.queueHead];
         Keys.queueHead = (Keys.queueHead + 1) % KeyQueueSize;
         --Keys.queueCount;
         ++Keys.keyInterrupts;
-        SetKeyboardDataByte(byte);
-        Tap().KeyByteDelivered(byte);
-        PaceNoteKeyDelivered(byte);
+        if (queued.key != NoKey) {
+            KeyLine& line = Keys.lines[queued.key];
+            line.inQueue = false;
+            line.delivered = true;
+            line.seen = false;
+            line.deliveredNs = MachineTimeNs();
+        }
+        SetKeyboardDataByte(queued.byte);
+        Tap().KeyByteDelivered(queued.byte);
+        PaceNoteKeyDelivered(queued.byte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
     }
-    for (size_t i = 0; Keys.releasesHeldBack > 0 && i < 256; ++i) {
-        if (!Keys.releaseHeldBack[i]) continue;
-        if (Keys.releaseDueNs[i] == 0) {  // its make code went out just now
-            Keys.releaseDueNs[i] = MachineTimeNs() + HeldBackPressNs;
-            continue;
-        }
-        if (MachineTimeNs() < Keys.releaseDueNs[i]) continue;
-        Keys.releaseHeldBack[i] = false;
-        --Keys.releasesHeldBack;
-        if (i >= 128) QueueKeyByte(0xE0);
-        QueueKeyByte(static_cast<uint8_t>((i & 0x7F) | 0x80));  // for the next poll point
+}
+
+void KeyPollPoint(uint8_t scanCode) {
+    PollPoint();
+    // The table's entry is read now: both keys that drive it are seen.
+    uint8_t entry = scanCode & 0x7F;
+    for (size_t key : {size_t{entry}, size_t{entry} + 128}) {
+        KeyLine& line = Keys.lines[key];
+        if (line.seen || line.inQueue) continue;
+        line.seen = true;
+        line.seenNs = MachineTimeNs();
     }
-    if (Keys.anyMakeQueued) Keys.makeQueued.fill(false);
-    Keys.anyMakeQueued = false;
 }
 
 namespace {
@@ -115,20 +205,25 @@ void SendKey(uint8_t make, bool extended, bool down) {
     // keys (a closing window also loses the focus and releases its keys).
     if (Keys.quit && !down && !extended && InQuitChord(make)) return;
     size_t key = (extended ? 128 : 0) + make;
+    bool change = Keys.held[key] != down;
     Keys.held[key] = down;
-    if (!down && Keys.makeQueued[key] && MachineRealTime()) {
-        if (!Keys.releaseHeldBack[key]) ++Keys.releasesHeldBack;
-        Keys.releaseHeldBack[key] = true;
-        Keys.releaseDueNs[key] = 0;
+    KeyLine& line = Keys.lines[key];
+    if (!change) {
+        // A repeat of a held key sends its make code again, as the keyboard's
+        // typematic repeat does, unless a change of the key is still to be
+        // shown (a release of a key never pressed goes out as it comes).
+        if (line.waiting > 0 || !Shown(line, MachineTimeNs())) return;
+        if (extended) QueueKeyByte(0xE0);
+        QueueKeyByte(down ? make : static_cast<uint8_t>(make | 0x80));
         return;
     }
-    if (down && Keys.releaseHeldBack[key]) {  // pressed again before its release went out
-        Keys.releaseHeldBack[key] = false;
-        --Keys.releasesHeldBack;
+    if (line.waiting == 0 && Settled(key, MachineTimeNs())) {
+        SendChange(key, down);
+        return;
     }
-    if (extended) QueueKeyByte(0xE0);
-    QueueKeyByte(down ? make : static_cast<uint8_t>(make | 0x80));
-    if (down) Keys.makeQueued[key] = Keys.anyMakeQueued = true;
+    if (line.waiting == MaxWaitingChanges) line.waiting -= 2;
+    if (line.waiting++ == 0) ++Keys.linesWaiting;
+    PollWorkArrived();
 }
 
 }  // namespace
@@ -141,7 +236,7 @@ void HostKey(uint8_t make, bool extended, bool down) {
 }
 
 void ReleaseAllKeys() {
-    for (int i = 0; i < 256; ++i)
+    for (size_t i = 0; i < HostKeyCount; ++i)
         if (Keys.held[i]) HostKey(static_cast<uint8_t>(i & 0x7F), i >= 128, false);
 }
 

@@ -10,3 +10,6 @@ void ResetKeys();
 void DeliverKeyBytes();
 uint64_t KeyInterruptCount();
 size_t QueuedKeyBytes();
+// Changes of keys that wait for the game to see the key's last one: the
+// poll points must look at them.
+bool KeyChangesWaiting();

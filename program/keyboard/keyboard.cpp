@@ -64,7 +64,9 @@ bool KeyHeld(uint8_t scanCode) {
     // The keyboard here is a polled source: the bytes that arrived since the
     // last poll reach the handler first, then the entry is loaded anew
     // (KeyState is volatile), so a release wait ends once the key comes up.
-    PollPoint();
+    // The machine learns which key is tested, so that a tap shorter than the
+    // time between two tests still shows here.
+    KeyPollPoint(scanCode);
     return KeyState[scanCode & 0x7F] != 0;
 }
 

@@ -60,6 +60,31 @@ frames=$(($(trace_count 1) - 1))
 cmp -s "$run/data/zelkaroo.001" <(head -c 1500 /dev/zero) || fail "up-alone: Alt+X in play saved"
 expect_farewell
 
+# --- Taps of one millisecond are seen: in play, where the game tests each
+# key once a frame, each of seven steering taps, at seven moments of
+# the frame, turns the worm, and Alt+X leaves; at the start prompt a digit
+# sets the speed (the 9 key: 28 ms a frame).
+new_run quick-taps
+taps=""
+for gap in 31 33 35 37 39 41 43; do taps+=$'\n'"tap Left 1"$'\n'"wait $gap"; done
+play $seed "wait $prompt
+tap 9 1
+wait 100
+tap Up
+wait 200$taps
+press Alt X
+wait 1
+release Alt X
+wait 3000
+press Esc" --pace-report "$run/pace.txt" --timeout 20000
+frames="$(trace_lines 1 | awk -F, '$2 > 0')"
+turns="$(awk -F, '$17 == 1 && last != 1 { ++n } { last = $17 } END { print n + 0 }' <<<"$frames")"
+[[ "$turns" == 7 ]] || fail "quick-taps: $turns of 7 taps of Left of 1 ms were seen"
+[[ "$rc" == 0 && "$(wc -l <<<"$frames")" -lt 100 ]] || fail "quick-taps: a 1 ms Alt+X did not leave"
+grep -q '^stage=play .* machine_median_ms=28.005' "$run/pace.txt" ||
+    fail "quick-taps: a 1 ms 0 at the start prompt did not set speed 10: $(grep '^stage=play' "$run/pace.txt")"
+expect_farewell
+
 # --- The new-game prompt's answers: N, Esc, and Y with N together end the game.
 for answer in "tap N" "tap Esc" "press Y N"; do
     new_run "answer-${answer// /-}"
