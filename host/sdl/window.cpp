@@ -89,8 +89,10 @@ void SetWindowIcon(SDL_Window* window) {
 // StartupWMClass) by this class, whatever the program file is called.
 void NameTheWindowClass() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Zelkaroo");
+#ifndef _WIN32  // X11 and Wayland only; Windows finds the program by its file
     setenv("SDL_VIDEO_X11_WMCLASS", "zelkaroo", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zelkaroo", 0);
+#endif
 }
 
 // Whether SDL found a display to open a window on. Without one it falls back
