@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/folders.h"
 #include "host/common/gamepad.h"
 #include "host/common/keymap.h"
 
@@ -112,8 +113,8 @@ bool YesNoValue(const std::string& value, bool& yes) {
 std::string ResolvePath(const std::string& value, const std::string& fileName) {
     namespace fs = std::filesystem;
     if (value.starts_with("~/")) {
-        const char* home = std::getenv("HOME");
-        return home ? std::string(home) + value.substr(1) : value;
+        const std::string home = CurrentFolderEnvironment().home;
+        return home.empty() ? value : home + value.substr(1);
     }
     fs::path p(value);
     if (p.is_absolute()) return value;

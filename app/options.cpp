@@ -36,13 +36,22 @@ struct Scratch {
     bool noConfig = false, printConfig = false, version = false;
 };
 
+// The player's folders as --help names them.
+#ifdef _WIN32
+constexpr const char* DataFolderDefault = "%APPDATA%\\Zelkaroo";
+constexpr const char* ConfigFileDefault = "%APPDATA%\\Zelkaroo\\zelkaroo.conf";
+#else
+constexpr const char* DataFolderDefault = "$XDG_DATA_HOME/zelkaroo";
+constexpr const char* ConfigFileDefault = "$XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf";
+#endif
+
 void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_flag("--version", s.version, "Print the version and stop");
     app.add_option("--dir", o.dataDir,
                    "Data folder of the game's files (headless: the current folder)")
         ->check(Folder)
         ->type_name("DIR")
-        ->default_str("$XDG_DATA_HOME/zelkaroo");
+        ->default_str(DataFolderDefault);
     app.add_option("--mem", o.memKiB,
                    "Free conventional memory at start (below 200 the game refuses to start, as "
                    "on DOS)")
@@ -161,8 +170,8 @@ void DeclareHeadless(CLI::App& app, MachineOptions& o, Scratch& s) {
 
 void DeclareConfig(CLI::App& app, Scratch& s) {
     app.add_option("--config", s.configPath,
-                   "Settings file to use (default: $XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf; "
-                   "headless runs read one only when given)")
+                   std::string("Settings file to use (default: ") + ConfigFileDefault +
+                       "; headless runs read one only when given)")
         ->type_name("FILE");
     app.add_flag("--no-config", s.noConfig, "Read no settings file and remember nothing");
     app.add_flag("--print-config", s.printConfig,
@@ -275,8 +284,8 @@ std::unique_ptr<CLI::App> MakeApp(MachineOptions& o, Scratch& s) {
 }
 
 // The player's folders: with no --dir (on the command line or in the config
-// file), the XDG data folder, made on the first start; with no --screenshots,
-// the desktop's pictures folder.
+// file), the XDG data folder (Windows: %APPDATA%\Zelkaroo), made on the first
+// start; with no --screenshots, the desktop's pictures folder.
 std::string SettleFolders(const CLI::App& app, MachineOptions& o) {
     FolderEnvironment env = CurrentFolderEnvironment();
     if (!app.count("--dir")) {

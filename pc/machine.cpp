@@ -92,7 +92,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     ResetResults();
     // A player's window finds the installed title picture and font; headless
     // runs (tests, tools) see the data folder alone and stay reproducible.
-    MountFolder(OpenHostFolder(options.dataDir, realTime ? ZELKAROO_DATA_DIR : "",
+    MountFolder(OpenHostFolder(options.dataDir, realTime ? ShippedFilesFolder() : "",
                                CurrentProgramFacts().shippedFiles));
     ResetProcess(options);
     RandomSeed(5489);  // the generator's own start, until the program seeds it

@@ -10,9 +10,11 @@
 #include <ctime>
 #include <span>
 
+#include "pc/bus/clock.h"
 #include "pc/host_file.h"
 #include "pc/output_failure.h"
 #include "pc/terminal_text.h"
+#include "pc/video/video.h"
 
 namespace {
 
@@ -309,6 +311,10 @@ void PaceReportStart(const MachineOptions& options, bool realTime) {
     HostDescribed = false;
     Announced = GameStage::Other;
     if (Collecting) Recorder.Reset(realTime, WallClockNs(), MachineTimeNs(), CpuNs());
+    // The report takes a frame at the first poll point after the display
+    // changed: that poll takes the whole way, so the report's frames are those
+    // of a run without it.
+    OnDisplayChange(Collecting ? PollWorkArrived : nullptr);
 }
 
 void GameStageBegins(GameStage stage) {
@@ -320,10 +326,6 @@ void GameStageBegins(GameStage stage) {
 
 GameStage CurrentGameStage() {
     return Announced;
-}
-
-bool PaceCollecting() {
-    return Collecting;
 }
 
 void PaceNotePoll(uint64_t machineNs) {

@@ -133,7 +133,6 @@ class PaceRecorder {
 void PaceReportStart(const MachineOptions& options, bool realTime);
 void PaceNotePoll(uint64_t machineNs);
 // Whether this run keeps the figures (--pace-report, --verbose).
-bool PaceCollecting();
 void PaceNoteReanchor();
 void PaceNoteKeyPress();
 void PaceNoteKeyDelivered(uint8_t byte);

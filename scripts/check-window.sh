@@ -46,7 +46,11 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$work/headless" "$work/window" "$work/capture"
-for dir in headless window; do
+# ZELKAROO_WINDOW_DATA_EMPTY=1: the window's data folder starts empty, so
+# the game must find its shipped files where it was installed.
+dirs=(headless window)
+[[ "${ZELKAROO_WINDOW_DATA_EMPTY:-0}" == 1 ]] && dirs=(headless)
+for dir in "${dirs[@]}"; do
   cp "$shipped/zelkaroo.002" "$shipped/zelkaroo.003" "$work/$dir/"
 done
 # A fixed seed makes the same playfield in both runs. The start prompt

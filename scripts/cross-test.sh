@@ -8,6 +8,9 @@
 # lintian, the files in place, a replay, and its game's window showing the
 # start prompt under qemu on a virtual X server); ZELKAROO_ARM64_SCREENSHOT
 # names a file to keep the window's screenshot in.
+# For windows, then the zip and the installer, installed and played under
+# wine (scripts/check-windows.sh; ZELKAROO_WINDOWS_PACKAGE=0 leaves it out,
+# ZELKAROO_WINDOWS_SCREENSHOTS names a folder for the window's screenshots).
 #
 #   scripts/cross-test.sh [aarch64] [windows]
 set -euo pipefail
@@ -71,5 +74,17 @@ for target in "${targets[@]}"; do
         "$root/scripts/check-package.sh" "$(ls "$root"/build-deb-arm64/package/*_arm64.deb)" "$root" \
             ${ZELKAROO_ARM64_SCREENSHOT:+"$ZELKAROO_ARM64_SCREENSHOT"}
         echo "== aarch64: package checked in $((SECONDS - start)) s"
+    fi
+    if [[ "$target" == windows && "${ZELKAROO_WINDOWS_PACKAGE:-1}" == 1 ]]; then
+        # What a Windows player downloads: the zip and the installer, then
+        # the installer and the installed game played under wine
+        # (ZELKAROO_WINDOWS_PACKAGE=0 leaves this out).
+        echo "== windows: the zip and the installer"
+        start=$SECONDS
+        setup="$(ZELKAROO_WERROR=ON "$root/scripts/package.sh" windows | grep -- '-setup\.exe$')"
+        echo "== windows: packaged in $((SECONDS - start)) s"
+        start=$SECONDS
+        "$root/scripts/check-windows.sh" "$setup" ${ZELKAROO_WINDOWS_SCREENSHOTS:+"$ZELKAROO_WINDOWS_SCREENSHOTS"}
+        echo "== windows: installed, played and uninstalled in $((SECONDS - start)) s"
     fi
 done

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the browser version and plays it in Debian's Chromium, headless,
-# driven by puppeteer-core from npm (tests/web): the title and start prompt
-# against the desktop's headless pictures, keys, a crash and name entry, the
-# name after a reload, a bad score file refused, a demo and the timedemos
-# ending in the desktop's final state. Screenshots of each step go to
-# build-web-shots/.
+# driven by puppeteer-core and axe-core from npm (tests/web): the title and
+# start prompt against the desktop's headless pictures, keys, a crash and name
+# entry, the name after a reload, a save refused by a full storage, hostile
+# links, imports, demos from the server and the disk and the timedemos ending
+# in the desktop's final state, a gamepad, the keyboard's way through the
+# controls and the WCAG A and AA rules, the licences, music; then a phone
+# (touch, 390x844): the first visit's hint, taps, the Keyboard field, Quit.
+# Screenshots of each step go to build-web-shots/.
 #
 #   scripts/web-test.sh [NATIVE-ZELKAROO]     (default: build-test/zelkaroo)
 set -euo pipefail

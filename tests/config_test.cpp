@@ -111,10 +111,11 @@ class ConfigRun : public testing::Test {
   protected:
     void SetUp() override {
         dir_ = xdg_.Dir();
-        fs::create_directories(dir_ / "config" / "zelkaroo");
+        fs::create_directories(ConfigFolder());
         fs::create_directories(dir_ / "tracks");
     }
-    fs::path DefaultFile() const { return dir_ / "config" / "zelkaroo" / "zelkaroo.conf"; }
+    fs::path DefaultFile() const { return xdg_.ConfigFile(); }
+    fs::path ConfigFolder() const { return DefaultFile().parent_path(); }
     void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
     using Parsed = ParsedOptions;
@@ -175,7 +176,7 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          "[cd]\nsource = tracks\n",
          {},
          [this](const MachineOptions& o) {
-             return fs::path(o.cdPath) == dir_ / "config" / "zelkaroo" / "tracks";
+             return fs::path(o.cdPath) == ConfigFolder() / "tracks";
          }},
         {"the window's read file is the one it writes back to",
          "[window]\n",
@@ -235,8 +236,9 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
           "door = open\n");
     Parsed p = Parse({});
     ASSERT_FALSE(p.code) << p.err;
-    // Named as the game names it: $XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf.
-    std::string f = xdg_.Config() + "/zelkaroo/zelkaroo.conf";
+    // Named as the game names it: $XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf
+    // (%APPDATA%\Zelkaroo\zelkaroo.conf on Windows).
+    std::string f = xdg_.ConfigFile();
     // A name from the root (on Windows, from the root of the file's drive).
     std::string missing = (fs::path(f).root_name() / "/no/such/folder").generic_string();
     std::vector<std::string> expected = {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The player's folders: where the game's files and the screenshots go for
-// every state of the XDG variables, and the data folder made on first start.
+// The player's folders: where the game's files, its config and the
+// screenshots go for every state of the XDG variables (and of Windows' own
+// folders), and the data folder made on first start.
 #include "app/folders.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32  // Windows' own folders are below
 TEST(DefaultDataFolder, FollowsXdgDataHomeOrTheHomeFolderAndHeadlessTheCurrentOne) {
     struct Case {
         const char* label;
@@ -36,19 +38,21 @@ TEST(DefaultDataFolder, FollowsXdgDataHomeOrTheHomeFolderAndHeadlessTheCurrentOn
         {"no home, but XDG_DATA_HOME", {"/data", "", "", ""}, false, "/data/zelkaroo"},
         {"headless", {"/data", "", "", "/home/ann"}, true, "."},
         {"headless without a home", {"", "", "", ""}, true, "."},
-#ifdef _WIN32  // %USERPROFILE% and Windows paths with a drive
-        {"a Windows home",
-         {"", "", "", "C:\\Users\\ann"},
-         false,
-         "C:\\Users\\ann/.local/share/zelkaroo"},
-        {"with a trailing backslash", {"D:\\data\\", "", "", ""}, false, "D:\\data\\zelkaroo"},
-        {"a drive without its root: relative", {"", "", "", "C:ann"}, false, ""},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(DefaultDataFolder(c.env, c.headless), c.folder);
     }
+}
+
+TEST(DefaultConfigFile, FollowsXdgConfigHomeOrTheHomeFolder) {
+    EXPECT_EQ(DefaultConfigFile({"", "/cfg", "", "/home/ann"}), "/cfg/zelkaroo/zelkaroo.conf");
+    EXPECT_EQ(DefaultConfigFile({"", "", "", "/home/ann"}),
+              "/home/ann/.config/zelkaroo/zelkaroo.conf");
+    EXPECT_EQ(DefaultConfigFile({"", "cfg", "", "/home/ann"}),
+              "/home/ann/.config/zelkaroo/zelkaroo.conf")
+        << "a relative XDG_CONFIG_HOME is ignored";
+    EXPECT_EQ(DefaultConfigFile({"", "", "", ""}), "");
 }
 
 TEST(PicturesFolder, FromTheVariableOrUserDirsElseTheDataFolder) {
@@ -76,6 +80,62 @@ TEST(PicturesFolder, FromTheVariableOrUserDirsElseTheDataFolder) {
         EXPECT_EQ(PicturesFolder(env, c.userDirs, "/data"), c.folder);
     }
 }
+#else
+// Wine hands the Unix XDG variables on to a Windows program: they must not
+// count, or a Windows build would keep its files on a Unix path.
+TEST(WindowsFolders, DataConfigAndScreenshotsFromTheKnownFoldersNeverFromXdg) {
+    struct Case {
+        const char* label;
+        FolderEnvironment env;
+        const char *data, *config, *pictures;
+    };
+    const Case cases[] = {
+        {"known folders",
+         {"/xdg/data", "/xdg/config", "/xdg/pictures", "C:\\Users\\ann",
+          "C:\\Users\\ann\\AppData\\Roaming", "C:\\Users\\ann\\Pictures"},
+         "C:\\Users\\ann\\AppData\\Roaming\\Zelkaroo",
+         "C:\\Users\\ann\\AppData\\Roaming\\Zelkaroo\\zelkaroo.conf",
+         "C:\\Users\\ann\\Pictures\\Zelkaroo"},
+        {"with trailing backslashes",
+         {"", "", "", "", "D:\\roaming\\", "D:\\pics\\"},
+         "D:\\roaming\\Zelkaroo",
+         "D:\\roaming\\Zelkaroo\\zelkaroo.conf",
+         "D:\\pics\\Zelkaroo"},
+        {"only XDG: no data folder, screenshots beside the data",
+         {"/xdg/data", "/xdg/config", "/xdg/pictures", "/home/ann"},
+         "",
+         "",
+         "E:\\data"},
+        {"a drive without its root: relative",
+         {"", "", "", "", "C:roaming", "C:pics"},
+         "",
+         "",
+         "E:\\data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DefaultDataFolder(c.env, false), c.data);
+        EXPECT_EQ(DefaultDataFolder(c.env, true), ".");
+        EXPECT_EQ(DefaultConfigFile(c.env), c.config);
+        EXPECT_EQ(PicturesFolder(c.env, "XDG_PICTURES_DIR=\"/p\"\n", "E:\\data"), c.pictures);
+    }
+}
+
+TEST(WindowsFolders, TheCurrentOnesComeFromWindows) {
+    // (The test program's own folders, support/test_folders.cpp, set aside.)
+    const std::optional<FolderEnvironment> tests = OverrideFolderEnvironment(std::nullopt);
+    setenv("XDG_DATA_HOME", "/xdg/data", 1);
+    const FolderEnvironment env = CurrentFolderEnvironment();
+    unsetenv("XDG_DATA_HOME");
+    OverrideFolderEnvironment(tests);
+    EXPECT_TRUE(env.xdgDataHome.empty());
+    ASSERT_TRUE(IsAbsolutePath(env.appData)) << env.appData;
+    EXPECT_TRUE(IsAbsolutePath(env.windowsPictures)) << env.windowsPictures;
+    EXPECT_TRUE(IsAbsolutePath(env.home)) << env.home;
+    EXPECT_TRUE(fs::is_directory(env.appData));
+    EXPECT_EQ(DefaultDataFolder(env, false), env.appData + "\\Zelkaroo");
+}
+#endif
 
 class FolderFiles : public testing::Test {
   protected:
@@ -109,6 +169,7 @@ TEST_F(FolderFiles, MakeFoldersMakesTheMissingOnesPrivate) {
     EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
 }
 
+#ifndef _WIN32
 TEST_F(FolderFiles, UserDirsFileIsReadFromTheConfigFolder) {
     fs::create_directories(dir_ / "config");
     std::ofstream(dir_ / "config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"/p\"\n";
@@ -119,5 +180,6 @@ TEST_F(FolderFiles, UserDirsFileIsReadFromTheConfigFolder) {
     EXPECT_EQ(ReadUserDirsFile({"", "", "", dir_.string()}), "home");
     EXPECT_EQ(ReadUserDirsFile({"", "", "", (dir_ / "none").string()}), "");
 }
+#endif
 
 }  // namespace

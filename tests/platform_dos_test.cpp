@@ -349,6 +349,16 @@ TEST_F(DosFiles, TheShippedPictureAndFontAreFoundWhenTheFolderHasNone) {
     EXPECT_EQ(read("zelkaroo.002", DosAccess::ReadWrite, text), 2);
 }
 
+#ifdef _WIN32
+// The zip and the installer put the title picture and font beside the
+// program: the program's own folder, however it was started.
+TEST(ShippedFilesFolder, IsTheProgramsOwnFolderOnWindows) {
+    const fs::path folder = ShippedFilesFolder();
+    EXPECT_TRUE(folder.is_absolute()) << folder;
+    EXPECT_TRUE(fs::exists(folder / "zelkaroo_tests.exe")) << folder;
+}
+#endif
+
 }  // namespace
 
 namespace {

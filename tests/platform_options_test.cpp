@@ -103,11 +103,11 @@ TEST_F(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
     ASSERT_FALSE(p.code) << p.err;
     EXPECT_FALSE(p.options.headless);
     EXPECT_EQ(p.options.timeoutMs, 600000u);
-    // A player's files live in the XDG data folder, made on the first start;
-    // screenshots go to the pictures folder.
-    EXPECT_EQ(p.options.dataDir, xdg.Dir() + "/data/zelkaroo");
+    // A player's files live in the XDG data folder (Windows: %APPDATA%),
+    // made on the first start; screenshots go to the pictures folder.
+    EXPECT_EQ(p.options.dataDir, xdg.DataFolder());
     EXPECT_TRUE(std::filesystem::is_directory(p.options.dataDir));
-    EXPECT_EQ(p.options.screenshotDir, xdg.Dir() + "/pictures/zelkaroo");
+    EXPECT_EQ(p.options.screenshotDir, xdg.PicturesFolder());
     // A headless run keeps to the current folder and reads nothing of the player's.
     Parsed headless = Parse({"--headless"});
     EXPECT_EQ(headless.options.dataDir, ".");

@@ -30,6 +30,7 @@
 #include "host/common/icon.h"
 #include "host/common/present_beat.h"
 #include "host/common/screenshot.h"
+#include "host/common/window_place.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/gamepad.h"
 #include "host/sdl/presenter.h"
@@ -55,9 +56,6 @@ double MsSince(Clock::time_point start, Clock::time_point end) {
 
 // The smallest window: the 4:3 screen at 320x240.
 constexpr int FrameWidth = 320, FrameHeight = 240;
-
-// Room left on the desktop for the window's title bar and frame.
-constexpr int DecorationWidth = 32, DecorationHeight = 64;
 
 // Events are taken at least this often while the machine runs; in its waits
 // the window wakes for every event at once.
@@ -91,8 +89,10 @@ void SetWindowIcon(SDL_Window* window) {
 // StartupWMClass) by this class, whatever the program file is called.
 void NameTheWindowClass() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Zelkaroo");
+#ifndef _WIN32  // X11 and Wayland only; Windows finds the program by its file
     setenv("SDL_VIDEO_X11_WMCLASS", "zelkaroo", 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zelkaroo", 0);
+#endif
 }
 
 // Whether SDL found a display to open a window on. Without one it falls back
@@ -121,21 +121,6 @@ PadMap MakePadMap(const MachineOptions& options) {
     std::string ignored;
     for (const auto& [what, with] : options.padBindings) map.Bind(what, with, ignored);
     return map;
-}
-
-// The display of a remembered window, or the primary one when that display
-// is gone (a laptop away from its desk).
-int ChooseDisplay(int wanted) {
-    int count = SDL_GetNumVideoDisplays();
-    return wanted >= 0 && wanted < count ? wanted : 0;
-}
-
-// A remembered place only counts when the window's top left is on the display.
-bool OnDisplay(int display, int x, int y) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-    SDL_Point corner{x, y};
-    return SDL_PointInRect(&corner, &bounds);
 }
 
 class WindowHost final : public Host {
@@ -240,22 +225,29 @@ bool WindowHost::Open() {
     SetPadMap(MakePadMap(options_));
     sdlStarted_ = Clock::now();
 
-    // The default window: the largest whole multiple of 320x240 that fits on
-    // the desktop next to the panels and with room for the window's frame.
-    int display = ChooseDisplay(options_.display);
-    SDL_Rect usable{0, 0, 1024, 768};
-    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
-    int k = std::max(1, std::min((usable.w - DecorationWidth) / FrameWidth,
-                                 (usable.h - DecorationHeight) / FrameHeight));
-    int width = options_.windowWidth > 0 ? options_.windowWidth : k * FrameWidth;
-    int height = options_.windowHeight > 0 ? options_.windowHeight : k * FrameHeight;
-    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    int y = x;
-    if (options_.windowPlaced && display == options_.display &&
-        OnDisplay(display, options_.windowX, options_.windowY)) {
-        x = options_.windowX;
-        y = options_.windowY;
+    // The window's display, size and place (window_place.h): by default the
+    // largest whole multiple of 320x240 that fits on the desktop next to the
+    // panels, centred; a remembered place only where it lies on a display.
+    std::vector<WindowDisplay> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{0, 0, 0, 0}, usable{0, 0, 0, 0};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) break;
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+        displays.push_back(WindowDisplay{{bounds.x, bounds.y, bounds.w, bounds.h},
+                                         {usable.x, usable.y, usable.w, usable.h}});
     }
+    WindowRequest request;
+    request.display = options_.display;
+    request.width = options_.windowWidth;
+    request.height = options_.windowHeight;
+    request.placed = options_.windowPlaced;
+    request.x = options_.windowX;
+    request.y = options_.windowY;
+    WindowPlace placed = PlaceWindow(displays, request);
+    int display = placed.display;
+    int width = placed.width, height = placed.height;
+    int x = placed.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)) : placed.x;
+    int y = placed.centred ? x : placed.y;
     fullscreen_ = options_.fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("Zelkaroo", x, y, width, height, flags);
@@ -275,7 +267,7 @@ bool WindowHost::Open() {
     // A game that starts in fullscreen has the window it would have opened
     // to go back to.
     place_ = SDL_Rect{0, 0, width, height};
-    if (x == y && x == static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display))) {
+    if (placed.centred) {
         SDL_Rect bounds{0, 0, width, height};
         SDL_GetDisplayBounds(display, &bounds);
         place_.x = bounds.x + (bounds.w - width) / 2;
@@ -501,6 +493,13 @@ void WindowHost::NoteWindowPlace() {
     SDL_Rect now;
     SDL_GetWindowPosition(window_, &now.x, &now.y);
     SDL_GetWindowSize(window_, &now.w, &now.h);
+    // The place is the frame's: a window manager puts the frame where the
+    // window is opened or moved to, and the inside lies below its title bar.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+        now.x -= left;
+        now.y -= top;
+    }
     place_ = now;
     int display = SDL_GetWindowDisplayIndex(window_);
     if (display >= 0) placeDisplay_ = display;

@@ -22,9 +22,9 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   //
   // Every request and transaction answers: a refusal (a full storage, a
   // storage the browser withholds) and an abort end the sync with an error,
-  // and a storage that does not answer at all counts as failed after a
-  // while, so that a wait of the program on it always ends. Syncs run one
-  // after another.
+  // and a data folder's storage that does not answer at all counts as failed
+  // after a while, so that a wait of the program on it always ends (a folder
+  // of music may take its time). Syncs run one after another.
 
   const DbVersion = 21, StoreName = 'FILE_DATA';
   const AnswerMs = 10000;
@@ -199,15 +199,15 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     }
   }
 
-  // One sync after the others: the promise of its end.
-  function queued(task, what) {
-    const run = queue.then(() => withTimeout(task(), what));
+  // One sync of `root` after the others: the promise of its end.
+  function queued(root, task) {
+    const run = queue.then(() => (root === DataDir ? withTimeout(task(), "the browser's storage") : task()));
     queue = run.catch(() => {});
     return run;
   }
 
   function sync(root) {
-    return queued(() => persist(root), "the browser's storage");
+    return queued(root, () => persist(root));
   }
 
   // The mount's file system: the memory's, with the storage behind it
@@ -215,7 +215,8 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   function storedFolderType(memory) {
     const type = Object.create(memory);
     type.syncfs = (mount, load, callback) => {
-      const done = load ? queued(() => populate(mount.mountpoint), 'the storage') : sync(mount.mountpoint);
+      const root = mount.mountpoint;
+      const done = load ? queued(root, () => populate(root)) : sync(root);
       done.then(() => callback(null), error => {
         console.warn(`storage of ${mount.mountpoint}: ${storageProblem(error)}`);
         lastProblem = storageProblem(error);
@@ -270,7 +271,7 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
       if (inStored(path)) syncToStorage(rootOf(path));
     };
     try {
-      for (const dir of [DataDir, MusicDir]) await queued(() => populate(dir), 'the storage');
+      for (const dir of [DataDir, MusicDir]) await queued(dir, () => populate(dir));
       return true;
     } catch (e) {
       Zelkaroo.sayProblem(`This browser keeps no files for the page (${storageProblem(e)}); scores last until it closes`);
@@ -436,7 +437,7 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   // Forgets the kept tracks (one that this browser cannot decode).
   async function removeTracks() {
     clearFolder(MusicDir);
-    clearFolder(CdDir);
+    if (FS.analyzePath(CdDir).exists) clearFolder(CdDir);
     await sync(MusicDir);
   }
 

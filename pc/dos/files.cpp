@@ -66,7 +66,10 @@ bool IsBareDosName(std::string_view name) {
 
 std::string UniqueDosName(std::string_view stem, uint64_t tag) {
     static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = "." + std::string(stem) + ".";
+    // (Appended piece by piece: GCC 12 at -O3 for mingw wrongly sees an
+    // overlapping copy in "." + std::string(...).)
+    std::string name = ".";
+    name.append(stem).append(".");
     for (int i = 0; i < 8; ++i, tag /= 36) name += Digits[tag % 36];
     return name;
 }

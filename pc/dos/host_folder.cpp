@@ -278,6 +278,10 @@ class HostFolder final : public DosFolder {
 
 }  // namespace
 
+std::string ShippedFilesFolder() {
+    return ZELKAROO_DATA_DIR;
+}
+
 std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir, const std::string& shippedDir,
                                           std::vector<std::string> shipped) {
     int dataFd = open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

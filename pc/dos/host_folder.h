@@ -18,6 +18,11 @@ std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir,
                                           const std::string& shippedDir = {},
                                           std::vector<std::string> shipped = {});
 
+// Where the installed game's shipped files are: the folder compiled in
+// (<prefix>/share/zelkaroo) on POSIX, the program's own folder on Windows,
+// where the zip and the installer put them beside zelkaroo.exe.
+std::string ShippedFilesFolder();
+
 enum class DosOperation : uint8_t { Open, Read, Write, Other };
 // The one place where host errors become DOS error numbers.
 uint16_t DosErrorFromErrno(int error, DosOperation operation);

@@ -211,6 +211,28 @@ bool IsFolder(const std::wstring& path) {
 
 }  // namespace
 
+std::string ShippedFilesFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (got == 0) return {};
+        if (got < path.size()) {
+            path.resize(got);
+            break;
+        }
+        path.resize(path.size() * 2);  // a long path: try again with more room
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    path.resize(slash);
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    return utf8;
+}
+
 std::unique_ptr<DosFolder> OpenHostFolder(const std::string& dataDir, const std::string& shippedDir,
                                           std::vector<std::string> shipped) {
     std::wstring data = Wide(dataDir);

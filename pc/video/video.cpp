@@ -9,10 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "pc/bus/clock.h"
 #include "pc/bus/memory.h"
 #include "pc/machine.h"
-#include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/video/console.h"
 #include "pc/video/video.h"
@@ -27,6 +25,7 @@ VideoState Video;
 // Counts every change of the display. It only ever grows (a new run does
 // not reset it), so two different pictures never share a number.
 uint64_t Generation = 0;
+void (*DisplayChanged)() = nullptr;
 
 // The attribute controller's power-on mapping of the 16 text colours onto
 // DAC entries: the EGA's colour numbers, brown at 20 and the bright ones at
@@ -135,10 +134,11 @@ uint64_t DisplayGeneration() {
 }
 void BumpDisplayGeneration() {
     ++Generation;
-    // The pacing report takes a frame at the first poll point after the
-    // display changed: that poll takes the whole way, so the report's frames
-    // are those of a run without it.
-    if (PaceCollecting()) PollWorkArrived();
+    if (DisplayChanged) DisplayChanged();
+}
+
+void OnDisplayChange(void (*hook)()) {
+    DisplayChanged = hook;
 }
 
 void LoadDefaultPalette(VideoMode mode) {

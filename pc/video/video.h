@@ -10,6 +10,10 @@
 void ResetVideo();  // mode 3, text palette, cleared screen
 void SetVideoMode(uint8_t mode, bool clear);
 void BumpDisplayGeneration();
+// Called at each change of the display, when set (the pacing report sets it
+// while it collects, so that a change ends a quiet stretch of polls). A hook
+// rather than a call, so that the display knows nothing of the clock above it.
+void OnDisplayChange(void (*hook)());
 uint8_t* DacEntries();  // the live 768-byte table
 // Default palettes of the adapter, as a mode set loads them.
 void LoadDefaultPalette(VideoMode mode);

@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds the libraries the game needs for 64-bit Windows that Debian does not
 # package for mingw-w64, from Debian's own source packages (apt-get source),
-# as static libraries, and prints the folder they are installed in.
+# and prints the folder they are installed in. Every library is built as a
+# static archive (the headless game and its tests are one .exe); the LGPL
+# ones (libsndfile, mpg123, LAME) are built as DLLs too, for the player's
+# build, so that a player can put builds of their own in their place.
 #
 #   scripts/cross/windows-libs.sh        -> e.g. ~/.cache/zelkaroo/mingw-posix-1a2b3c4d
 #
@@ -14,7 +17,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 host=x86_64-w64-mingw32
-packages=(libogg libvorbis flac opus lame mpg123 libsndfile libcue libsamplerate libpng1.6 googletest cli11)
+packages=(libogg libvorbis flac opus lame mpg123 libsndfile libsamplerate libpng1.6 libsdl2 googletest cli11)
 # The mirror holds no files of bookworm's libinih source: it comes from the
 # next release's sources (the same one-file library, a few fixes on).
 next_release=trixie
@@ -113,6 +116,11 @@ fetch() {
         rm -rf "$work/$package"_* "$work/src-$package"
         (cd "$work" && apt-get "$@" source --download-only "$package=$version" >&2) || true
         if dpkg-source --no-check -x "$work/$package"_*.dsc "$work/src-$package" >/dev/null 2>&1; then
+            # Its licence as Debian states it, and the source it was built
+            # from, for the player's download (THIRD_PARTY.md).
+            mkdir -p "$prefix/share/licenses/$package"
+            cp "$work/src-$package/debian/copyright" "$prefix/share/licenses/$package/copyright"
+            echo "$package $version" >>"$prefix/share/licenses/SOURCES"
             return 0
         fi
     done
@@ -120,29 +128,37 @@ fetch() {
     return 1
 }
 
-# build PACKAGE [CMAKE-ARGS...]: the Debian source, configured with CMake.
+# build PACKAGE [CMAKE-ARGS...]: the Debian source, configured with CMake, as
+# a static library; ZELKAROO_SHARED=1 before it builds the DLL instead (from
+# the source already fetched).
 build() {
-    local package="$1" src
+    local package="$1" src name="$1" shared=OFF
     shift
-    log "building $package"
-    fetch "$package"
+    if [[ "${ZELKAROO_SHARED:-0}" == 1 ]]; then
+        shared=ON
+        name="$package-shared"
+    else
+        fetch "$package"
+    fi
+    log "building $name"
     src="$work/src-$package"
-    cmake -S "$src" -B "$work/build-$package" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
-        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_TESTING=OFF "$@" >"$work/$package.log" 2>&1 ||
-        { cat "$work/$package.log" >&2; return 1; }
-    cmake --build "$work/build-$package" -j "$(nproc)" >>"$work/$package.log" 2>&1 &&
-        cmake --install "$work/build-$package" >>"$work/$package.log" 2>&1 ||
-        { tail -n 40 "$work/$package.log" >&2; return 1; }
+    cmake -S "$src" -B "$work/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=$shared \
+        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_TESTING=OFF "$@" >"$work/$name.log" 2>&1 ||
+        { cat "$work/$name.log" >&2; return 1; }
+    cmake --build "$work/build-$name" -j "$(nproc)" >>"$work/$name.log" 2>&1 &&
+        cmake --install "$work/build-$name" >>"$work/$name.log" 2>&1 ||
+        { tail -n 40 "$work/$name.log" >&2; return 1; }
 }
 
 # autobuild PACKAGE [CONFIGURE-ARGS...]: the Debian source, with its configure
-# script (Debian's opus ships no complete CMake build).
+# script (Debian's opus ships no complete CMake build), as a static library
+# (--enable-shared among the arguments: the DLL as well).
 autobuild() {
     local package="$1" src
     shift
     log "building $package"
-    fetch "$package"
+    [[ -d "$work/src-$package" ]] || fetch "$package"
     src="$work/src-$package"
     (cd "$src" && ./configure --host=$host --prefix="$prefix" --disable-shared --enable-static \
         CC=$host-gcc-posix "$@" >"$work/$package.log" 2>&1 &&
@@ -183,14 +199,39 @@ build flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD
 autobuild opus --disable-doc --disable-extra-programs --disable-stack-protector --disable-hardening
 # MP3: lame encodes, mpg123 decodes (its own CPU-dispatching decoder, as
 # Debian builds it for amd64).
-autobuild lame --disable-frontend --disable-gtktest --disable-decoder
-autobuild mpg123 --with-audio=dummy --with-default-audio=dummy --disable-modules --disable-network
-build libsndfile -DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=ON \
-    -DINSTALL_MANPAGES=OFF -DENABLE_CPACK=OFF
+# Without its decoder LAME's DLL cannot export the decoder's functions that
+# its list of exports names: they leave the list.
+fetch lame
+sed -i -e '/^hip_/d' -e '/^lame_decode/d' -e '/^lame_init_old$/d' "$work/src-lame/include/libmp3lame.sym"
+autobuild lame --disable-frontend --disable-gtktest --disable-decoder --enable-shared
+autobuild mpg123 --with-audio=dummy --with-default-audio=dummy --disable-modules --disable-network \
+    --enable-shared
+sndfile_args=(-DCMAKE_C_FLAGS=-DFLAC__NO_DLL -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DENABLE_MPEG=ON
+    -DINSTALL_MANPAGES=OFF -DENABLE_CPACK=OFF)
+build libsndfile "${sndfile_args[@]}"
 grep -q 'HAVE_MPEG 1' "$work/build-libsndfile/src/config.h" || { log "libsndfile was built without MP3"; exit 1; }
-build libcue
+# The DLL holds the BSD codecs (Ogg, Vorbis, FLAC, Opus) and takes MP3 from
+# the DLLs of mpg123 and LAME. Static archives come first on the linker's
+# search for the game's headless build (-static); the import libraries for
+# the player's build.
+# (Debian's opus keeps _FORTIFY_SOURCE's checks, which mingw has in libssp:
+# its archive goes into the DLL.)
+ZELKAROO_SHARED=1 build libsndfile "${sndfile_args[@]}" -DCMAKE_C_STANDARD_LIBRARIES=-l:libssp.a
+grep -q 'HAVE_MPEG 1' "$work/build-libsndfile-shared/src/config.h" || { log "libsndfile's DLL was built without MP3"; exit 1; }
+# The DLLs and their import libraries in a folder of their own, dll/: the
+# static builds never see them (CMake takes an import library before an
+# archive of the same name); the player's build reads dll/lib/pkgconfig first.
+mkdir -p "$prefix/dll/bin" "$prefix/dll/lib/pkgconfig"
+mv "$prefix"/bin/*.dll "$prefix/dll/bin/"
+mv "$prefix"/lib/*.dll.a "$prefix/dll/lib/"
+for pc in sndfile libmpg123; do
+    sed "s|^libdir=.*|libdir=$prefix/dll/lib|" "$prefix/lib/pkgconfig/$pc.pc" >"$prefix/dll/lib/pkgconfig/$pc.pc"
+done
 build libsamplerate -DLIBSAMPLERATE_EXAMPLES=OFF -DLIBSAMPLERATE_INSTALL=ON
 build libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF
+# SDL 2 for the player's window, static (its licence, Zlib, asks nothing of
+# a program that links it so).
+build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 build googletest -Dgtest_disable_pthreads=OFF
 build cli11 -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF
 inih

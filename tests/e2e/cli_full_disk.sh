@@ -93,4 +93,7 @@ if mount -t tmpfs -o size=64k tmpfs "$work/full" 2>/dev/null; then
 else
     echo "$name: the full-disk cases are skipped (no tmpfs mount allowed here)"
 fi
+# The mount goes even when the files stay for a look.
+[[ -n "$mounted" ]] && umount "$mounted" 2>/dev/null
+mounted=""
 finish

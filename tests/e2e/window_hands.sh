@@ -4,6 +4,7 @@
 # with no window manager and once under openbox, keys typed with xdotool:
 #   taps      xdotool's quick taps (press and release 12 ms apart) are each
 #             seen: a digit at the start prompt, steering in play, Alt+X.
+#   stays     five starts in a row open the window at the place it had.
 #
 #   bash window_hands.sh <path-to-zelkaroo> <source-dir> <build-dir> [CASE...]
 #
@@ -13,7 +14,7 @@ game="${1:?usage: window_hands.sh <zelkaroo> <source-dir> <build-dir> [CASE...]}
 source_dir="${2:-.}"
 build="${3:-.}"
 shift $(($# < 3 ? $# : 3))
-all_cases=(taps)
+all_cases=(taps stays)
 cases=("$@")
 ((${#cases[@]} > 0)) || cases=("${all_cases[@]}")
 
@@ -152,6 +153,26 @@ case_taps() {
     local frame
     frame="$(field play machine_median_ms "$run/pace.txt")"
     [[ "$frame" == 28.005 ]] || fail "$1: a tap of 9 at the start prompt gave frames of $frame ms, want 28.005"
+}
+
+# --- stays: placed at 320,60 and moved nowhere, five starts in a row keep
+# it there (the config file's position is where the frame is, as the window
+# is opened); the place in the file is the one it opened at.
+case_stays() {
+    new_run
+    local conf="$run/config/zelkaroo/zelkaroo.conf" first="" now i
+    mkdir -p "${conf%/*}"
+    printf '[window]\nposition = 320,60\nsize = 960x720\n' >"$conf"
+    for i in 1 2 3 4 5; do
+        start
+        sleep 0.5
+        now="$(xdotool getwindowgeometry "$win" | awk '/Position/ { print $2 }')"
+        stop
+        [[ -n "$first" ]] || first="$now"
+        [[ "$now" == "$first" ]] || { fail "$1: start $i opened at $now, the first at $first"; return; }
+        grep -q '^position = 320,60$' "$conf" ||
+            { fail "$1: start $i wrote $(grep '^position' "$conf")"; return; }
+    done
 }
 
 for wm_state in ${ZELKAROO_WM_STATES:-off on}; do

@@ -48,8 +48,10 @@ data="$(mktemp -d)"
 # The window keeps its place in a config file of the run's own.
 export XDG_CONFIG_HOME="$data/config"
 pid=""
+mounted=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+    [[ -n "$mounted" ]] && umount "$mounted" 2>/dev/null
     rm -rf "$data"
 }
 trap cleanup EXIT
@@ -83,6 +85,7 @@ press() {
     xdotool keyup "$@"
 }
 
+# wait_for_exit WHAT [CODE]: the game ends with CODE (default 0).
 wait_for_exit() {
     local limit=$((SECONDS + 30))
     while kill -0 "$pid" 2>/dev/null; do
@@ -92,7 +95,8 @@ wait_for_exit() {
     local code=0
     wait "$pid" || code=$?
     pid=""
-    [[ $code -eq 0 ]] || fail "exit code $code after $1 (want 0); stderr: $(cat "$data/stderr")"
+    [[ $code -eq ${2:-0} ]] ||
+        fail "exit code $code after $1 (want ${2:-0}); stderr: $(cat "$data/stderr")"
 }
 
 # start_game [closed] [options...]: "closed" starts the game with standard
@@ -180,5 +184,26 @@ start_game closed
 wait_for_picture 0.08 "$shots/start_prompt_5.png" "start prompt"
 kill -TERM "$pid"
 wait_for_exit "SIGTERM with standard output closed"
+
+# --- Run 6: F12 with the screenshots' folder on a full disk (a small memory
+# file system; skipped where mounting is not allowed): the line gives the
+# system's reason, the game plays on, and the run ends with 74.
+mkdir -p "$data/full"
+if mount -t tmpfs -o size=64k tmpfs "$data/full" 2>/dev/null; then
+    mounted="$data/full"
+    head -c 100000 /dev/zero >"$data/full/filler" 2>/dev/null || true  # as much as fits
+    start_game --screenshots "$data/full"
+    wait_for_picture 0.08 "$shots/start_prompt_6.png" "start prompt"
+    press F12
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "the game ended at the failed screenshot"
+    press alt+x
+    wait_for_exit "Alt+X after a screenshot on a full disk" 74
+    grep -q "^zelkaroo: no screenshot: $data/full/zelkaroo-0001.png.*: No space left on device$" \
+        "$data/stderr" || fail "the failed screenshot's line: $(cat "$data/stderr")"
+    [[ "$(ls "$data/full")" == filler ]] || fail "a failed screenshot left: $(ls "$data/full")"
+else
+    echo "window_xvfb: the full-disk screenshot is skipped (no tmpfs mount allowed here)"
+fi
 
 echo "window_xvfb: OK (screenshots in $shots)"

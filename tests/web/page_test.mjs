@@ -253,8 +253,9 @@ await step('a full storage ends a save as a full disk does: Runtime error 101, t
     check(/^Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\./.test(line) && !line.includes('\n'),
           `status: ${line}`);
     check(/full/.test(line), `the line does not say the storage is full: ${line}`);
-    const left = await page.evaluate(() => Module.FS.readdir('/data'));
-    check(!left.includes('zelkaroo.tmp'), `left in /data: ${left}`);
+    // Nothing half-written beside the table.
+    const left = await page.evaluate(() => Module.FS.readdir('/data').filter(n => n[0] !== '.'));
+    check(left.join() === 'zelkaroo.001', `left in /data: ${left}`);
   } finally {
     await page.evaluate(() => sessionStorage.removeItem('test.storage-full'));
   }
@@ -262,8 +263,8 @@ await step('a full storage ends a save as a full disk does: Runtime error 101, t
   await waitForPicture('title');
   const table = await pageFile('/data/zelkaroo.001');
   check(nameAt(table, 0) === 'WORM' && nameAt(table, 1) === '', `the table changed: ${nameAt(table, 0)}, ${nameAt(table, 1)}`);
-  const stored = await page.evaluate(() => Module.FS.readdir('/data'));
-  check(!stored.includes('zelkaroo.tmp'), `stored in /data: ${stored}`);
+  const stored = await page.evaluate(() => Module.FS.readdir('/data').filter(n => n[0] !== '.'));
+  check(stored.join() === 'zelkaroo.001', `stored in /data: ${stored}`);
 });
 
 await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
@@ -472,6 +473,16 @@ for (const name of fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm')).so
 await step('a demo from the disk replays as a timedemo; the page then offers a game', async () => {
   await page.goto(playUrl);
   await waitForState('running', 20000);
+  // Dropped on the page, a demo file is offered for a replay too.
+  const bytes = [...fs.readFileSync(path.join(args.demos, 'wave.zdm'))];
+  await page.evaluate(content => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(content)], 'wave.zdm'));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+  }, bytes);
+  await page.waitForSelector('#demo-dialog[open]');
+  check(/wave\.zdm/.test(await page.$eval('#demo-name', e => e.textContent)), 'the dropped demo is not offered');
+  await page.click('#demo-dialog button[value=cancel]');
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#demo-button')]);
   await chooser.accept([path.join(args.demos, 'circle.zdm')]);
   await page.waitForSelector('#demo-dialog[open]');
