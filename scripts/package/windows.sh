@@ -86,6 +86,23 @@ crlf <(grep -v '^googletest ' "$prefix/share/licenses/SOURCES") "$stage/licenses
 crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64.txt"
 crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
 crlf /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licenses/zlib.txt"
+# The LGPL libraries go out as DLLs with the source they were built from:
+# their Debian source packages, of the versions SOURCES names, in sources\
+# (what a player needs to change and rebuild them).
+mkdir -p "$stage/sources"
+for package in libsndfile mpg123 lame; do
+  from="$(sed -n "s/^$package //p" "$prefix/share/licenses/SOURCES" | tail -n 1)"
+  [[ -n "$from" ]] || { echo "windows.sh: no source version of $package in SOURCES" >&2; exit 1; }
+  # (A missing upstream signature, .asc, makes apt-get fail though the
+  # source is all there: apt checks each file against the signed index.)
+  (cd "$stage/sources" && apt-get -o DPkg::Lock::Timeout=600 source --download-only \
+    "$package=$from" >/dev/null 2>&1) || true
+  if ! ls "$stage/sources/${package}_"*.dsc >/dev/null 2>&1 ||
+     ! ls "$stage/sources/${package}_"*.orig.tar.* >/dev/null 2>&1; then
+    echo "windows.sh: the source of $package $from could not be fetched" >&2
+    exit 1
+  fi
+done
 # The licences those files name by their Debian path.
 for text in LGPL-2 LGPL-2.1 GPL-3; do
   crlf "/usr/share/common-licenses/$text" "$stage/licenses/$text.txt"
