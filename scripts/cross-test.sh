@@ -23,7 +23,11 @@ targets=("$@")
 # speed, so the Windows build runs every test; what is POSIX's alone (signals,
 # mode bits, named pipes, links, a file-size limit for a full disk) is not
 # compiled there (#ifndef _WIN32 in the tests, each with its reason).
-skip_aarch64='^RealTimeClock\.'
+# Under qemu-user a blocking flock on a folder that another thread of the
+# same process holds is never woken when that thread lets go, so the test of
+# a save waiting for another game's lock hangs there; it runs natively and
+# under wine, and the two-game race runs natively.
+skip_aarch64='^RealTimeClock\.|^HighScoreFile\.TheSaveWaitsForTheLockOfAnotherGame$'
 skip_windows=''
 for target in "${targets[@]}"; do
     echo "== cross build for $target"
