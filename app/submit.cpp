@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/terminal_text.h"
+#include "pc/video/cp437.h"
 
 namespace {
 
@@ -46,19 +47,6 @@ std::optional<long long> NumberAfter(const std::string& json, const std::string&
     return std::stoll(json.substr(p, end - p));
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    }
-}
-
 std::optional<std::string> StringAfter(const std::string& json, const std::string& key,
                                        size_t& at) {
     size_t found = json.find("\"" + key + "\":\"", at);
@@ -82,7 +70,7 @@ std::optional<std::string> StringAfter(const std::string& json, const std::strin
             } catch (...) {
                 return std::nullopt;
             }
-            AppendUtf8(out, code);
+            out += Utf8(code);
             p += 4;
         } else {
             out += e == 'n' ? '\n' : e == 't' ? '\t' : e;

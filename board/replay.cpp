@@ -12,10 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "demo/demo.h"
+#include "pc/host_file.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +51,10 @@ class Scratch {
     std::string dir_;
 };
 
+// What the replay wrote, or nothing when it wrote no such file.
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string bytes, error;
+    return ReadHostFile(path, 1u << 20, bytes, error) ? bytes : std::string();
 }
 
 // The game's last line on stderr, as its one-line reason (without the

@@ -18,26 +18,27 @@ constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // The sizes Windows picks from (Explorer's views, the taskbar, the title bar).
 constexpr int IcoSizes[] = {16, 24, 32, 48, 64, 256};
 
-bool WriteRgbaPng(const std::string& path, const std::vector<uint32_t>& pixels, int size) {
+// A square picture of 0xAARRGGBB words, which lie in memory as blue, green,
+// red, alpha.
+png_image BgraImage(int size) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(size);
     image.height = static_cast<png_uint_32>(size);
-    // 0xAARRGGBB words lie in memory as blue, green, red, alpha.
     image.format = PNG_FORMAT_BGRA;
+    return image;
+}
+
+bool WriteRgbaPng(const std::string& path, const std::vector<uint32_t>& pixels, int size) {
+    png_image image = BgraImage(size);
     int ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
     png_image_free(&image);
     return ok != 0;
 }
 
 std::vector<uint8_t> RgbaPngBytes(const std::vector<uint32_t>& pixels, int size) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_BGRA;
+    png_image image = BgraImage(size);
     png_alloc_size_t bytes = 0;
     std::vector<uint8_t> out;
     if (png_image_write_to_memory(&image, nullptr, &bytes, 0, pixels.data(), 0, nullptr)) {
