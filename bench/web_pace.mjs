@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The page's pace and cost, in Debian's headless Chromium: the pacing report
 // (--pace-report) of a game at speed 3 and one at speed 1, against the model
-// of 14 ms and 10 ms a frame; and the timedemo of the longest stored demo in
-// the page beside the native headless build's (median of 11 runs each).
+// of 14 ms and 10 ms a frame; and the timedemo of every stored demo and long
+// run in the page beside the native headless build's (medians of 11 runs).
 //
 //   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
+//        [--long tests/long] [--demo circle,long-1] [--runs 11] \
 //        [--seconds 20] [--part pace|cost]   (default: both) [--isolated 1]
 //
 // --isolated serves the page cross-origin isolated, so that its clock has
@@ -14,6 +15,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { launchBrowser, servePage } from '../tests/web/page_support.mjs';
 
 const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all) => {
@@ -23,7 +25,7 @@ const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all
 const playSeconds = Number(args.seconds || 20);
 const sleep = ms => new Promise(done => setTimeout(done, ms));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-pace-'));
-const server = await servePage(args.page, { '/demos/': args.demos }, { isolated: 'isolated' in args });
+const server = await servePage(args.page, { '/demos/': args.demos, '/long/': args.long || path.join(args.demos, '..', 'long') }, { isolated: 'isolated' in args });
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchBrowser(path.join(work, 'profile'));
 const page = await browser.newPage();
@@ -82,33 +84,48 @@ async function pace() {
   }
 }
 
-// The timedemo of the longest demo (the most frames of play) in the page and
-// in the native build, one after the other, 11 times each. A frame's cost is
-// taken from the frames-per-second figure, which keeps more digits than the
-// seconds; "in all" adds the prompts, which spin on the key table.
+// The timedemo of each stored demo and long run in the page and in the
+// native build, one after the other (page, native, next demo, ...), --runs
+// times over (11 by default). A frame's cost is taken from the
+// frames-per-second figure, which keeps more digits than the seconds; "in
+// all" adds the prompts and everything else of the run. Each ratio is of the
+// two medians; the last line has their geometric means and the size of the
+// page's program.
 async function cost() {
+  const runsWanted = Number(args.runs || 11);
   const timedemo = file =>
-    execFileSync(args.native, ['--timedemo', path.join(args.demos, file), '--dir', work]).toString().trim();
-  const frames = line => Number(/timedemo: (\d+)/.exec(line)[1]);
-  const demo = fs.readdirSync(args.demos).filter(f => f.endsWith('.zdm'))
-    .map(file => [file, frames(timedemo(file))]).sort((a, b) => b[1] - a[1])[0][0];
-  const runs = { page: [], native: [] };
-  for (let i = 0; i < 11; ++i) {
-    await page.goto(`${base}?timedemo=demos/${demo}`);
-    await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
-    runs.page.push(await page.$eval('#status', e => e.textContent));
-    runs.native.push(timedemo(demo));
+    execFileSync(args.native, ['--timedemo', file, '--dir', work]).toString().trim();
+  const folders = [args.demos, args.long || path.join(args.demos, '..', 'long')].filter(d => fs.existsSync(d));
+  const demos = folders.flatMap(dir => fs.readdirSync(dir).filter(f => f.endsWith('.zdm')).sort()
+    .map(f => ({ name: f, file: path.join(dir, f), url: `${dir === args.demos ? 'demos' : 'long'}/${f}` })))
+    .filter(d => !args.demo || args.demo.split(',').includes(d.name.replace(/\.zdm$/, '')));
+  const runs = new Map(demos.map(d => [d.name, { page: [], native: [] }]));
+  for (let i = 0; i < runsWanted; ++i) {
+    for (const demo of demos) {
+      await page.goto(`${base}?timedemo=${demo.url}`);
+      await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
+      runs.get(demo.name).page.push(await page.$eval('#status', e => e.textContent));
+      runs.get(demo.name).native.push(timedemo(demo.file));
+    }
   }
   const frameUs = line => 1e6 / Number(/s: ([\d.]+) frames per second/.exec(line)[1]);
   const allSeconds = line => Number(/\(([\d.]+) s in all/.exec(line)[1]);
   const median = (lines, of) => lines.map(of).sort((a, b) => a - b)[Math.floor(lines.length / 2)];
-  const page_ = median(runs.page, frameUs), native = median(runs.native, frameUs);
-  const pageAll = median(runs.page, allSeconds), nativeAll = median(runs.native, allSeconds);
-  console.log(`timedemo ${demo}, median of 11: a frame of play ${page_.toFixed(2)} us in the page, ` +
-    `${native.toFixed(2)} us native, ratio ${(page_ / native).toFixed(2)}; in all ${pageAll.toFixed(3)} s ` +
-    `against ${nativeAll.toFixed(3)} s, ratio ${(pageAll / nativeAll).toFixed(2)}`);
-  console.log(`  page:   ${runs.page.map(frameUs).map(v => v.toFixed(2)).join(' ')} us\n` +
-    `  native: ${runs.native.map(frameUs).map(v => v.toFixed(2)).join(' ')} us`);
+  const frameRatios = [], allRatios = [];
+  console.log(`timedemo, median of ${runsWanted}: a frame of play (us) and the whole run (s), page and native`);
+  for (const demo of demos) {
+    const r = runs.get(demo.name);
+    const pf = median(r.page, frameUs), nf = median(r.native, frameUs);
+    const pa = median(r.page, allSeconds), na = median(r.native, allSeconds);
+    frameRatios.push(pf / nf);
+    allRatios.push(pa / na);
+    console.log(`  ${demo.name.padEnd(11)} frame ${pf.toFixed(2)} / ${nf.toFixed(2)} us = ${(pf / nf).toFixed(2)}; ` +
+      `in all ${pa.toFixed(3)} / ${na.toFixed(3)} s = ${(pa / na).toFixed(2)}`);
+  }
+  const geomean = v => Math.exp(v.reduce((sum, x) => sum + Math.log(x), 0) / v.length);
+  const wasm = fs.readFileSync(path.join(args.page, 'zelkaroo.wasm'));
+  console.log(`geometric mean: frame ${geomean(frameRatios).toFixed(2)}, in all ${geomean(allRatios).toFixed(2)}; ` +
+    `zelkaroo.wasm ${wasm.length} bytes, ${zlib.gzipSync(wasm, { level: 9 }).length} gzipped`);
 }
 
 if (part !== 'cost') await pace();

@@ -15,6 +15,11 @@
 
 namespace ExtendedDecimal {
 
+// A literal that is no decimal constant the table can hold stops the compile
+// where Parse calls this, which is never a constant expression (the reason is
+// the argument). Parse runs only at compile time (operator""_ext).
+inline void NotADecimal(const char* /*why*/) {}
+
 struct Bits {
     uint16_t signExponent;
     uint64_t mantissa;
@@ -45,7 +50,7 @@ struct Big {
             l = static_cast<uint32_t>(v);
             carry = v >> 32;
         }
-        if (carry != 0) throw "decimal constant too large";
+        if (carry != 0) NotADecimal("decimal constant too large");
     }
     constexpr void ShiftLeftOne(bool in) {
         uint32_t carry = in ? 1 : 0;
@@ -54,7 +59,7 @@ struct Big {
             l = (l << 1) | carry;
             carry = out;
         }
-        if (carry != 0) throw "decimal constant too large";
+        if (carry != 0) NotADecimal("decimal constant too large");
     }
     constexpr bool AtLeast(const Big& other) const {
         for (int i = static_cast<int>(limb.size()) - 1; i >= 0; --i) {
@@ -94,29 +99,29 @@ constexpr Bits Parse(const char* text) {
     for (; *p != '\0' && *p != 'e' && *p != 'E'; ++p) {
         if (*p == '\'') continue;
         if (*p == '.') {
-            if (point) throw "two decimal points";
+            if (point) NotADecimal("two decimal points");
             point = true;
             continue;
         }
-        if (*p < '0' || *p > '9') throw "not a decimal constant";
+        if (*p < '0' || *p > '9') NotADecimal("not a decimal constant");
         digits.MulAdd(10, static_cast<uint32_t>(*p - '0'));
         if (point) --scale;
         any = true;
     }
-    if (!any) throw "no digits";
+    if (!any) NotADecimal("no digits");
     if (*p != '\0') {
         ++p;
         const bool negative = *p == '-';
         if (*p == '-' || *p == '+') ++p;
         int e = 0;
         for (; *p != '\0'; ++p) {
-            if (*p < '0' || *p > '9' || e > 1000) throw "bad exponent";
+            if (*p < '0' || *p > '9' || e > 1000) NotADecimal("bad exponent");
             e = 10 * e + (*p - '0');
         }
         scale += negative ? -e : e;
     }
     if (digits.IsZero()) return Bits{0, 0};
-    if (scale > 150 || scale < -150) throw "decimal constant out of range";
+    if (scale > 150 || scale < -150) NotADecimal("decimal constant out of range");
 
     Big numerator = digits, denominator;
     denominator.limb[0] = 1;

@@ -17,6 +17,7 @@
 #include "pc/dos/host_folder.h"
 #include "pc/dos/process.h"
 #include "pc/exit_codes.h"
+#include "pc/may_wait.h"
 #include "pc/output_failure.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
@@ -106,7 +107,7 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     if (Machine.host) Machine.host->AttachAudio(CdDriveAudio());
 }
 
-void MachineStop() {
+ZELKAROO_PREPARED_FOR_WAITS void MachineStop() {
     if (!Machine.running) return;
     Machine.running = false;
     PaceReportFinish();
@@ -127,15 +128,12 @@ void FrameOfPlayShown() {
     Tap().FrameOfPlayShown();
 }
 
-int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, ProgramEntry program) {
+// The page's build prepares it for the tap's and the host's virtual calls
+// (pc/may_wait.h).
+ZELKAROO_PREPARED_FOR_WAITS int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host,
+                                           ProgramEntry program) {
     MachineStart(options, std::move(host));
-    int code = 0;
-    try {
-        program();
-        DosExit(0);  // the end of the main program is an exit with code 0
-    } catch (const MachineExit& exit) {
-        code = exit.code;
-    }
+    int code = RunUntilEnd(program);
     MachineStop();
     if (!TapPlugged() && !Machine.options.finalStatePath.empty())
         WriteFinalState(Machine.options.finalStatePath, code);

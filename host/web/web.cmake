@@ -34,28 +34,41 @@ set(ZELKAROO_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page is pu
 
 add_executable(zelkaroo ${ZELKAROO_WEB_SOURCES})
 set_target_properties(zelkaroo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${ZELKAROO_WEB_OUT}"
-  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js;${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-fsync.js")
+  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js;${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-fsync.js;${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-waits.js")
 target_link_libraries(zelkaroo PRIVATE "${ZELKAROO_WEB_ZLIB}/lib/libz.a")
 target_include_directories(zelkaroo PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(zelkaroo SYSTEM PRIVATE "${ZELKAROO_WEB_INCLUDE}" "${ZELKAROO_WEB_ZLIB}/include")
 target_compile_definitions(zelkaroo PRIVATE
   ZELKAROO_VERSION="${PROJECT_VERSION}" ZELKAROO_GAME_VERSION="${ZELKAROO_GAME_VERSION}"
   ZELKAROO_DATA_DIR="/shipped")
-# Program exits unwind as exceptions (DosExit), so exceptions stay on. Whole
+# No C++ exceptions: in this toolchain every call that could unwind through a
+# destructor goes through JavaScript (an invoke_ trampoline), and ASYNCIFY
+# would have to prepare every function that makes one. A run ends with a jump
+# instead (EndRun, pc/dos/process.h). Only the command line's library needs
+# them, inside its own two files (they catch what they throw). Whole
 # pictures are copied with the memory.copy instruction, which every browser
 # with WebAssembly of the last years has.
-target_compile_options(zelkaroo PRIVATE -fexceptions -mbulk-memory)
+target_compile_options(zelkaroo PRIVATE -fno-exceptions -mbulk-memory)
+set_source_files_properties(app/options.cpp app/option_checks.cpp PROPERTIES COMPILE_OPTIONS "-fexceptions")
 set_source_files_properties(host/web/web_memcmp.cpp PROPERTIES COMPILE_OPTIONS "-fno-builtin")
 zelkaroo_warnings(zelkaroo)
 
 # ASYNCIFY lets the machine's waits give the page back its event loop; the
-# game itself stays one straight main sequence.
+# game itself stays one straight main sequence. Only the functions that may
+# be on the stack during a wait are prepared for it: the build follows direct
+# calls from the imports that may pause (the page's waits, fsync, the mark of
+# pc/may_wait.h, and the JavaScript trampolines of RunUntilEnd's jump), and
+# ASYNCIFY_ADD names the functions whose virtual calls may wait.
 set(ZELKAROO_WEB_EXPORTS "_main,_WebAudioRender,_WebAudioBuffer,_malloc,_free")
+set(ZELKAROO_WEB_WAIT_IMPORTS "invoke_*,zelkaroo_may_wait")
+set(ZELKAROO_WEB_WAIT_CALLERS "dynCall_*,*WaitForWallClock*,DosCommit*,DosReplace*,RunProgram*,MachineStop*")
 target_link_options(zelkaroo PRIVATE
   -fexceptions -mbulk-memory
-  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IGNORE_INDIRECT
+  "-sASYNCIFY_IMPORTS=[${ZELKAROO_WEB_WAIT_IMPORTS}]" "-sASYNCIFY_ADD=[${ZELKAROO_WEB_WAIT_CALLERS}]"
   "--post-js=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-asyncify.js"
   "--js-library=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-fsync.js"
+  "--js-library=${CMAKE_CURRENT_SOURCE_DIR}/host/web/zelkaroo-waits.js"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   -sEXPORTED_FUNCTIONS=${ZELKAROO_WEB_EXPORTS}

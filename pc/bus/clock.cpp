@@ -20,6 +20,7 @@
 #include "pc/bus/pacer.h"
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
+#include "pc/may_wait.h"
 #include "pc/pace_report.h"
 #include "pc/pc.h"
 #include "pc/signals.h"
@@ -77,10 +78,13 @@ constexpr uint64_t SleepSliceNs = 20'000'000;
 // Real time: sleeps (the host servicing meanwhile) until the wall clock
 // reaches the deadline of machine time as it stands. A wait that ends early
 // because the machine is leaving lays machine time anew from the moment.
-void WaitForWallClock() {
+// (Kept apart from its caller: the page's build prepares this function, by
+// name, for the host's wait; see pc/may_wait.h.)
+ZELKAROO_PREPARED_FOR_WAITS void WaitForWallClock() {
     uint64_t due = Clock.pacer.DueWallNs(Clock.machineNs);
     if (WallClockNs() < due && !MachineLeaving()) {
         if (Host* host = Clock.inputs.host) {
+            MayWait();
             host->WaitUntil(due);
         } else {
             for (uint64_t now = WallClockNs(); now < due && !MachineLeaving();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/dos/folder.h"
+#include "pc/may_wait.h"
 
 namespace {
 
@@ -162,9 +163,12 @@ uint16_t DosFileSize(DosHandle handle, uint32_t& size) {
     return file->Size(size);
 }
 
-uint16_t DosCommit(DosHandle handle) {
+// A commit and a replace wait for the disk, in the page for the browser's
+// storage (pc/may_wait.h).
+ZELKAROO_PREPARED_FOR_WAITS uint16_t DosCommit(DosHandle handle) {
     DosFile* file = FileOf(handle);
     if (!file) return InvalidFileHandle;
+    MayWait();
     return file->Commit();
 }
 
@@ -176,9 +180,10 @@ uint16_t DosClose(DosHandle handle) {
     return error;
 }
 
-uint16_t DosReplace(std::string_view from, std::string_view to) {
+ZELKAROO_PREPARED_FOR_WAITS uint16_t DosReplace(std::string_view from, std::string_view to) {
     if (uint16_t error = CheckName(from)) return error;
     if (uint16_t error = CheckName(to)) return error;
+    MayWait();
     return Files.folder->Replace(from, to);
 }
 

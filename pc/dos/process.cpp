@@ -4,6 +4,8 @@
 #include "pc/dos/process.h"
 
 #include <array>
+#include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -98,7 +100,7 @@ void AddExitProcedure(void (*procedure)()) {
         void (*procedure)() = Process.exitProcedures[--Process.exitProcedureCount];
         procedure();
     }
-    throw MachineExit{Process.exitCode};
+    EndRun(Process.exitCode);
 }
 
 std::string RunErrorText(uint16_t code, const CodeLocation& where) {
@@ -127,7 +129,7 @@ std::string RunErrorText(uint16_t code, const CodeLocation& where) {
 [[noreturn]] void MachineAbort(int code, const std::string& message) {
     Tap().MachineAborted();
     Process.errorReport = message;
-    throw MachineExit{code};
+    EndRun(code);
 }
 
 void TakePendingReports(std::string& console, std::string& error, std::string& note) {
@@ -138,3 +140,47 @@ void TakePendingReports(std::string& console, std::string& error, std::string& n
     Process.errorReport.clear();
     Process.readNote.clear();
 }
+
+#ifdef __cpp_exceptions
+
+[[noreturn]] void EndRun(int code) {
+    throw MachineExit{code};
+}
+
+int RunUntilEnd(ProgramEntry program) {
+    try {
+        program();
+        DosExit(0);  // the end of the main program is an exit with code 0
+    } catch (const MachineExit& exit) {
+        return exit.code;
+    }
+}
+
+#else
+
+namespace {
+
+// Where EndRun jumps to, while a program runs.
+std::jmp_buf* RunEnd = nullptr;
+int RunEndCode = 0;
+
+}  // namespace
+
+[[noreturn]] void EndRun(int code) {
+    RunEndCode = code;
+    if (!RunEnd) std::abort();  // no program is running
+    std::longjmp(*RunEnd, 1);
+}
+
+int RunUntilEnd(ProgramEntry program) {
+    std::jmp_buf end;
+    RunEnd = &end;
+    if (setjmp(end) == 0) {
+        program();
+        DosExit(0);  // the end of the main program is an exit with code 0
+    }
+    RunEnd = nullptr;
+    return RunEndCode;
+}
+
+#endif
