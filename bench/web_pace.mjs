@@ -4,7 +4,7 @@
 // of 14 ms and 10 ms a frame; and the timedemo of every stored demo and long
 // run in the page beside the native headless build's (medians of 11 runs).
 //
-//   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
+//   node bench/web_pace.mjs --page build-web[,OTHER-PAGE...] --native build/zelkaroo --demos tests/demos \
 //        [--long tests/long] [--demo circle,long-1] [--runs 11] \
 //        [--seconds 20] [--part pace|cost]   (default: both) [--isolated 1]
 //
@@ -25,7 +25,11 @@ const args = Object.fromEntries(process.argv.slice(2).reduce((pairs, arg, i, all
 const playSeconds = Number(args.seconds || 20);
 const sleep = ms => new Promise(done => setTimeout(done, ms));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zelkaroo-pace-'));
-const server = await servePage(args.page, { '/demos/': args.demos, '/long/': args.long || path.join(args.demos, '..', 'long') }, { isolated: 'isolated' in args });
+// --page A,B,...: the cost of each page, in the same run (A at /, B at /page1/, ...).
+const pages = args.page.split(',');
+const longDir = args.long || path.join(args.demos, '..', 'long');
+const mounts = Object.fromEntries(pages.slice(1).map((dir, i) => [`/page${i + 1}/`, dir]));
+const server = await servePage(pages[0], { '/demos/': args.demos, '/long/': longDir, ...mounts }, { isolated: 'isolated' in args });
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchBrowser(path.join(work, 'profile'));
 const page = await browser.newPage();
@@ -84,9 +88,9 @@ async function pace() {
   }
 }
 
-// The timedemo of each stored demo and long run in the page and in the
-// native build, one after the other (page, native, next demo, ...), --runs
-// times over (11 by default). A frame's cost is taken from the
+// The timedemo of each stored demo and long run in the page (or in each of
+// the pages, --page A,B) and in the native build, one after the other
+// (pages, native, next demo, ...), --runs times over (11 by default). A frame's cost is taken from the
 // frames-per-second figure, which keeps more digits than the seconds; "in
 // all" adds the prompts and everything else of the run. Each ratio is of the
 // two medians; the last line has their geometric means and the size of the
@@ -95,37 +99,43 @@ async function cost() {
   const runsWanted = Number(args.runs || 11);
   const timedemo = file =>
     execFileSync(args.native, ['--timedemo', file, '--dir', work]).toString().trim();
-  const folders = [args.demos, args.long || path.join(args.demos, '..', 'long')].filter(d => fs.existsSync(d));
+  const folders = [args.demos, longDir].filter(d => fs.existsSync(d));
   const demos = folders.flatMap(dir => fs.readdirSync(dir).filter(f => f.endsWith('.zdm')).sort()
-    .map(f => ({ name: f, file: path.join(dir, f), url: `${dir === args.demos ? 'demos' : 'long'}/${f}` })))
-    .filter(d => !args.demo || args.demo.split(',').includes(d.name.replace(/\.zdm$/, '')));
-  const runs = new Map(demos.map(d => [d.name, { page: [], native: [] }]));
+    .map(f => ({ name: f.replace(/\.zdm$/, ''), file: path.join(dir, f), url: `/${dir === args.demos ? 'demos' : 'long'}/${f}` })))
+    .filter(d => !args.demo || args.demo.split(',').includes(d.name));
+  const runs = new Map(demos.map(d => [d.name, { native: [], pages: pages.map(() => []) }]));
   for (let i = 0; i < runsWanted; ++i) {
     for (const demo of demos) {
-      await page.goto(`${base}?timedemo=${demo.url}`);
-      await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
-      runs.get(demo.name).page.push(await page.$eval('#status', e => e.textContent));
+      for (let p = 0; p < pages.length; ++p) {
+        await page.goto(`${base}${p ? `page${p}/` : ''}?timedemo=${demo.url}`);
+        await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 60000 });
+        runs.get(demo.name).pages[p].push(await page.$eval('#status', e => e.textContent));
+      }
       runs.get(demo.name).native.push(timedemo(demo.file));
     }
   }
   const frameUs = line => 1e6 / Number(/s: ([\d.]+) frames per second/.exec(line)[1]);
   const allSeconds = line => Number(/\(([\d.]+) s in all/.exec(line)[1]);
   const median = (lines, of) => lines.map(of).sort((a, b) => a - b)[Math.floor(lines.length / 2)];
-  const frameRatios = [], allRatios = [];
-  console.log(`timedemo, median of ${runsWanted}: a frame of play (us) and the whole run (s), page and native`);
-  for (const demo of demos) {
-    const r = runs.get(demo.name);
-    const pf = median(r.page, frameUs), nf = median(r.native, frameUs);
-    const pa = median(r.page, allSeconds), na = median(r.native, allSeconds);
-    frameRatios.push(pf / nf);
-    allRatios.push(pa / na);
-    console.log(`  ${demo.name.padEnd(11)} frame ${pf.toFixed(2)} / ${nf.toFixed(2)} us = ${(pf / nf).toFixed(2)}; ` +
-      `in all ${pa.toFixed(3)} / ${na.toFixed(3)} s = ${(pa / na).toFixed(2)}`);
-  }
   const geomean = v => Math.exp(v.reduce((sum, x) => sum + Math.log(x), 0) / v.length);
-  const wasm = fs.readFileSync(path.join(args.page, 'zelkaroo.wasm'));
-  console.log(`geometric mean: frame ${geomean(frameRatios).toFixed(2)}, in all ${geomean(allRatios).toFixed(2)}; ` +
-    `zelkaroo.wasm ${wasm.length} bytes, ${zlib.gzipSync(wasm, { level: 9 }).length} gzipped`);
+  console.log(`timedemo, median of ${runsWanted}: a frame of play (us) and the whole run (s), ` +
+    `${pages.length > 1 ? 'each page' : 'the page'} ÷ native`);
+  pages.forEach((dir, p) => {
+    const frameRatios = [], allRatios = [];
+    console.log(`${dir}:`);
+    for (const demo of demos) {
+      const r = runs.get(demo.name);
+      const pf = median(r.pages[p], frameUs), nf = median(r.native, frameUs);
+      const pa = median(r.pages[p], allSeconds), na = median(r.native, allSeconds);
+      frameRatios.push(pf / nf);
+      allRatios.push(pa / na);
+      console.log(`  ${demo.name.padEnd(7)} frame ${pf.toFixed(2)} / ${nf.toFixed(2)} us = ${(pf / nf).toFixed(2)}; ` +
+        `in all ${pa.toFixed(3)} / ${na.toFixed(3)} s = ${(pa / na).toFixed(2)}`);
+    }
+    const wasm = fs.readFileSync(path.join(dir, 'zelkaroo.wasm'));
+    console.log(`  geometric mean: frame ${geomean(frameRatios).toFixed(2)}, in all ${geomean(allRatios).toFixed(2)}; ` +
+      `zelkaroo.wasm ${wasm.length} bytes, ${zlib.gzipSync(wasm, { level: 9 }).length} gzipped`);
+  });
 }
 
 if (part !== 'cost') await pace();

@@ -130,8 +130,8 @@ void FrameOfPlayShown() {
 
 // The page's build prepares it for the tap's and the host's virtual calls
 // (pc/may_wait.h).
-ZELKAROO_PREPARED_FOR_WAITS int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host,
-                                           ProgramEntry program) {
+ZELKAROO_PREPARED_FOR_WAITS int RunProgram(const MachineOptions& options,
+                                           std::unique_ptr<Host> host, ProgramEntry program) {
     MachineStart(options, std::move(host));
     int code = RunUntilEnd(program);
     MachineStop();

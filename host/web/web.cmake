@@ -45,11 +45,11 @@ target_compile_definitions(zelkaroo PRIVATE
 # destructor goes through JavaScript (an invoke_ trampoline), and ASYNCIFY
 # would have to prepare every function that makes one. A run ends with a jump
 # instead (EndRun, pc/dos/process.h). Only the command line's library needs
-# them, inside its own two files (they catch what they throw). Whole
+# them, inside its one file (it catches what it throws). Whole
 # pictures are copied with the memory.copy instruction, which every browser
 # with WebAssembly of the last years has.
 target_compile_options(zelkaroo PRIVATE -fno-exceptions -mbulk-memory)
-set_source_files_properties(app/options.cpp app/option_checks.cpp PROPERTIES COMPILE_OPTIONS "-fexceptions")
+set_source_files_properties(app/options.cpp PROPERTIES COMPILE_OPTIONS "-fexceptions")
 set_source_files_properties(host/web/web_memcmp.cpp PROPERTIES COMPILE_OPTIONS "-fno-builtin")
 zelkaroo_warnings(zelkaroo)
 
