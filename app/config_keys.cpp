@@ -34,10 +34,12 @@ const Key Keys[] = {
      "yes or no: start in fullscreen (F11 or Alt+Enter toggles it; remembered)",
      [](const MachineOptions& o) { return YesNo(o.fullscreen); }},
     {"window", "scaler", "--scaler", nullptr, false,
-     "sharp (whole multiples of the pixels, then smooth to the window's size) or "
-     "nearest",
+     "sharp (whole multiples of the pixels, then smooth to the window's size), "
+     "nearest, or crt (sharp with a picture tube's scanlines and mask)",
      [](const MachineOptions& o) {
-         return std::string(o.scaler == Scaler::Nearest ? "nearest" : "sharp");
+         return std::string(o.scaler == Scaler::Nearest ? "nearest"
+                            : o.scaler == Scaler::Crt   ? "crt"
+                                                        : "sharp");
      }},
     {"window", "integer-scale", "--integer-scale", "--no-integer-scale", false,
      "yes: every pixel a whole block of pixels (near 4:3), black bars around",

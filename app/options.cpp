@@ -93,9 +93,9 @@ void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
     app.add_flag("--fullscreen,!--windowed", o.fullscreen, "Start in fullscreen, or in a window");
     app.add_option("--scaler", s.scaler,
                    "Enlarging the picture: sharp (whole multiples, then smooth to the "
-                   "window) or nearest")
-        ->check(OneOf({"sharp", "nearest"}))
-        ->type_name("sharp|nearest")
+                   "window), nearest, or crt (sharp with a picture tube's scanlines and mask)")
+        ->check(OneOf({"sharp", "nearest", "crt"}))
+        ->type_name("sharp|nearest|crt")
         ->default_str("sharp");
     app.add_flag("--integer-scale,!--no-integer-scale", o.integerScale,
                  "Show every pixel as a whole block of pixels (rows and columns by whole "
@@ -363,7 +363,10 @@ void ApplyScratch(MachineOptions& o, const Scratch& s) {
     if (!s.seed.empty()) o.seed = static_cast<uint32_t>(std::stoul(s.seed));
     if (!s.door.empty()) o.cdDoorOpen = s.door == "open";
     if (!s.addressing.empty()) o.cdRedBookAddressing = s.addressing == "both";
-    if (!s.scaler.empty()) o.scaler = s.scaler == "nearest" ? Scaler::Nearest : Scaler::Sharp;
+    if (!s.scaler.empty())
+        o.scaler = s.scaler == "nearest" ? Scaler::Nearest
+                   : s.scaler == "crt"   ? Scaler::Crt
+                                         : Scaler::Sharp;
     if (!s.windowSize.empty()) ParseSize(s.windowSize, o.windowWidth, o.windowHeight);
     if (!s.windowPosition.empty()) {
         o.windowPlaced = ParsePosition(s.windowPosition, o.windowX, o.windowY);

@@ -27,6 +27,11 @@ enum class Scaler : uint8_t {
     // linear to the target's size: every row and column as tall and wide as
     // the next, with one blended line where two meet.
     Sharp,
+    // Sharp, then the look of a picture tube: each picture row a scanline,
+    // darker where two rows meet, and the faint red, green and blue stripes
+    // of the tube's mask. The window's own look: screenshots and captures
+    // are sharp.
+    Crt,
 };
 
 struct MachineOptions {
@@ -59,7 +64,7 @@ struct MachineOptions {
     std::vector<std::string> gameArguments;
 
     // The window's own settings (the config file's [window], [keys], [pad]).
-    Scaler scaler = Scaler::Sharp;          // --scaler sharp|nearest
+    Scaler scaler = Scaler::Sharp;          // --scaler sharp|nearest|crt
     int windowWidth = 0, windowHeight = 0;  // --window-size WxH (0: fit the display)
     bool windowPlaced = false;              // --window-position X,Y given (else centred)
     int windowX = 0, windowY = 0;

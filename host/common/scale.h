@@ -61,8 +61,19 @@ void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegi
 // picture's pixels under them. Target row y therefore mixes at most two
 // neighbouring picture rows.
 void ScaleSharp(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
+// Sharp, then each pixel's red, green and blue weighted by its row (the
+// scanlines: darker where two picture rows meet) and its column (the mask:
+// stripes a little stronger in red, green and blue in turn), in whole
+// numbers, at most full brightness. The weights are made once for each
+// pair of sizes; where the target has too few pixels for a picture row or
+// column to show them, they fade to the plain sharp picture.
+void ScaleCrt(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
 
 ScaleFunction ScaleFunctionFor(Scaler scaler);
+
+// The scaler of the pictures that are kept (screenshots, captures): the
+// window's, without the CRT look, which is only for the eyes.
+Scaler KeptPictureScaler(Scaler shown);
 
 // The target rows that can show picture rows rowBegin..rowEnd-1 with any of
 // the scalers (the picture's neighbour rows included), for a picture of
