@@ -41,6 +41,34 @@ TEST(PlaceScreen, FillsTheWindowAt4To3CentredOrInWholePixels) {
     }
 }
 
+// A desktop scaled to 150 % or 200 % gives the window more pixels than its
+// size in the desktop's units: the screen is placed in those pixels.
+TEST(PlaceScreenInWindow, PlacesTheScreenInTheDrawablesPixels) {
+    struct Case {
+        const char* what;
+        WindowPixels window;
+        bool integer;
+        int pictureWidth, pictureHeight;
+        ScreenPlace expected;
+    };
+    const Case cases[] = {
+        {"100 %", {1280, 960, 1280, 960}, false, 320, 200, {{0, 0, 1280, 960}, 1}},
+        {"200 %", {1280, 960, 2560, 1920}, false, 320, 200, {{0, 0, 2560, 1920}, 2}},
+        {"150 %, bars", {1280, 720, 1920, 1080}, false, 320, 200, {{240, 0, 1440, 1080}, 2}},
+        {"125 %", {1024, 768, 1280, 960}, false, 320, 200, {{0, 0, 1280, 960}, 1}},
+        // Whole pixels of the display: 9 rows each at 200 %, not 4 doubled.
+        {"200 %, whole", {1280, 960, 2560, 1920}, true, 320, 200, {{0, 60, 2560, 1800}, 2}},
+        {"200 %, text", {1280, 960, 2560, 1920}, true, 720, 400, {{200, 160, 2160, 1600}, 2}},
+        {"no drawable size", {1280, 960, 0, 0}, false, 320, 200, {{0, 0, 1280, 960}, 1}},
+        {"fullscreen 200 %", {1920, 1080, 3840, 2160}, false, 720, 400, {{480, 0, 2880, 2160}, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceScreenInWindow(c.window, c.integer, c.pictureWidth, c.pictureHeight),
+                  c.expected);
+    }
+}
+
 std::vector<uint32_t> RandomPicture(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<uint32_t> p(static_cast<size_t>(width) * static_cast<size_t>(height));

@@ -124,6 +124,18 @@ ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale, int pictu
     return ScreenRect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
 }
 
+ScreenPlace PlaceScreenInWindow(const WindowPixels& window, bool integerScale, int pictureWidth,
+                                int pictureHeight) {
+    bool drawable = window.drawableWidth > 0 && window.drawableHeight > 0;
+    int w = drawable ? window.drawableWidth : window.width;
+    int h = drawable ? window.drawableHeight : window.height;
+    ScreenPlace place{PlaceScreen(w, h, integerScale, pictureWidth, pictureHeight), 1};
+    if (window.height > 0 && h > window.height)
+        place.pixelsPerUnit =
+            static_cast<int>((2 * int64_t{h} + window.height) / (2 * int64_t{window.height}));
+    return place;
+}
+
 void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd) {
     if (from.width <= 0 || from.height <= 0 || to.width <= 0 || to.height <= 0) return;
     rowBegin = std::max(rowBegin, 0);

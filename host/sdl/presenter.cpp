@@ -58,8 +58,10 @@ class SurfacePresenter final : public Presenter {
         // A resized window has a new surface; SDL hands it out here.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
-        ScreenRect rect =
-            PlaceScreen(surface->w, surface->h, settings_.integerScale, width, height);
+        // The surface is in the window's pixels (its drawable).
+        WindowPixels window{0, 0, surface->w, surface->h};
+        SDL_GetWindowSize(window_, &window.width, &window.height);
+        ScreenRect rect = PlaceScreenInWindow(window, settings_.integerScale, width, height).screen;
         bool full = relayout || surface != surface_ || !(rect == rect_) || width != lastWidth_ ||
                     height != lastHeight_;
         surface_ = surface;
@@ -148,10 +150,15 @@ class RendererPresenter final : public Presenter {
             textureHeight_ = height;
         }
         SDL_UpdateTexture(texture_, nullptr, pixels, width * int(sizeof(uint32_t)));
-        int outWidth = 0, outHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+        // The renderer draws in the window's pixels, more than its size on a
+        // scaled desktop.
+        WindowPixels window;
+        SDL_GetWindowSize(window_, &window.width, &window.height);
+        if (SDL_GetRendererOutputSize(renderer_, &window.drawableWidth, &window.drawableHeight) !=
+            0)
+            window.drawableWidth = window.drawableHeight = 0;
         SDL_Rect dest =
-            ToSdl(PlaceScreen(outWidth, outHeight, settings_.integerScale, width, height));
+            ToSdl(PlaceScreenInWindow(window, settings_.integerScale, width, height).screen);
         SDL_Texture* shown = texture_;
         if (settings_.scaler != Scaler::Nearest) shown = Prescaled(width, height, dest);
         // The back buffer's content is undefined after a present: all of it
