@@ -161,4 +161,4 @@ run_crt() {
 }
 
 run_crt surface SDL_FRAMEBUFFER_ACCELERATION=0
-run_crt software SDL_RENDER_DRIVER=software
+run_crt software SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
