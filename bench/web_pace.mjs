@@ -4,8 +4,8 @@
 // of 14 ms and 10 ms a frame; and the timedemo of every stored demo and long
 // run in the page beside the native headless build's (medians of 11 runs).
 //
-//   node bench/web_pace.mjs --page build-web[,OTHER-PAGE...] --native build/zelkaroo --demos tests/demos \
-//        [--long tests/long] [--demo circle,long-1] [--runs 11] \
+//   node bench/web_pace.mjs --page build-web[,OTHER-PAGE...] --native build/zelkaroo --demos tests/expected/demos \
+//        [--long tests/expected/long] [--demo circle,long-1] [--runs 11] \
 //        [--seconds 20] [--part pace|cost]   (default: both) [--isolated 1]
 //
 // --isolated serves the page cross-origin isolated, so that its clock has

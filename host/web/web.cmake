@@ -59,7 +59,8 @@ zelkaroo_warnings(zelkaroo)
 # calls from the imports that may pause (the page's waits, fsync, the mark of
 # pc/may_wait.h, and the JavaScript trampolines of RunUntilEnd's jump), and
 # ASYNCIFY_ADD names the functions whose virtual calls may wait.
-set(ZELKAROO_WEB_EXPORTS "_main,_WebAudioRender,_WebAudioBuffer,_malloc,_free")
+set(ZELKAROO_WEB_EXPORTS
+  "_main,_WebAudioRender,_WebAudioBuffer,_WebCrtWeights,_malloc,_free")
 set(ZELKAROO_WEB_WAIT_IMPORTS "invoke_*,zelkaroo_may_wait")
 set(ZELKAROO_WEB_WAIT_CALLERS "dynCall_*,*WaitForWallClock*,DosCommit*,DosReplace*,RunProgram*,MachineStop*")
 target_link_options(zelkaroo PRIVATE
@@ -79,7 +80,7 @@ target_link_options(zelkaroo PRIVATE
 # and font beside it.
 foreach(page index.html readme.html licences.html zelkaroo.css zelkaroo-keys.js
              zelkaroo-screen.js zelkaroo-files.js zelkaroo-page.js zelkaroo-draw.js
-             zelkaroo-sound.js)
+             zelkaroo-paint.js zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
 foreach(shipped zelkaroo.002 zelkaroo.003)
