@@ -82,6 +82,26 @@ std::string ClientOf(const httplib::Request& req, bool behindProxy) {
     return last.size() <= 64 ? last : req.remote_addr;
 }
 
+// The address the player's game sends runs to: this server as the client
+// reached it (its Host header, and behind a proxy the scheme the proxy says
+// it was reached by), or the address it listens on when the Host header is
+// missing or is not a plain host name or address with a port.
+std::string PublicUrl(const httplib::Request& req, bool behindProxy, const std::string& listenHost,
+                      int listenPort) {
+    std::string host = req.get_header_value("Host");
+    bool plain = !host.empty() && host.size() <= 255;
+    for (char c : host)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' ||
+                          c == '[' || c == ']');
+    if (!plain) {
+        const bool v6 = listenHost.find(':') != std::string::npos;
+        host = (v6 ? "[" + listenHost + "]" : listenHost) + ":" + std::to_string(listenPort);
+    }
+    const bool https = behindProxy && req.get_header_value("X-Forwarded-Proto") == "https";
+    return (https ? "https://" : "http://") + host + "/";
+}
+
 }  // namespace
 
 std::string Today() {
@@ -188,13 +208,17 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
             res.set_content(std::string(demo->begin(), demo->end()), "application/octet-stream");
         });
 
-    server.Get("/api/challenge", [&](const httplib::Request&, httplib::Response& res) {
+    // The command plays the day's seed and sends the run here after the
+    // farewell, which is what puts it in the table of the day.
+    int port = settings.port;
+    server.Get("/api/challenge", [&](const httplib::Request& req, httplib::Response& res) {
         Challenge today = ChallengeOf(Today());
+        const std::string url = PublicUrl(req, settings.behindProxy, settings.host, port);
         Answer(res, 200,
                "{\"day\":" + JsonString(today.day) + ",\"seed\":" + std::to_string(today.seed) +
-                   ",\"command\":" +
-                   JsonString("zelkaroo --seed " + std::to_string(today.seed) +
-                              " --record today.zdm") +
+                   ",\"submit\":" + JsonString(url) + ",\"command\":" +
+                   JsonString("zelkaroo --seed " + std::to_string(today.seed) + " --submit " +
+                              url) +
                    "}\n");
     });
 
@@ -202,7 +226,6 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
     if (!settings.webDir.empty()) server.set_mount_point("/play", settings.webDir);
 
     // Port 0 takes any free port (the line below names it).
-    int port = settings.port;
     bool bound = port == 0 ? (port = server.bind_to_any_port(settings.host)) > 0
                            : server.bind_to_port(settings.host, port);
     if (!bound) {

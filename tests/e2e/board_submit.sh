@@ -71,6 +71,20 @@ play --submit "$BOARD_URL"
 grep -q "already had this run (run 1)" "$WORK/out" || fail "sent twice: $(cat "$WORK/out")"
 [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the temporary demo was left: $(ls "$TMPDIR")"
 
+# The daily challenge's command, as the server gives it, sends a run that
+# goes into the table of the day (these keys score nothing with another seed,
+# so the answer says where the run went).
+command="$(curl -s "$BOARD_URL/api/challenge" | python3 -c 'import json, sys; print(json.load(sys.stdin)["command"])')"
+[[ "$command" == "zelkaroo --seed "[0-9]*" --submit $BOARD_URL/" ]] || fail "the challenge's command: $command"
+curl -s -H 'Host: x" onclick="alert(1)' "$BOARD_URL/api/challenge" | grep -q "\"submit\":\"$BOARD_URL/\"" ||
+  fail "a Host header that is not a host name went into the challenge's command"
+read -r -a words <<<"${command#zelkaroo }"
+"$GAME" --no-config --dir "$WORK/data" --script "$WORK/keys" "${words[@]}" >"$WORK/out" 2>"$WORK/err" ||
+  fail "the challenge's command: $(cat "$WORK/err")"
+rm -f "$WORK/data/zelkaroo.001"
+grep -q "took the run (run 2), in today's challenge too" "$WORK/out" ||
+  fail "the challenge's run: $(cat "$WORK/out")"
+
 # Not taken: each says why in one line on stderr, exit 75, nothing stored.
 before="$(tables)"
 "$GAME" --no-config --dir "$WORK/data" --seed 1234 --script "$WORK/keys" --timeout 3000 \
