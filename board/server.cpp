@@ -91,9 +91,9 @@ std::string PublicUrl(const httplib::Request& req, bool behindProxy, const std::
     std::string host = req.get_header_value("Host");
     bool plain = !host.empty() && host.size() <= 255;
     for (char c : host)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' ||
-                          c == '[' || c == ']');
+        plain =
+            plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == ':' || c == '[' || c == ']');
     if (!plain) {
         const bool v6 = listenHost.find(':') != std::string::npos;
         host = (v6 ? "[" + listenHost + "]" : listenHost) + ":" + std::to_string(listenPort);
@@ -214,12 +214,12 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
     server.Get("/api/challenge", [&](const httplib::Request& req, httplib::Response& res) {
         Challenge today = ChallengeOf(Today());
         const std::string url = PublicUrl(req, settings.behindProxy, settings.host, port);
-        Answer(res, 200,
-               "{\"day\":" + JsonString(today.day) + ",\"seed\":" + std::to_string(today.seed) +
-                   ",\"submit\":" + JsonString(url) + ",\"command\":" +
-                   JsonString("zelkaroo --seed " + std::to_string(today.seed) + " --submit " +
-                              url) +
-                   "}\n");
+        Answer(
+            res, 200,
+            "{\"day\":" + JsonString(today.day) + ",\"seed\":" + std::to_string(today.seed) +
+                ",\"submit\":" + JsonString(url) + ",\"command\":" +
+                JsonString("zelkaroo --seed " + std::to_string(today.seed) + " --submit " + url) +
+                "}\n");
     });
 
     if (!settings.pageDir.empty()) server.set_mount_point("/", settings.pageDir);
