@@ -125,6 +125,11 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
     RateLimit reads(settings.readsPerMinute / 60.0, settings.readsPerMinute);
     std::counting_semaphore<64> replays(static_cast<std::ptrdiff_t>(settings.replaysAtOnce));
     server.set_payload_max_length(settings.maxDemoBytes);
+    // An answer goes out in two writes (its head, then its body): with
+    // Nagle's algorithm the second waits for the client's delayed ack of the
+    // first, 40 ms on every answer after the first on a kept-alive
+    // connection (a browser's, a proxy's).
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
 
