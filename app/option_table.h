@@ -58,8 +58,8 @@ struct OptionEntry {
     // The config file's key ([section] name), or none (section nullptr).
     const char* section = nullptr;
     const char* key = nullptr;
-    bool path = false;      // ~/ and a name relative to the config file are resolved
-    const char* word = "";  // a value of a path key that is a word, not a path
+    bool path = false;         // ~/ and a name relative to the config file are resolved
+    const char* word = "";     // a value of a path key that is a word, not a path
     const char* keyNote = "";  // what the config file adds ("remembered"; what empty means)
     // Stores the value (a flag's is "yes" or "no") and shows it back for
     // --print-config.
