@@ -60,15 +60,16 @@ std::vector<OptionEntry> MakeTable() {
                  .keyNote = "high scores, title picture, font",
                  .set = [](S& s, V v) { s.machine.dataDir = v; },
                  .show = [](const S& s) { return s.machine.dataDir; }});
-    t.push_back({.names = "--mem",
-                 .value = "KIB",
-                 .help = "Free conventional memory at start (below 200 the game refuses to "
-                         "start, as on DOS)",
-                 .more = "",
-                 .defaultText = "512",
-                 .check = MemoryKiB(),
-                 .fromDemo = true,
-                 .set = [](S& s, V v) { s.machine.memKiB = static_cast<uint32_t>(std::stoul(v)); }});
+    t.push_back(
+        {.names = "--mem",
+         .value = "KIB",
+         .help = "Free conventional memory at start (below 200 the game refuses to "
+                 "start, as on DOS)",
+         .more = "",
+         .defaultText = "512",
+         .check = MemoryKiB(),
+         .fromDemo = true,
+         .set = [](S& s, V v) { s.machine.memKiB = static_cast<uint32_t>(std::stoul(v)); }});
     t.push_back({.names = "--seed",
                  .value = "N",
                  .help = "Random seed instead of the time of day",
@@ -159,24 +160,24 @@ std::vector<OptionEntry> MakeTable() {
                  .keyNote = "F11 or Alt+Enter toggles it; remembered",
                  .set = [](S& s, V v) { s.host.fullscreen = Yes(v); },
                  .show = [](const S& s) { return YesNo(s.host.fullscreen); }});
-    t.push_back({.names = "--scaler",
-                 .value = "sharp|nearest",
-                 .help = "Enlarging the picture: sharp (whole multiples, then smooth to the "
-                         "window) or nearest",
-                 .more = "`sharp` scales by the largest whole number that fits, then smoothly to "
-                         "the window, so every row is as tall as the next; `nearest` alone gives "
-                         "rows of 4 and 5 pixels in a 1280×960 window.",
-                 .defaultText = "sharp",
-                 .check = OneOf({"sharp", "nearest"}),
-                 .scope = Window,
-                 .section = "window",
-                 .key = "scaler",
-                 .set = [](S& s,
-                           V v) { s.host.scaler = v == "nearest" ? Scaler::Nearest : Scaler::Sharp; },
-                 .show =
-                     [](const S& s) {
-                         return std::string(s.host.scaler == Scaler::Nearest ? "nearest" : "sharp");
-                     }});
+    t.push_back(
+        {.names = "--scaler",
+         .value = "sharp|nearest",
+         .help = "Enlarging the picture: sharp (whole multiples, then smooth to the "
+                 "window) or nearest",
+         .more = "`sharp` scales by the largest whole number that fits, then smoothly to "
+                 "the window, so every row is as tall as the next; `nearest` alone gives "
+                 "rows of 4 and 5 pixels in a 1280×960 window.",
+         .defaultText = "sharp",
+         .check = OneOf({"sharp", "nearest"}),
+         .scope = Window,
+         .section = "window",
+         .key = "scaler",
+         .set = [](S& s, V v) { s.host.scaler = v == "nearest" ? Scaler::Nearest : Scaler::Sharp; },
+         .show =
+             [](const S& s) {
+                 return std::string(s.host.scaler == Scaler::Nearest ? "nearest" : "sharp");
+             }});
     t.push_back({.names = "--integer-scale,!--no-integer-scale",
                  .value = nullptr,
                  .help = "Show every pixel as a whole block of pixels (rows and columns by whole "
@@ -190,37 +191,39 @@ std::vector<OptionEntry> MakeTable() {
                  .key = "integer-scale",
                  .set = [](S& s, V v) { s.host.integerScale = Yes(v); },
                  .show = [](const S& s) { return YesNo(s.host.integerScale); }});
-    t.push_back({.names = "--window-size",
-                 .value = "WxH",
-                 .help = "Size of the window (default: fits the display)",
-                 .more = "The largest multiple of 320×240 that fits the display.",
-                 .defaultText = "",
-                 .check = Size(FrameMinWidth, FrameMinHeight, 16384, 16384),
-                 .scope = Window,
-                 .section = "window",
-                 .key = "size",
-                 .keyNote = "remembered; empty: the largest multiple of 320x240 that fits",
-                 .set = [](S& s, V v) { ParseSize(v, s.host.windowWidth, s.host.windowHeight); },
-                 .show = [](const S& s) { return SizeText(s.host.windowWidth, s.host.windowHeight); }});
-    t.push_back({.names = "--window-position",
-                 .value = "X,Y",
-                 .help = "Place of the window on the desktop (default: centred)",
-                 .more = "The place of the window's frame; a place no display shows whole is "
-                         "moved onto the display.",
-                 .defaultText = "",
-                 .check = Position(),
-                 .scope = Window,
-                 .section = "window",
-                 .key = "position",
-                 .keyNote = "remembered; empty: centred",
-                 .set = [](S& s,
-                           V v) { s.host.windowPlaced = ParsePosition(v, s.host.windowX, s.host.windowY); },
-                 .show =
-                     [](const S& s) {
-                         return s.host.windowPlaced ? std::to_string(s.host.windowX) + "," +
-                                                          std::to_string(s.host.windowY)
-                                                    : std::string();
-                     }});
+    t.push_back(
+        {.names = "--window-size",
+         .value = "WxH",
+         .help = "Size of the window (default: fits the display)",
+         .more = "The largest multiple of 320×240 that fits the display.",
+         .defaultText = "",
+         .check = Size(FrameMinWidth, FrameMinHeight, 16384, 16384),
+         .scope = Window,
+         .section = "window",
+         .key = "size",
+         .keyNote = "remembered; empty: the largest multiple of 320x240 that fits",
+         .set = [](S& s, V v) { ParseSize(v, s.host.windowWidth, s.host.windowHeight); },
+         .show = [](const S& s) { return SizeText(s.host.windowWidth, s.host.windowHeight); }});
+    t.push_back(
+        {.names = "--window-position",
+         .value = "X,Y",
+         .help = "Place of the window on the desktop (default: centred)",
+         .more = "The place of the window's frame; a place no display shows whole is "
+                 "moved onto the display.",
+         .defaultText = "",
+         .check = Position(),
+         .scope = Window,
+         .section = "window",
+         .key = "position",
+         .keyNote = "remembered; empty: centred",
+         .set = [](S& s,
+                   V v) { s.host.windowPlaced = ParsePosition(v, s.host.windowX, s.host.windowY); },
+         .show =
+             [](const S& s) {
+                 return s.host.windowPlaced
+                            ? std::to_string(s.host.windowX) + "," + std::to_string(s.host.windowY)
+                            : std::string();
+             }});
     t.push_back({.names = "--display",
                  .value = "N",
                  .help = "Display the window opens on (0: the primary one)",
@@ -274,18 +277,18 @@ std::vector<OptionEntry> MakeTable() {
                  .keyNote = "nothing: no CD-ROM drive",
                  .set = [](S& s, V v) { s.machine.cdPath = v; },
                  .show = [](const S& s) { return s.machine.cdPath; }});
-    t.push_back({.names = "--cd-door",
-                 .value = "open|closed",
-                 .help = "State of the CD drive's tray",
-                 .more = "At start.",
-                 .defaultText = "closed",
-                 .check = OneOf({"open", "closed"}),
-                 .fromDemo = true,
-                 .section = "cd",
-                 .key = "door",
-                 .set = [](S& s, V v) { s.machine.cdDoorOpen = v == "open"; },
-                 .show =
-                     [](const S& s) { return std::string(s.machine.cdDoorOpen ? "open" : "closed"); }});
+    t.push_back(
+        {.names = "--cd-door",
+         .value = "open|closed",
+         .help = "State of the CD drive's tray",
+         .more = "At start.",
+         .defaultText = "closed",
+         .check = OneOf({"open", "closed"}),
+         .fromDemo = true,
+         .section = "cd",
+         .key = "door",
+         .set = [](S& s, V v) { s.machine.cdDoorOpen = v == "open"; },
+         .show = [](const S& s) { return std::string(s.machine.cdDoorOpen ? "open" : "closed"); }});
     t.push_back({.names = "--cd-addressing",
                  .value = "both|hsg",
                  .help = "Addressing modes the CD driver reports: both (HSG and Red Book) or hsg",
@@ -345,14 +348,15 @@ std::vector<OptionEntry> MakeTable() {
                  .check = Folder(),
                  .scope = Headless,
                  .set = [](S& s, V v) { s.host.captureDir = v; }});
-    t.push_back({.names = "--capture-size",
-                 .value = "WxH",
-                 .help = "Headless: size of every captured frame",
-                 .more = "The 4:3 screen, the picture enlarged by the sharp scaler.",
-                 .defaultText = "960x720",
-                 .check = Size(320, 200, 3840, 2880),
-                 .scope = Headless,
-                 .set = [](S& s, V v) { ParseSize(v, s.host.captureWidth, s.host.captureHeight); }});
+    t.push_back(
+        {.names = "--capture-size",
+         .value = "WxH",
+         .help = "Headless: size of every captured frame",
+         .more = "The 4:3 screen, the picture enlarged by the sharp scaler.",
+         .defaultText = "960x720",
+         .check = Size(320, 200, 3840, 2880),
+         .scope = Headless,
+         .set = [](S& s, V v) { ParseSize(v, s.host.captureWidth, s.host.captureHeight); }});
     t.push_back({.names = "--capture-rate",
                  .value = "FPS",
                  .help = "Headless: captured frames per second",

@@ -135,10 +135,35 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
+        // The API answers a page of any origin (a copy of the browser build
+        // on another host sends runs here): it takes no cookies and tells
+        // nothing that is not public.
+        const bool api = req.path.rfind("/api/", 0) == 0;
+        if (api) res.set_header("Access-Control-Allow-Origin", "*");
         bool submit = req.method == "POST";
         if (!(submit ? submits : reads).Allow(ClientOf(req, settings.behindProxy), NowSeconds())) {
             res.set_header("Retry-After", submit ? "6" : "1");
             Refuse(res, 429, "too many requests from this address; try again shortly");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (api && req.method == "OPTIONS") {
+            res.status = 204;
+            res.set_header("Access-Control-Allow-Methods", "GET, POST");
+            res.set_header("Access-Control-Allow-Headers", "Content-Type");
+            res.set_header("Access-Control-Max-Age", "86400");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // The browser build served here sends its runs here, whatever
+        // hall of fame (or none) it was built with.
+        if (!settings.webDir.empty() && req.path == "/play/zelkaroo-board.js" &&
+            (req.method == "GET" || req.method == "HEAD")) {
+            res.set_content(
+                "// SPDX-License-Identifier: MIT\n"
+                "// The hall of fame that serves this page: zelkaroo-board.\n"
+                "'use strict';\n"
+                "var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});\n"
+                "Zelkaroo.boardUrl = new URL('/', location.href).href;\n",
+                "text/javascript; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

@@ -85,6 +85,16 @@ rm -f "$WORK/data/zelkaroo.001"
 grep -q "took the run (run 2), in today's challenge too" "$WORK/out" ||
   fail "the challenge's run: $(cat "$WORK/out")"
 
+# A copy of the page on another origin may send runs here: the browser's
+# preflight is answered, and so is the run.
+headers="$(curl -s -D - -o /dev/null -X OPTIONS -H 'Origin: https://page.example' \
+  -H 'Access-Control-Request-Method: POST' -H 'Access-Control-Request-Headers: content-type' \
+  "$BOARD_URL/api/runs" | tr -d '\r')"
+grep -q '^HTTP/1.1 204' <<<"$headers" && grep -qi '^Access-Control-Allow-Origin: \*$' <<<"$headers" &&
+  grep -qi '^Access-Control-Allow-Headers: Content-Type$' <<<"$headers" || fail "the preflight: $headers"
+curl -s -D - -o /dev/null -H 'Origin: https://page.example' "$BOARD_URL/api/tables?speed=3" |
+  grep -qi '^Access-Control-Allow-Origin: \*' || fail "the tables are not answered to another origin"
+
 # Not taken: each says why in one line on stderr, exit 75, nothing stored.
 before="$(tables)"
 "$GAME" --no-config --dir "$WORK/data" --seed 1234 --script "$WORK/keys" --timeout 3000 \
