@@ -377,9 +377,11 @@ std::vector<OptionEntry> MakeTable() {
     // The settings file.
     t.push_back({.names = "--config",
                  .value = "FILE",
-                 .help = nullptr,  // made below, with the default file's name
-                 .more = "Headless runs read one only when given.",
-                 .defaultText = "",
+                 .help = "Settings file to use (headless runs read one only when given)",
+                 .more = "By default `$XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf`, that is "
+                         "`~/.config/zelkaroo/zelkaroo.conf` (on Windows "
+                         "`%APPDATA%\\Zelkaroo\\zelkaroo.conf`).",
+                 .defaultText = ConfigFileDefault,
                  .set = [](S& s, V v) { s.control.configPath = v; }});
     t.push_back({.names = "--no-config",
                  .value = nullptr,
@@ -396,19 +398,8 @@ std::vector<OptionEntry> MakeTable() {
     return t;
 }
 
-const std::string ConfigHelp = std::string("Settings file to use (default: ") + ConfigFileDefault +
-                               "; headless runs read one only when given)";
-
 const std::vector<OptionEntry>& Table() {
-    static const std::vector<OptionEntry> table = [] {
-        std::vector<OptionEntry> t = MakeTable();
-        for (OptionEntry& e : t)
-            if (!e.help) {
-                e.help = ConfigHelp.c_str();
-                e.more = "";
-            }
-        return t;
-    }();
+    static const std::vector<OptionEntry> table = MakeTable();
     return table;
 }
 
@@ -473,8 +464,10 @@ std::string OptionTableMarkdown() {
             names += "`" + n + (e.value ? std::string(" ") + e.value : std::string()) + "`";
         }
         std::string meaning = e.help;
-        if (e.defaultText[0] && e.defaultText != std::string(DataFolderDefault))
-            meaning += "; default " + std::string(e.defaultText);
+        // The folders' defaults differ by system; the further words name them.
+        bool folder = e.defaultText == std::string(DataFolderDefault) ||
+                      e.defaultText == std::string(ConfigFileDefault);
+        if (e.defaultText[0] && !folder) meaning += "; default " + std::string(e.defaultText);
         if (e.more[0]) meaning += ". " + std::string(e.more);
         if (!meaning.ends_with('.')) meaning += '.';
         out += "| " + MarkdownCell(names) + " | " + MarkdownCell(meaning) + " |\n";
