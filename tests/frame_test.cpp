@@ -289,6 +289,45 @@ TEST_F(FrameTest, WaveModeShiftsRowsByTheTableAtTheirPhase) {
     EXPECT_EQ(WavePhase, 2);
 }
 
+// Frame after frame, the screen shows what bending every row into the whole
+// of WaveBuffer and copying that to the screen shows, whatever the screen
+// held before: with the game's table (shifts up to 10), one of shifts up to
+// 31 and one whose shifts reach past the row.
+TEST_F(FrameTest, WaveModeShowsTheBentBufferFrameAfterFrame) {
+    WaveMode = true;
+    const std::vector<int16_t> tables[] = {
+        {},
+        {0, 17, -17, 16, -16, 31, -31, 1, -1, 5, 30, -30},
+        {0, 17, -17, 16, -16, 159, -160, 160, -1, 319, 320, -320, -400, 1000, 31, -31},
+    };
+    for (const std::vector<int16_t>& table : tables) {
+        SCOPED_TRACE(table.size());
+        for (size_t i = 0; i < 64 && !table.empty(); ++i) WaveTable[i] = table[i % table.size()];
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<uint8_t>(seed >> 23);
+        };
+        for (int i = 0; i < 64000; ++i) Pixels(WaveBuffer)[i] = next();
+        std::vector<uint8_t> model(Pixels(WaveBuffer), Pixels(WaveBuffer) + 64000);
+        WavePhase = 60;
+        for (int frame = 0; frame < 70; ++frame) {
+            SCOPED_TRACE(frame);
+            for (int i = 0; i < 64000; ++i) Pixels(DrawBuffer)[i] = next();
+            for (int r = 0; r < 200; ++r) {
+                const int shift = WaveTable[(WavePhase + r) % 64];
+                for (int x = 0; x < 320; ++x) {
+                    const int from = x - shift;
+                    if (from >= 0 && from < 320) model[r * 320 + x] = At(DrawBuffer, from, r);
+                }
+            }
+            ClearBuffer(VgaScreen, static_cast<uint8_t>(frame));
+            ShowFrame();
+            ASSERT_EQ(std::vector<uint8_t>(Pixels(VgaScreen), Pixels(VgaScreen) + 64000), model);
+        }
+    }
+}
+
 TEST_F(FrameTest, WavePhaseWrapsAfter64Frames) {
     WaveMode = true;
     WavePhase = 62;

@@ -202,18 +202,59 @@ void CheckCollision() {
 // of the table) are read from WaveBuffer, and only those are kept up to
 // date in it. The screen gets the very pixels of the bend and the copy, and
 // is charged one whole picture, as the copy was.
-void ShowFrame() {
-    if (!WaveMode) {
-        CopyBuffer(DrawBuffer, VgaScreen);
-        return;
+namespace {
+
+// Bytes at either end of a row that the short path keeps in WaveBuffer.
+constexpr int WaveBand = 16;
+
+// Whether two buffers' 64000 bytes lie apart in the machine's memory.
+bool Apart(BufferSegment a, BufferSegment b) {
+    const uint32_t x = uint32_t{a} << 4, y = uint32_t{b} << 4;
+    return x >= y ? x - y >= PictureBytes : y - x >= PictureBytes;
+}
+
+// Sixteen bytes through a register. A move of a fixed length the compiler
+// would make a string move or a library call, both several times slower for
+// a row than these loads and stores.
+inline void Move16(uint8_t* to, const uint8_t* from) {
+    typedef uint8_t Lane __attribute__((vector_size(WaveBand)));
+    Lane v;
+    std::memcpy(&v, from, WaveBand);
+    std::memcpy(to, &v, WaveBand);
+}
+
+// Shifts of at most WaveBand: the band of WaveBuffer that shows first, then
+// the frame's row over it in sixteen-byte pieces (the last one placed flush
+// with the row's end). The bent row's bytes in either band go to WaveBuffer
+// from where they came, never read back from the screen. Any column of the
+// bent row kept there is what the bend left in WaveBuffer, so keeping more
+// than the shifts need changes nothing.
+void BendRowsShort(const uint8_t* frame, uint8_t* wave, uint8_t* screen) {
+    constexpr int Middle = Width - WaveBand;
+    static_assert(Middle % WaveBand == 0);
+    for (int r = 0; r < 200; ++r) {
+        const int s = WaveTable[(WavePhase + r) % 64];
+        const uint8_t* from = frame + r * Width;
+        uint8_t* kept = wave + r * Width;
+        uint8_t* out = screen + r * Width;
+        if (s >= 0) {
+            Move16(out, kept);
+            for (int i = 0; i < Middle; i += WaveBand) Move16(out + s + i, from + i);
+            Move16(out + Middle, from + Middle - s);
+            Move16(kept + s, from);
+            Move16(kept + Middle, from + Middle - s);
+        } else {
+            Move16(out + Middle, kept + Middle);
+            for (int i = 0; i < Middle; i += WaveBand) Move16(out + i, from - s + i);
+            Move16(out + Middle + s, from + Middle);
+            Move16(kept, from - s);
+            Move16(kept + Middle + s, from + Middle);
+        }
     }
-    int edge = 0;
-    for (int16_t shift : WaveTable) edge = std::max(edge, shift < 0 ? -shift : int{shift});
-    edge = std::min(edge, Width);
+}
+
+void BendRows(int edge, const uint8_t* frame, uint8_t* wave, uint8_t* screen) {
     const bool wholeRows = 2 * edge >= Width;
-    const uint8_t* frame = BufferBytes(DrawBuffer);
-    uint8_t* wave = BufferBytes(WaveBuffer);
-    uint8_t* screen = BufferBytes(VgaScreen);
     for (int r = 0; r < 200; ++r) {
         const int s = WaveTable[(WavePhase + r) % 64];
         const uint8_t* from = frame + r * Width;
@@ -247,6 +288,27 @@ void ShowFrame() {
                 std::memmove(kept + Width - edge, from + Width - edge - s,
                              static_cast<size_t>(edge + s));
         }
+    }
+}
+
+}  // namespace
+
+void ShowFrame() {
+    if (!WaveMode) {
+        CopyBuffer(DrawBuffer, VgaScreen);
+        return;
+    }
+    int edge = 0;
+    for (int16_t shift : WaveTable) edge = std::max(edge, shift < 0 ? -shift : int{shift});
+    edge = std::min(edge, Width);
+    const uint8_t* frame = BufferBytes(DrawBuffer);
+    uint8_t* wave = BufferBytes(WaveBuffer);
+    uint8_t* screen = BufferBytes(VgaScreen);
+    if (edge <= WaveBand && Apart(DrawBuffer, VgaScreen) && Apart(WaveBuffer, VgaScreen) &&
+        Apart(DrawBuffer, WaveBuffer)) {
+        BendRowsShort(frame, wave, screen);
+    } else {
+        BendRows(edge, frame, wave, screen);
     }
     WavePhase = static_cast<uint8_t>((WavePhase + 1) % 64);
     DisplayWritten(PictureBytes);
