@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "program/game/pills.h"
 #include "program/game/playfield.h"
 #include "support/play_machine.h"
 
@@ -50,6 +51,7 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
         // Leftovers of the last frame in the strip, and a body below it.
         for (int i = 0; i < 8000; ++i) Pixels(DrawBuffer)[i] = 99;
         At(DrawBuffer, 100, 25) = 70;
+        PlayStretchBegins();
         WormLength = c.length;
         DrawScore();
         EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
@@ -72,6 +74,49 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
     DrawScore();
     EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
               ExpectedStrip("0123"));
+}
+
+// Frame after frame of play, the score leaves rows 0..24 as the strip alone:
+// a body that ran along them, the trail points it left there while they
+// stay in the trail, and a pill drawn over them are all gone again.
+TEST_F(FrameTest, ScoreStripIsPutBackWhereverTheFrameDrewIntoIt) {
+    for (int i = 0; i < 64000; ++i)
+        Pixels(BackdropBuffer)[i] = static_cast<uint8_t>(32 + (i * 7) % 32);
+    CopyBuffer(BackdropBuffer, DrawBuffer);
+    const std::vector<uint8_t> strip = ExpectedStrip("0010");
+    WormLength = 30;
+    TargetLength = 30;
+    for (auto& p : Trail) p = TrailPoint{160, 100};
+    PillX = 100;
+    PillY = 100;
+    WormX = Real48::Store(60.0_ext);
+    WormY = Real48::Store(25.0_ext);
+    Heading = 1.5707964f;  // along the row, to +x
+    PlayStretchBegins();
+    // The head leaves for the middle, where it circles; the points it left
+    // on row 25 stay in the trail for 30 frames. Long after, the pill is
+    // drawn over the strip for three frames.
+    for (int frame = 0; frame < 1600; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 20) {
+            WormX = Real48::Store(160.0_ext);
+            WormY = Real48::Store(100.0_ext);
+        }
+        if (frame >= 20) Heading = StoreSingle(Heading + 0.07_ext);
+        if (frame == 1560) PillY = 18;
+        if (frame == 1563) PillY = 100;
+        DrawScore();
+        ASSERT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000), strip);
+        DrawPill(PillX, PillY, DrawBuffer);
+        TailErase();
+        DrawBody();
+        AdvanceWorm();
+        if (frame == 19) {  // the body is on row 24
+            int body = 0;
+            for (int x = 0; x < 320; ++x) body += At(DrawBuffer, x, 24) >= 64 ? 1 : 0;
+            EXPECT_GT(body, 10);
+        }
+    }
 }
 
 TEST_F(FrameTest, ScoreIsDrawnInTheGamesFont) {

@@ -14,6 +14,7 @@
 
 #include "numeric/real48.h"
 #include "program/game/game.h"
+#include "program/game/pills.h"
 #include "program/game/startup.h"
 #include "program/game/worm.h"
 #include "program/text/text.h"
@@ -61,6 +62,36 @@ struct StripMemo {
 };
 StripMemo LastStrip;
 
+// Within a stretch of play only the frame's own steps draw into DrawBuffer:
+// the pill, the tail erase and the body. While none of them has reached
+// rows 0..24 since the strip was last put there, the strip is still in
+// place and a frame with the same inputs leaves it. A point of the trail
+// that reaches the rows keeps the strip copied every frame for as long as
+// the point can be in the trail (it moves one place a frame).
+struct StripKeeping {
+    bool inPlace = false;  // DrawBuffer's rows 0..24 are LastStrip's
+    uint64_t frame = 0;    // DrawScore calls in this stretch
+    uint64_t copyUntil = 0;
+};
+StripKeeping Keeping;
+
+// The first row below the strip that a plus around a point may reach.
+constexpr int BelowStrip = ScoreStripBytes / Width;
+
+// A plus around the point stays in rows 25..199, away from both edges.
+bool ClearOfStrip(TrailPoint p) {
+    return p.x >= 1 && p.x <= Width - 2 && p.y >= BelowStrip + 1 && p.y <= 198;
+}
+
+// The capsule, 5 x 10 from its top left (and the one erased when eaten).
+bool PillClearOfStrip() {
+    return PillY >= BelowStrip && PillY + 9 <= 199 && PillX + 4 <= Width - 1;
+}
+
+void StripReached() {
+    Keeping.copyUntil = Keeping.frame + TrailPoints + 2;
+}
+
 bool StripMemoFits(int score, FontKind kind) {
     return LastStrip.valid && LastStrip.score == score && LastStrip.kind == kind &&
            LastStrip.fontBlock == FontBlock && LastStrip.draw == DrawBuffer &&
@@ -94,6 +125,14 @@ void FrameLoad() {
     Crashed = false;
     WavePhase = 0;
     LastStrip.valid = false;
+    Keeping = StripKeeping{};
+}
+
+void PlayStretchBegins() {
+    Keeping = StripKeeping{};
+    for (const TrailPoint& p : Trail) {
+        if (!ClearOfStrip(p)) StripReached();
+    }
 }
 
 void DrawScore() {
@@ -102,13 +141,20 @@ void DrawScore() {
     int score = WormLength - StartLength;
     if (score < 0) score = 0;
     const FontKind kind = GameFontKind();
+    // The newest point is drawn from this frame on, the pill as it is now
+    // was drawn or erased in the last frame or will be in this one.
+    ++Keeping.frame;
+    if (!ClearOfStrip(Trail[0]) || !PillClearOfStrip()) StripReached();
     if (DrawBuffer != VgaScreen && StripMemoFits(score, kind)) {
-        std::memcpy(BufferBytes(DrawBuffer), LastStrip.strip, ScoreStripBytes);
+        if (!Keeping.inPlace || Keeping.frame <= Keeping.copyUntil)
+            std::memcpy(BufferBytes(DrawBuffer), LastStrip.strip, ScoreStripBytes);
+        Keeping.inPlace = true;
         TextCursor = LastStrip.cursor;
         return;
     }
     // What the strip is made from, before the text moves the cursor.
     LastStrip.valid = false;
+    Keeping.inPlace = false;
     LastStrip.score = score;
     LastStrip.kind = kind;
     std::memcpy(LastStrip.ramp, ColorRamp, sizeof LastStrip.ramp);
@@ -134,6 +180,7 @@ void DrawScore() {
     LastStrip.cursor = TextCursor;
     std::memcpy(LastStrip.strip, BufferBytes(DrawBuffer), ScoreStripBytes);
     LastStrip.valid = true;
+    Keeping.inPlace = DrawBuffer != VgaScreen;
 }
 
 // In place, x outer: the left and upper neighbours are already the new
