@@ -109,14 +109,14 @@ bool HaveRealDisplay() {
     return true;
 }
 
-KeyMap MakeKeyMap(const MachineOptions& options) {
+KeyMap MakeKeyMap(const HostOptions& options) {
     KeyMap map;
     std::string ignored;  // the lines were checked when the config file was read
     for (const auto& [what, with] : options.keyBindings) map.Bind(what, with, ignored);
     return map;
 }
 
-PadMap MakePadMap(const MachineOptions& options) {
+PadMap MakePadMap(const HostOptions& options) {
     PadMap map;
     std::string ignored;
     for (const auto& [what, with] : options.padBindings) map.Bind(what, with, ignored);
@@ -125,7 +125,7 @@ PadMap MakePadMap(const MachineOptions& options) {
 
 class WindowHost final : public Host {
   public:
-    explicit WindowHost(const MachineOptions& options)
+    explicit WindowHost(const HostOptions& options)
         : options_(options), keyRouter_(MakeKeyMap(options)) {}
     ~WindowHost() override { Shutdown(); }
 
@@ -154,7 +154,7 @@ class WindowHost final : public Host {
     void NoteFirstPictures();
     void ReportTiming();
 
-    MachineOptions options_;
+    HostOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool sdlRunning_ = false;
@@ -644,7 +644,7 @@ void WindowHost::ReportTiming() {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options) {
+std::unique_ptr<Host> CreateWindowHost(const HostOptions& options) {
     auto host = std::make_unique<WindowHost>(options);
     if (!host->Open()) return nullptr;
     return host;
