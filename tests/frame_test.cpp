@@ -2,6 +2,7 @@
 // Composing a frame of play: the score and its glow, the tail erase, the
 // body, the collision test, wave mode and the death flash.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "program/game/pills.h"
@@ -61,6 +62,20 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
         DrawScore();
         EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
                   ExpectedStrip(c.text));
+    }
+    // Score after score as a game runs them (each digit turning over) and
+    // jumps back and forth, each strip as a whole new glow gives it.
+    std::vector<int16_t> lengths;
+    for (int16_t length = 20; length <= 131; ++length) lengths.push_back(length);
+    for (int16_t length : {1020, 1019, 129, 1498, 20, 1120, 1121}) lengths.push_back(length);
+    for (int16_t length : lengths) {
+        SCOPED_TRACE(length);
+        WormLength = length;
+        DrawScore();
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d", length - 20);
+        ASSERT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
+                  ExpectedStrip(text));
     }
     // The finished strip is kept while its inputs stay; the backdrop is built
     // once a run, so the next run (the program loaded anew) sees a changed

@@ -105,10 +105,10 @@ bool StripMemoFits(int score, FontKind kind) {
 // those two before each pixel gives the very same picture: this one goes
 // diagonal by diagonal, and the pixels of one diagonal do not wait for each
 // other.
-void GlowPass(uint8_t* corner) {
-    for (int d = 0; d < GlowColumns + GlowRows - 1; ++d) {
-        const int first = d < GlowColumns ? 0 : d - GlowColumns + 1;
-        const int last = d < GlowRows ? d : GlowRows - 1;
+void GlowPass(uint8_t* corner, int columns = GlowColumns, int rows = GlowRows) {
+    for (int d = 0; d < columns + rows - 1; ++d) {
+        const int first = d < columns ? 0 : d - columns + 1;
+        const int last = d < rows ? d : rows - 1;
         for (int i = first; i <= last; ++i) {
             uint8_t* p = corner + i * Width + (d - i);
             const unsigned s = (p[-1] + p[1] + p[-Width] + p[Width]) & 0xFFFF;
@@ -119,12 +119,62 @@ void GlowPass(uint8_t* corner) {
     }
 }
 
+// The glow's inputs (its area and the ring around it) and its result, as
+// the last score left them. A pixel's glow depends on the inputs above and
+// to the left of it and on those one step right of and below it, never on
+// any further right or down: where a new score changes the inputs only from
+// some column (or row) on, the glow two columns (rows) before that is the
+// last one's, and only the rest is worked out again, in the same order.
+constexpr int BoxColumns = GlowColumns + 2, BoxRows = GlowRows + 2;
+struct GlowMemo {
+    bool valid = false;
+    uint8_t before[BoxRows][BoxColumns] = {};
+    uint8_t after[GlowRows][GlowColumns] = {};
+};
+GlowMemo LastGlow;
+
+void GlowAgain(uint8_t* picture) {
+    uint8_t* box = picture + (GlowTop - 1) * Width + GlowLeft - 1;
+    uint8_t* corner = box + Width + 1;
+    int left = 0, top = 0;  // the first column and row of the box that changed
+    if (LastGlow.valid) {
+        left = BoxColumns;
+        top = BoxRows;
+        for (int r = 0; r < BoxRows; ++r) {
+            const uint8_t* row = box + r * Width;
+            if (std::memcmp(row, LastGlow.before[r], BoxColumns) == 0) continue;
+            top = std::min(top, r);
+            for (int c = 0; c < left; ++c) {
+                if (row[c] != LastGlow.before[r][c]) {
+                    left = c;
+                    break;
+                }
+            }
+        }
+    }
+    for (int r = 0; r < BoxRows; ++r) std::memcpy(LastGlow.before[r], box + r * Width, BoxColumns);
+    const int fromColumn = std::max(0, left - 2), fromRow = std::max(0, top - 2);
+    if (LastGlow.valid) {
+        for (int y = 0; y < GlowRows; ++y) {
+            const int kept = y < fromRow ? GlowColumns : std::min(fromColumn, GlowColumns);
+            std::memcpy(corner + y * Width, LastGlow.after[y], static_cast<size_t>(kept));
+        }
+    }
+    if (fromColumn < GlowColumns && fromRow < GlowRows)
+        GlowPass(corner + fromRow * Width + fromColumn, GlowColumns - fromColumn,
+                 GlowRows - fromRow);
+    for (int y = 0; y < GlowRows; ++y)
+        std::memcpy(LastGlow.after[y], corner + y * Width, GlowColumns);
+    LastGlow.valid = true;
+}
+
 }  // namespace
 
 void FrameLoad() {
     Crashed = false;
     WavePhase = 0;
     LastStrip.valid = false;
+    LastGlow.valid = false;
     Keeping = StripKeeping{};
 }
 
@@ -173,7 +223,7 @@ void DrawScore() {
     // on the top wall, at (276, 5) for the four characters.
     SetTextPos(static_cast<uint16_t>(300 - 6 * length), 5);
     DrawText(std::string_view(text, static_cast<size_t>(length)), kind, DrawBuffer);
-    ScoreGlow();
+    GlowAgain(BufferBytes(DrawBuffer));
     LastStrip.fontBlock = FontBlock;
     LastStrip.draw = DrawBuffer;
     LastStrip.backdrop = BackdropBuffer;
