@@ -59,6 +59,19 @@ const Key Keys[] = {
      "the display the window opens on, 0 the primary (remembered; one no longer there "
      "is the primary)",
      [](const MachineOptions& o) { return std::to_string(o.display); }},
+    {"window", "farewell", "--farewell", nullptr, false,
+     "after the farewell (N or Esc at the new-game prompt) the window shows it until a "
+     "key or a click (key), for so many seconds (2.5, say), or closes at once (off)",
+     [](const MachineOptions& o) {
+         if (o.farewellMs == FarewellUntilKey) return std::string("key");
+         if (o.farewellMs == 0) return std::string("off");
+         std::string seconds = std::to_string(o.farewellMs / 1000);
+         if (int ms = o.farewellMs % 1000; ms != 0) {
+             std::string fraction = std::to_string(1000 + ms).substr(1);
+             seconds += "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+         }
+         return seconds;
+     }},
     {"sound", "music-volume", "--music-volume", nullptr, false, "CD music volume, 0..100",
      [](const MachineOptions& o) { return std::to_string(o.musicVolume); }},
     {"cd", "source", "--cd", nullptr, true,

@@ -34,7 +34,14 @@ extern const CLI::Validator Folder;
 // screenshot was taken).
 extern const CLI::Validator FolderToMake;
 
+// --farewell: key, off, or seconds (a whole number or with up to three
+// decimals, at most an hour; 0 is off).
+CLI::Validator FarewellHold();
+
 bool ParseSize(const std::string& text, int& width, int& height);
+// --farewell's word as MachineOptions::farewellMs (FarewellUntilKey, 0 for
+// off, or milliseconds).
+bool ParseFarewell(const std::string& text, int& ms);
 bool ParsePosition(const std::string& text, int& x, int& y);
 
 // Options of the command line that contradict each other; "" when all is well.

@@ -31,7 +31,7 @@ std::string DescribeVersion() {
 
 // What the options give that MachineOptions keeps in another form.
 struct Scratch {
-    std::string seed, door, addressing, scaler, windowSize, windowPosition, captureSize;
+    std::string seed, door, addressing, scaler, windowSize, windowPosition, captureSize, farewell;
     std::string configPath;
     bool noConfig = false, printConfig = false, version = false;
 };
@@ -116,6 +116,12 @@ void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
                    "else the data folder)")
         ->check(FolderToMake)
         ->type_name("DIR");
+    app.add_option("--farewell", s.farewell,
+                   "After the farewell (N or Esc at the new-game prompt), the window shows it "
+                   "until a key or a click (key), for SECONDS, or closes at once (off)")
+        ->check(FarewellHold())
+        ->type_name("key|SECONDS|off")
+        ->default_str("key");
     app.add_option("--music-volume", o.musicVolume, "CD music volume")
         ->check(Whole(0, 100))
         ->type_name("N")
@@ -369,6 +375,7 @@ void ApplyScratch(MachineOptions& o, const Scratch& s) {
         o.windowPlaced = ParsePosition(s.windowPosition, o.windowX, o.windowY);
     }
     if (!s.captureSize.empty()) ParseSize(s.captureSize, o.captureWidth, o.captureHeight);
+    if (!s.farewell.empty()) ParseFarewell(s.farewell, o.farewellMs);
     if (!o.scriptPath.empty() || !o.timeDemoPath.empty()) o.headless = true;
 }
 

@@ -162,6 +162,14 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
              return !o.fullscreen && o.scaler == Scaler::Sharp && !o.integerScale &&
                     o.musicVolume == 80 && !o.cdDoorOpen;
          }},
+        {"the farewell's time from the file, and the command line's over it",
+         "[window]\nfarewell = 2.5\n",
+         {},
+         [](const MachineOptions& o) { return o.farewellMs == 2500; }},
+        {"the farewell held for a key by the command line over off in the file",
+         "[window]\nfarewell = off\n",
+         {"--farewell", "key"},
+         [](const MachineOptions& o) { return o.farewellMs == FarewellUntilKey; }},
         {"an empty value is the default",
          "[sound]\nmusic-volume =\n",
          {},
@@ -282,8 +290,9 @@ TEST_F(ConfigRun, AFileNamedWithConfigMustBeThereTheDefaultOneNeedNot) {
 
 TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     Write(DefaultFile(),
-          "[window]\nscaler = nearest\nsize = 1280x960\n[sound]\nmusic-volume = 25\n"
-          "[keys]\nLeft = A, Left\nscreenshot = F9\nletters = position\nUp = none\n"
+          "[window]\nscaler = nearest\nsize = 1280x960\nfarewell = 1.25\n[sound]\n"
+          "music-volume = 25\n[keys]\nLeft = A, Left\nscreenshot = F9\nletters = position\nUp = "
+          "none\n"
           "[pad]\nP = Guide\nEsc = none\n");
     Parsed printed = Parse({"--print-config", "--fullscreen", "--cd-door", "open"});
     ASSERT_TRUE(printed.code);
@@ -304,6 +313,8 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     EXPECT_EQ(o.scaler, Scaler::Nearest);
     EXPECT_EQ(o.windowWidth, 1280);
     EXPECT_EQ(o.musicVolume, 25);
+    EXPECT_EQ(o.farewellMs, 1250);
+    EXPECT_NE(printed.out.find("farewell = 1.25\n"), std::string::npos) << printed.out;
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.cdDoorOpen);
     EXPECT_NE(printed.out.find("screenshot = F9\n"), std::string::npos) << printed.out;

@@ -114,8 +114,9 @@ start_game() {
     [[ -n "$window" ]] || fail "no window appeared"
 }
 
-# --- Run 1: Esc at the start prompt, then N at the new-game prompt.
-start_game
+# --- Run 1: Esc at the start prompt, then N at the new-game prompt (the
+# farewell closes at once: tests/e2e/window_hands.sh has it held).
+start_game --farewell off
 geometry="$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')"
 [[ "$geometry" == "960x720" ]] || fail "default window is $geometry, want 960x720"
 
