@@ -294,9 +294,7 @@ TEST_F(Farewell, TheLastScreenIsKeptOnlyAfterTheProgramsOwnEnd) {
         KeepingHost::asked = false;
         KeepingHost::shutdowns = 0;
         std::unique_ptr<Host> kept;
-        MachineOptions options;
-        options.headless = true;
-        RunProgram(options, std::make_unique<KeepingHost>(), c.program, &kept);
+        RunProgram(MachineOptions{}, std::make_unique<KeepingHost>(), c.program, &kept);
         EXPECT_EQ(kept != nullptr, c.kept);
         EXPECT_EQ(KeepingHost::asked, c.kept);
         EXPECT_EQ(KeepingHost::shutdowns, 1);  // shut down either way

@@ -44,8 +44,8 @@ std::vector<fs::path> StoredDemos() {
 // runs it; what NAME.hash holds: the final state, then the trace's hash.
 std::string Replay(const fs::path& demo, const fs::path& work, std::string& console) {
     MachineOptions options;
-    options.headless = true;
-    options.playDemoPath = demo.string();
+    DemoOptions replay;
+    replay.playDemoPath = demo.string();
     options.dataDir = (work / "player").string();
     options.tracePath = (work / "trace.csv").string();
     options.finalStatePath = (work / "final.state").string();
@@ -53,8 +53,8 @@ std::string Replay(const fs::path& demo, const fs::path& work, std::string& cons
     fs::remove(options.finalStatePath);
     std::string error;
     int code = 0;
-    if (!PrepareDemoRun(options, error, code)) return "refused: " + error;
-    std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
+    if (!PrepareDemoRun(options, replay, error, code)) return "refused: " + error;
+    std::unique_ptr<Host> host = CreateHeadlessHost(HostOptions{}, error);
     if (!host) return "no host: " + error;
     ConsoleMirrorTo(&console, false);
     code = RunProgram(options, std::move(host), ZelkarooMain);

@@ -147,14 +147,14 @@ bool OnX11() {
     return driver && std::strcmp(driver, "x11") == 0;
 }
 
-KeyMap MakeKeyMap(const MachineOptions& options) {
+KeyMap MakeKeyMap(const HostOptions& options) {
     KeyMap map;
     std::string ignored;  // the lines were checked when the config file was read
     for (const auto& [what, with] : options.keyBindings) map.Bind(what, with, ignored);
     return map;
 }
 
-PadMap MakePadMap(const MachineOptions& options) {
+PadMap MakePadMap(const HostOptions& options) {
     PadMap map;
     std::string ignored;
     for (const auto& [what, with] : options.padBindings) map.Bind(what, with, ignored);
@@ -163,7 +163,7 @@ PadMap MakePadMap(const MachineOptions& options) {
 
 class WindowHost final : public Host {
   public:
-    explicit WindowHost(const MachineOptions& options)
+    explicit WindowHost(const HostOptions& options)
         : options_(options), keyRouter_(MakeKeyMap(options)) {}
     ~WindowHost() override {
         keepScreen_ = false;
@@ -199,7 +199,7 @@ class WindowHost final : public Host {
     void NoteFirstPictures();
     void ReportTiming();
 
-    MachineOptions options_;
+    HostOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool sdlRunning_ = false;
@@ -788,7 +788,7 @@ void WindowHost::ReportTiming() {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options) {
+std::unique_ptr<Host> CreateWindowHost(const HostOptions& options) {
     auto host = std::make_unique<WindowHost>(options);
     if (!host->Open()) return nullptr;
     return host;
