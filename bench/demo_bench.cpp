@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 std::vector<std::string> StoredDemos() {
     std::vector<std::string> demos;
     std::filesystem::path root(ZELKAROO_SOURCE_DIR);
-    for (const char* folder : {"tests/demos", "tests/long"}) {
+    for (const char* folder : {"tests/expected/demos", "tests/expected/long"}) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec))
             if (entry.path().extension() == ".zdm") demos.push_back(entry.path().string());

@@ -33,7 +33,7 @@ std::string ReadText(const fs::path& path) {
 std::vector<fs::path> StoredDemos() {
     std::vector<fs::path> demos;
     fs::path root(ZELKAROO_SOURCE_DIR);
-    for (const char* folder : {"tests/demos", "tests/long"})
+    for (const char* folder : {"tests/expected/demos", "tests/expected/long"})
         for (const auto& entry : fs::directory_iterator(root / folder))
             if (entry.path().extension() == ".zdm") demos.push_back(entry.path());
     std::sort(demos.begin(), demos.end());
