@@ -34,12 +34,10 @@ fail() {
     failures=$((${failures:-0} + 1))
 }
 
+source "$(dirname "$0")/window_lib.bash" window_farewell
+[[ -x "$game" ]] || { fail "no game at '$game'"; exit 1; }
+window_need xvfb-run xauth xdotool openbox import convert
 if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || { fail "no game at '$game'"; exit 1; }
-    for tool in xvfb-run xauth xdotool openbox import convert; do
-        command -v "$tool" >/dev/null ||
-            { fail "$tool is missing (scripts/install-deps.sh --test installs it)"; exit 1; }
-    done
     # No display: one line, exit 69 (SDL's drivers find nothing to open).
     out="$(mktemp)" err="$(mktemp)"
     code=0
@@ -49,43 +47,26 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
     [[ "$(wc -l <"$err")" == 1 ]] && grep -q '^zelkaroo: no window could be opened' "$err" ||
         fail "no display: not exactly one line on standard error: $(cat "$err")"
     rm -f "$out" "$err"
-    # A 1280x1024 screen: the default window is 960x720, fullscreen shows the
-    # picture at 1280x960 between two bars of 32 rows.
-    ZELKAROO_XVFB_INNER=1 failures="${failures:-0}" exec timeout 400 \
-        xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        bash "$0" "$game" "$source_dir" "$build" "${cases[@]}"
+    export failures="${failures:-0}"
 fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
+# A 1280x1024 screen: the default window is 960x720, fullscreen shows the
+# picture at 1280x960 between two bars of 32 rows.
+window_under_xvfb 400 1280x1024 "$game" "$source_dir" "$build" "${cases[@]}"
+window_env
+export SDL_FRAMEBUFFER_ACCELERATION=0
 shots="$build/e2e-farewell"
 mkdir -p "$shots"
 work="$(mktemp -d)"
-pid="" wm=""
+pid=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2>/dev/null
+    window_manager off
     rm -rf "$work"
 }
 trap cleanup EXIT
 failures="${failures:-0}"
 
-# with_wm on|off: openbox manages the windows from now on, or nothing does.
-with_wm() {
-    if [[ "$1" == on && -z "$wm" ]]; then
-        openbox --sm-disable >/dev/null 2>&1 &
-        wm=$!
-        local limit=$((SECONDS + 10))
-        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
-            ((SECONDS < limit)) || { fail "openbox did not start"; return; }
-            sleep 0.1
-        done
-    elif [[ "$1" == off && -n "$wm" ]]; then
-        kill "$wm" 2>/dev/null || true
-        wait "$wm" 2>/dev/null || true
-        wm=""
-    fi
-}
+with_wm() { window_manager "$1" || fail "openbox did not start"; }
 
 runs=0
 # start [options...]: the game in a fresh folder $run, its window in $win,
@@ -97,15 +78,9 @@ start() {
     XDG_CONFIG_HOME="$run/config" "$game" --dir "$run/data" --seed 3 "$@" \
         >"$run/out" 2>"$run/err" &
     pid=$!
-    local limit=$((SECONDS + 30))
-    win=""
-    while [[ -z "$win" ]] && ((SECONDS < limit)) && kill -0 "$pid" 2>/dev/null; do
-        win="$(xdotool search --name '^Zelkaroo$' 2>/dev/null | head -n 1)" || true
-        sleep 0.1
-    done
-    [[ -n "$win" ]] || { fail "no window appeared: $(cat "$run/err")"; return 1; }
+    win="$(window_wait "$pid" 30 any)" || { fail "no window appeared: $(cat "$run/err")"; return 1; }
     sleep 0.5
-    if [[ -n "$wm" ]]; then
+    if [[ -n "$window_wm" ]]; then
         timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
     else
         xdotool windowfocus "$win" 2>/dev/null || true
@@ -114,11 +89,7 @@ start() {
 }
 
 # Holds a key as a player does (200 ms).
-hold() {
-    xdotool keydown "$@"
-    sleep 0.2
-    xdotool keyup "$@"
-}
+hold() { window_press "" "$1"; }
 
 # Esc at the start prompt, then the new-game prompt has faded in.
 to_new_game_prompt() {
@@ -170,7 +141,7 @@ case_held() {
         return
     fi
     local shot="$shots/held-$2.png"
-    import -window "$win" "$shot" 2>/dev/null || { fail "$1: no grab of the window"; return; }
+    window_grab "$win" "$shot" || { fail "$1: no grab of the window"; return; }
     # The banner's row is white on blue, the rest of the screen dark.
     local banner rest
     banner="$(mean "$shot" 100%x3%+0+0 b)"
@@ -222,9 +193,7 @@ case_sigterm() {
     exit_zero "$1"
 }
 
-geometry() {
-    xdotool getwindowgeometry "$win" | awk '/Geometry/ { print $2 }'
-}
+geometry() { window_size "$win"; }
 
 case_fullscreen() {
     start --farewell off || return 0
