@@ -10,6 +10,10 @@
 #
 #   bench/pace_bench.sh <path-to-zelkaroo> [play-seconds]     (default 12)
 #
+# ZELKAROO_PACE_OPTIONS adds options to the game's command line (for
+# example "--scaler crt"); ZELKAROO_PACE_SCREENS names the virtual screens
+# (default "1920x1080 400x320").
+#
 # Goals: frames of play within 1 % of 14 ms (speed 3) and 10 ms (speed 1),
 # p99 within 1 ms of the median, the title within 1 % of 3.0 s, presents
 # within 1 % of the refresh period, CPU in play under 5 % of a core at
@@ -34,8 +38,9 @@ if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
     # player's zelkaroo.conf.
     export XDG_CONFIG_HOME="$data/config"
     : >"$data/zelkaroo.conf"
+    read -r -a extra <<<"${ZELKAROO_PACE_OPTIONS:-}"
     "$game" --dir "$data" --config "$data/zelkaroo.conf" --seed 11 --pace-report "$report" \
-        >/dev/null 2>"$data/stderr" &
+        "${extra[@]}" >/dev/null 2>"$data/stderr" &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
     window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
@@ -84,7 +89,8 @@ within() {
 echo "load: $(uptime | sed 's/.*load average/load average/')"
 # Xvfb screens whose default window is 1280x960 and 320x240 (the largest
 # multiple of 320x240 that leaves room for a window's frame).
-for screen in 1920x1080 400x320; do
+echo "options: ${ZELKAROO_PACE_OPTIONS:-(none)}"
+for screen in ${ZELKAROO_PACE_SCREENS:-1920x1080 400x320}; do
     for speed in 3 1; do
         report="$out/report-$screen-$speed.txt"
         ZELKAROO_PACE_RUN="$play" timeout $((play + 60)) \

@@ -164,6 +164,10 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
              return !o.host.fullscreen && o.host.scaler == Scaler::Sharp && !o.host.integerScale &&
                     o.host.musicVolume == 80 && !o.machine.cdDoorOpen;
          }},
+        {"the CRT look",
+         "[window]\nscaler = crt\n",
+         {},
+         [](const Settings& o) { return o.host.scaler == Scaler::Crt; }},
         {"an empty value is the default",
          "[sound]\nmusic-volume =\n",
          {},
@@ -245,7 +249,7 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
     std::string missing = (fs::path(f).root_name() / "/no/such/folder").generic_string();
     std::vector<std::string> expected = {
         f + ":2: fullscreen = maybe: expected yes or no",
-        f + ":3: scaler = smooth: 'smooth' is none of sharp or nearest",
+        f + ":3: scaler = smooth: 'smooth' is none of sharp or nearest or crt",
         f + ":4: unknown key 'colour' in [window]",
         f + ":6: music-volume = 101: '101' is not a whole number from 0 to 100",
         f + ":8: unknown section [joystick]",

@@ -76,6 +76,7 @@ TEST_F(SettingsParse, TheWindowsOptionsLandInTheirFields) {
     EXPECT_TRUE(o.host.fullscreen);
     EXPECT_TRUE(o.host.integerScale);
     EXPECT_EQ(o.host.scaler, Scaler::Nearest);
+    EXPECT_EQ(Parse({"--scaler", "crt"}).options.host.scaler, Scaler::Crt);
     EXPECT_EQ(std::make_pair(o.host.windowWidth, o.host.windowHeight), std::make_pair(800, 600));
     EXPECT_TRUE(o.host.windowPlaced);
     EXPECT_EQ(std::make_pair(o.host.windowX, o.host.windowY), std::make_pair(-20, 40));
@@ -165,7 +166,7 @@ TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         {{"--frame-cost", "0x10"}, "--frame-cost: '0x10' is not milliseconds"},
         {{"--frame-cost", "inf"}, "--frame-cost"},
         {{"--music-volume", "-1"}, "--music-volume: '-1' is not a whole number from 0 to 100"},
-        {{"--scaler", "smooth"}, "--scaler: 'smooth' is none of sharp or nearest"},
+        {{"--scaler", "smooth"}, "--scaler: 'smooth' is none of sharp or nearest or crt"},
         {{"--window-size", "100x100"}, "--window-size: '100x100' is not a size"},
         {{"--window-size", "wide"}, "--window-size"},
         {{"--window-position", "10"}, "--window-position"},

@@ -50,7 +50,8 @@ zelkaroo_warnings(zelkaroo)
 
 # ASYNCIFY lets the machine's waits give the page back its event loop; the
 # game itself stays one straight main sequence.
-set(ZELKAROO_WEB_EXPORTS "_main,_WebAudioRender,_WebAudioBuffer,_malloc,_free")
+set(ZELKAROO_WEB_EXPORTS 
+  "_main,_WebAudioRender,_WebAudioBuffer,_WebCrtWeights,_malloc,_free")
 target_link_options(zelkaroo PRIVATE
   -fexceptions -mbulk-memory
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
@@ -66,7 +67,7 @@ target_link_options(zelkaroo PRIVATE
 # and font beside it.
 foreach(page index.html readme.html licences.html zelkaroo.css zelkaroo-keys.js
              zelkaroo-screen.js zelkaroo-files.js zelkaroo-page.js zelkaroo-draw.js
-             zelkaroo-sound.js)
+             zelkaroo-paint.js zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
 foreach(shipped zelkaroo.002 zelkaroo.003)

@@ -8,7 +8,8 @@
 //   index.html?timedemo=URL     replay it as fast as possible and show the figure
 //   index.html?replay=play|time replay the demo the player opened from the disk
 //   index.html?args=WORDS       words for the game's own command line (only
-//                               what a link may safely carry, see SafeOptions)
+//                               what a link may safely carry, see SafeOptions):
+//                               ?args=--scaler+crt for the CRT look
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 // The program's module (zelkaroo.js) takes its settings from here.
@@ -160,6 +161,7 @@ var Module = window.Module || (window.Module = {});
 
   Module.zelkaroo = {
     takeKey: () => Zelkaroo.keys.takeKey(),
+    useScaler: name => Zelkaroo.screen.useScaler(name),
     takeFocusLost: () => Zelkaroo.keys.takeFocusLost(),
     frameDue: () => Zelkaroo.screen.frameDue(),
     showPicture: (pointer, width, height) =>
@@ -201,7 +203,7 @@ var Module = window.Module || (window.Module = {});
   // drive, the replays) and whatever would run the machine another way are
   // the page's to give.
   const SafeOptions = new Set(['--seed', '--mem', '--frame-cost', '--music-volume', '--cd-door',
-    '--cd-addressing', '--verbose']);
+    '--cd-addressing', '--verbose', '--scaler']);
   const OutputOptions = new Set(['--trace', '--final-state', '--pace-report', '--cd-log']);
   // Folders whose files are the player's, the page's or the drive's.
   const ProtectedDirs = ['/data', '/music', '/cd', ShippedDir];

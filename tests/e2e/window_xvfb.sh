@@ -138,7 +138,7 @@ start_game --pace-report "$data/pace.txt" --verbose
 wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
 press alt+x
 wait_for_exit "Alt+X at the start prompt"
-grep -q '^host window size=960x720 presenter=surface' "$data/pace.txt" ||
+grep -q '^host window size=960x720 pixels=960x720 presenter=surface' "$data/pace.txt" ||
     fail "the pacing report does not name the window: $(head -n 2 "$data/pace.txt")"
 grep -Eq '^stage=prompt .* presents=[1-9]' "$data/pace.txt" ||
     fail "the pacing report has no presents at the start prompt: $(cat "$data/pace.txt")"
