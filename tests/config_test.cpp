@@ -286,6 +286,78 @@ TEST_F(ConfigRun, AFileNamedWithConfigMustBeThereTheDefaultOneNeedNot) {
     EXPECT_TRUE(given.options.machine.cdDoorOpen);
 }
 
+// [board] url sends every run played here, as --submit does; the command
+// line's address wins, a bad one is its line's problem and the run goes on
+// unsent, and a replay is never sent to the file's address.
+TEST_F(ConfigRun, TheBoardUrlSendsRunsPlayedHereAndNeverAReplay) {
+    struct Case {
+        const char* label;
+        const char* file;
+        std::vector<std::string> words;
+        const char* url;      // what the run sends to
+        const char* problem;  // in the one line on stderr, or nullptr for none
+    };
+#ifdef ZELKAROO_HAVE_SUBMIT
+    const bool canSend = true;
+#else
+    const bool canSend = false;
+#endif
+    const char* const taken = canSend ? "http://127.0.0.1:8090/" : "";
+    const Case cases[] = {
+        {"the file's address", "[board]\nurl = http://127.0.0.1:8090/\n", {}, taken, nullptr},
+        {"the key and section in any case",
+         "[Board]\nURL = http://127.0.0.1:8090/\n",
+         {},
+         taken,
+         nullptr},
+        {"empty: sent nowhere", "[board]\nurl =\n", {}, "", nullptr},
+        {"the command line over the file",
+         "[board]\nurl = http://other.example/\n",
+         {"--submit", "http://127.0.0.1:8090/"},
+         taken,
+         nullptr},
+        {"a replay is not sent",
+         "[board]\nurl = http://127.0.0.1:8090/\n",
+         {"--playdemo", "d.zdm"},
+         "",
+         nullptr},
+        {"nor a timedemo",
+         "[board]\nurl = http://127.0.0.1:8090/\n",
+         {"--timedemo", "d.zdm"},
+         "",
+         nullptr},
+        {"--no-config: nothing sent",
+         "[board]\nurl = http://127.0.0.1:8090/\n",
+         {"--no-config"},
+         "",
+         nullptr},
+        {"not an http address: the line's problem",
+         "[board]\nurl = ftp://h/\n",
+         {},
+         "",
+         canSend ? ":2: url = ftp://h/: 'ftp://h/' is not an http:// or https:// address"
+                 : ":2: url = ftp://h/: this build cannot send runs"},
+        {"a space in it",
+         "[board]\nurl = http://h/ x\n",
+         {},
+         "",
+         canSend ? "has a space or a control character in it" : "this build cannot send runs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(DefaultFile(), c.file);
+        Parsed p = Parse(c.words);
+        ASSERT_FALSE(p.code) << p.err;
+        EXPECT_EQ(p.options.submitUrl, c.url);
+        if (c.problem) {
+            EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+            EXPECT_NE(p.err.find(c.problem), std::string::npos) << p.err;
+        } else {
+            EXPECT_EQ(p.err, "");
+        }
+    }
+}
+
 TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     Write(DefaultFile(),
           "[window]\nscaler = nearest\nsize = 1280x960\n[sound]\nmusic-volume = 25\n"

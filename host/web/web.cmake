@@ -70,6 +70,17 @@ foreach(page index.html readme.html licences.html zelkaroo.css zelkaroo-keys.js
              zelkaroo-paint.js zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
+# The hall of fame the page offers to send a run to (the player presses a
+# button; nothing is sent otherwise). It goes into a string of the page's
+# script, so it is a plain address.
+set(ZELKAROO_BOARD_URL "" CACHE STRING
+  "The hall of fame (zelkaroo-board) the page offers to send runs to: http:// or https://, empty for none")
+if(NOT ZELKAROO_BOARD_URL STREQUAL "" AND
+   (NOT ZELKAROO_BOARD_URL MATCHES "^https?://[A-Za-z0-9[]" OR
+    ZELKAROO_BOARD_URL MATCHES "[ \"'<>`\\\\{}|^\t\r\n]"))
+  message(FATAL_ERROR "ZELKAROO_BOARD_URL: '${ZELKAROO_BOARD_URL}' is not a plain http:// or https:// address")
+endif()
+configure_file(host/web/zelkaroo-board.js.in ${ZELKAROO_WEB_OUT}/zelkaroo-board.js @ONLY)
 foreach(shipped zelkaroo.002 zelkaroo.003)
   configure_file(data/${shipped} ${ZELKAROO_WEB_OUT}/${shipped} COPYONLY)
 endforeach()

@@ -227,6 +227,8 @@ await step('N ends the game through the farewell; the page offers a new start', 
   await screenshot('farewell');
   const code = await page.evaluate(() => document.body.dataset.exitCode);
   check(code === '0', `exit code ${code}`);
+  // Built without a hall of fame: nothing to send a run to, no button.
+  check(await page.$eval('#send-run', e => e.hidden), 'a page built without a board offers to send');
 });
 
 await step('after a reload the name is still in the table', async () => {
