@@ -40,7 +40,7 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
   for tool in wine wineserver xvfb-run xauth xdotool import compare; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
   done
-  ZELKAROO_XVFB_INNER=1 exec timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  ZELKAROO_XVFB_INNER=1 exec timeout 900 xvfb-run -a -n $((100 + ($$ * 7 + RANDOM) % 3900)) -s "-screen 0 1280x1024x24 -nolisten tcp" \
     bash "$0" "$@"
 fi
 unset ZELKAROO_XVFB_INNER  # check-window.sh starts a server of its own
@@ -99,7 +99,7 @@ demo="$root/tests/expected/demos/wave.zdm"
 (
   export SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
   export DISPLAY
-  "$work/game" --playdemo "$demo" --trace "$work/window.csv" --final-state "$work/window.state" \
+  "$work/game" --playdemo "$demo" --farewell off --trace "$work/window.csv" --final-state "$work/window.state" \
     >"$work/demo.out" 2>"$work/demo.err" &
   pid=$!
   window="$(timeout 120 xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" || true
