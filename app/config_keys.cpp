@@ -59,6 +59,10 @@ const Key Keys[] = {
      "the display the window opens on, 0 the primary (remembered; one no longer there "
      "is the primary)",
      [](const MachineOptions& o) { return std::to_string(o.display); }},
+    {"window", "pause-when-inactive", "--pause-when-inactive", "--no-pause-when-inactive", false,
+     "yes or no: the game pauses while another window has the keyboard (Pause pauses "
+     "it any time)",
+     [](const MachineOptions& o) { return YesNo(o.pauseWhenInactive); }},
     {"sound", "music-volume", "--music-volume", nullptr, false, "CD music volume, 0..100",
      [](const MachineOptions& o) { return std::to_string(o.musicVolume); }},
     {"cd", "source", "--cd", nullptr, true,

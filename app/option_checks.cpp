@@ -185,8 +185,9 @@ std::string CheckCommandLine(const CLI::App& app, MachineOptions& o) {
         if (app.count(name) && !o.headless)
             return std::string(name) + ": works only with --headless";
     }
-    for (const char* name : {"--fullscreen", "--scaler", "--integer-scale", "--window-size",
-                             "--window-position", "--display", "--screenshots"}) {
+    for (const char* name :
+         {"--fullscreen", "--scaler", "--integer-scale", "--window-size", "--window-position",
+          "--display", "--screenshots", "--pause-when-inactive"}) {
         if (app.count(name) && o.headless)
             return std::string(name) + ": works only in the window, not with --headless";
     }

@@ -111,6 +111,9 @@ void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
         ->check(Whole(0, 63))
         ->type_name("N")
         ->default_str("0");
+    app.add_flag("--pause-when-inactive,!--no-pause-when-inactive", o.pauseWhenInactive,
+                 "Pause the game while another window has the keyboard (the default), or play "
+                 "on");
     app.add_option("--screenshots", o.screenshotDir,
                    "Folder of the screenshots (F12; default: the desktop's pictures folder, "
                    "else the data folder)")

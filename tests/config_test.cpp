@@ -140,18 +140,20 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          "",
          {},
          [](const MachineOptions& o) {
-             return o.musicVolume == 100 && o.scaler == Scaler::Sharp && !o.fullscreen;
+             return o.musicVolume == 100 && o.scaler == Scaler::Sharp && !o.fullscreen &&
+                    o.pauseWhenInactive;
          }},
         {"the file over the defaults",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = on\nsize = 800x600\n"
-         "position = 10,-20\ndisplay = 2\n[sound]\nmusic-volume = 30\n[cd]\ndoor = open\n"
-         "addressing = hsg\nsource = empty\n",
+         "position = 10,-20\ndisplay = 2\npause-when-inactive = no\n[sound]\nmusic-volume = 30\n"
+         "[cd]\ndoor = open\naddressing = hsg\nsource = empty\n",
          {},
          [](const MachineOptions& o) {
              return o.fullscreen && o.scaler == Scaler::Nearest && o.integerScale &&
-                    o.windowWidth == 800 && o.windowHeight == 600 && o.windowPlaced &&
-                    o.windowX == 10 && o.windowY == -20 && o.display == 2 && o.musicVolume == 30 &&
-                    o.cdDoorOpen && !o.cdRedBookAddressing && o.cdPath == "empty";
+                    !o.pauseWhenInactive && o.windowWidth == 800 && o.windowHeight == 600 &&
+                    o.windowPlaced && o.windowX == 10 && o.windowY == -20 && o.display == 2 &&
+                    o.musicVolume == 30 && o.cdDoorOpen && !o.cdRedBookAddressing &&
+                    o.cdPath == "empty";
          }},
         {"the command line over the file",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = yes\n[sound]\n"

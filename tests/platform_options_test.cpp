@@ -90,6 +90,11 @@ TEST_F(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
     Parsed back = Parse({"--fullscreen", "--windowed", "--integer-scale", "--no-integer-scale"});
     EXPECT_FALSE(back.options.fullscreen);
     EXPECT_FALSE(back.options.integerScale);
+    // The window pauses without the focus unless told not to.
+    EXPECT_TRUE(o.pauseWhenInactive);
+    EXPECT_FALSE(Parse({"--no-pause-when-inactive"}).options.pauseWhenInactive);
+    EXPECT_TRUE(
+        Parse({"--no-pause-when-inactive", "--pause-when-inactive"}).options.pauseWhenInactive);
     Parsed capture = Parse(
         {"--headless", "--capture", "/tmp", "--capture-size", "640x480", "--capture-rate", "30"});
     ASSERT_FALSE(capture.code) << capture.err;
@@ -177,6 +182,8 @@ TEST_F(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         {{"--headless", "--fullscreen"}, "--fullscreen: works only in the window"},
         {{"--headless", "--windowed"}, "--fullscreen: works only in the window"},
         {{"--headless", "--integer-scale"}, "--integer-scale: works only in the window"},
+        {{"--headless", "--no-pause-when-inactive"},
+         "--pause-when-inactive: works only in the window"},
         {{"--headless", "--scaler", "nearest"}, "--scaler: works only in the window"},
         {{"--script", "k.txt", "--window-size", "640x480"}, "--window-size: works only in"},
         {{"--capture", "/tmp"}, "--capture: works only with --headless"},
