@@ -2,13 +2,14 @@
 // The window's own marks over its picture ("Paused", a screenshot's note)
 // and when the window holds the game: drawn into plain pixel buffers, as
 // the window does before a present, so nothing here needs a window.
+#include "host/common/marks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/common/marks.h"
 #include "host/common/pause_switch.h"
 #include "pc/video/rom_font.h"
 
@@ -48,13 +49,25 @@ TEST(WindowMark, LiesWhereItsPlaceAndItsTextSayInBothScreenModes) {
     } cases[] = {
         // 8x8 shapes on the graphics picture, half a cell of room around them.
         {"Paused, 320x200", 320, 200, "Paused", MarkPlace::TopCentre, {132, 4, 56, 12}},
-        {"a note, 320x200", 320, 200, "Saved zelkaroo-0001.png", MarkPlace::BottomLeft,
+        {"a note, 320x200",
+         320,
+         200,
+         "Saved zelkaroo-0001.png",
+         MarkPlace::BottomLeft,
          {8, 180, 192, 12}},
-        {"two lines, 320x200", 320, 200, "No screenshot:\nFile too large", MarkPlace::BottomLeft,
+        {"two lines, 320x200",
+         320,
+         200,
+         "No screenshot:\nFile too large",
+         MarkPlace::BottomLeft,
          {8, 172, 120, 20}},
         // 8x16 shapes in 9-dot cells on the text screen: as tall on the screen.
         {"Paused, 720x400", 720, 400, "Paused", MarkPlace::TopCentre, {329, 8, 62, 24}},
-        {"a note, 720x400", 720, 400, "Saved zelkaroo-0001.png", MarkPlace::BottomLeft,
+        {"a note, 720x400",
+         720,
+         400,
+         "Saved zelkaroo-0001.png",
+         MarkPlace::BottomLeft,
          {9, 360, 215, 24}},
     };
     for (const auto& c : cases) {
@@ -94,7 +107,9 @@ TEST(WindowMark, TextIsCodePage437AndALongLineIsCut) {
     // byte: one cell each.
     EXPECT_EQ(cells("caf\xC3\xA9"), 4);
     EXPECT_EQ(cells("5 \xE2\x82\xAC"), 3);
-    EXPECT_EQ(cells("a\xFF" "b"), 3);
+    EXPECT_EQ(cells("a\xFF"
+                    "b"),
+              3);
     // The widest line that fits keeps a cell of margin on each side: 37
     // characters on 320 pixels; longer ones end in "...".
     EXPECT_EQ(cells(std::string(37, 'x').c_str()), 37);
@@ -170,8 +185,12 @@ TEST(PauseSwitch, TheKeyAndTheFocusHoldTheGame) {
         {"the player's own pause outlasts the focus",
          true,
          {{Key, true}, {Lost, true}, {Gained, true}, {Key, false}}},
-        {"Pause resumes a game the focus paused", true, {{Lost, true}, {Key, false}, {Gained, false}}},
-        {"pause-when-inactive = no", false, {{Lost, false}, {Gained, false}, {Key, true}, {Lost, true}}},
+        {"Pause resumes a game the focus paused",
+         true,
+         {{Lost, true}, {Key, false}, {Gained, false}}},
+        {"pause-when-inactive = no",
+         false,
+         {{Lost, false}, {Gained, false}, {Key, true}, {Lost, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

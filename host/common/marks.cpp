@@ -48,8 +48,15 @@ std::vector<std::string> Cp437Lines(std::string_view text) {
             ++i;
             continue;
         }
-        size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t u = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        size_t length = b < 0x80         ? 1
+                        : (b >> 5) == 6  ? 2
+                        : (b >> 4) == 14 ? 3
+                        : (b >> 3) == 30 ? 4
+                                         : 0;
+        char32_t u = length == 1   ? b
+                     : length == 2 ? (b & 0x1F)
+                     : length == 3 ? (b & 0x0F)
+                                   : (b & 0x07);
         bool whole = length > 0 && i + length <= text.size();
         for (size_t k = 1; whole && k < length; ++k) {
             auto next = static_cast<uint8_t>(text[i + k]);
@@ -135,8 +142,9 @@ ScreenRect DrawMark(uint32_t* pixels, int width, int height, std::string_view te
 std::string ScreenshotNote(std::string_view savedPath, std::string_view error) {
     if (!savedPath.empty()) {
         size_t slash = savedPath.find_last_of("/\\");
-        return "Saved " + std::string(slash == std::string_view::npos ? savedPath
-                                                                       : savedPath.substr(slash + 1));
+        return "Saved " + std::string(slash == std::string_view::npos
+                                          ? savedPath
+                                          : savedPath.substr(slash + 1));
     }
     size_t colon = error.rfind(": ");
     std::string_view why = colon == std::string_view::npos ? error : error.substr(colon + 2);

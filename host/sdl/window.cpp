@@ -411,6 +411,12 @@ void WindowHost::PumpEvents(uint64_t now) {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
+    // A paused game takes no buttons and no typed text either (the pads
+    // forgot theirs when it stopped); a pad plugged in or out is still noted.
+    bool padInput = event.type == SDL_CONTROLLERBUTTONDOWN ||
+                    event.type == SDL_CONTROLLERBUTTONUP ||
+                    event.type == SDL_CONTROLLERAXISMOTION || event.type == SDL_TEXTINPUT;
+    if (padInput && pause_.Paused()) return;
     if (GamepadEvent(event)) {
         FollowPadKeyboard();
         return;

@@ -107,7 +107,7 @@ start() {
         win="$(xdotool search --name '^Zelkaroo$' 2>/dev/null | head -n 1)" || true
         sleep 0.1
     done
-    [[ -n "$win" ]] || fail "no window appeared (window manager ${wm:+on}${wm:-off}): $(cat "$run/err")"
+    [[ -n "$win" ]] || fail "no window appeared (window manager $([[ -n "$wm" ]] && echo on || echo off)): $(cat "$run/err")"
     sleep 0.5 # mapped, and placed by the window manager
     focus_on "$win"
 }
