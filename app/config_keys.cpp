@@ -15,94 +15,30 @@
 
 namespace {
 
-std::string YesNo(bool value) {
-    return value ? "yes" : "no";
-}
-
-struct Key {
-    const char* section;
-    const char* name;
-    const char* option;    // the option it stands for
-    const char* negation;  // for a yes/no key, the option that says no
-    bool path;             // a file or folder: ~ and relative names are resolved
-    const char* comment;
-    std::string (*show)(const MachineOptions&);
-};
-
-const Key Keys[] = {
-    {"window", "fullscreen", "--fullscreen", "--windowed", false,
-     "yes or no: start in fullscreen (F11 or Alt+Enter toggles it; remembered)",
-     [](const MachineOptions& o) { return YesNo(o.fullscreen); }},
-    {"window", "scaler", "--scaler", nullptr, false,
-     "sharp (whole multiples of the pixels, then smooth to the window's size) or "
-     "nearest",
-     [](const MachineOptions& o) {
-         return std::string(o.scaler == Scaler::Nearest ? "nearest" : "sharp");
-     }},
-    {"window", "integer-scale", "--integer-scale", "--no-integer-scale", false,
-     "yes: every pixel a whole block of pixels (near 4:3), black bars around",
-     [](const MachineOptions& o) { return YesNo(o.integerScale); }},
-    {"window", "size", "--window-size", nullptr, false,
-     "WxH of the window (remembered); empty: the largest multiple of 320x240 that fits",
-     [](const MachineOptions& o) {
-         return o.windowWidth > 0
-                    ? std::to_string(o.windowWidth) + "x" + std::to_string(o.windowHeight)
-                    : std::string();
-     }},
-    {"window", "position", "--window-position", nullptr, false,
-     "X,Y of the window on the desktop (remembered); empty: centred",
-     [](const MachineOptions& o) {
-         return o.windowPlaced ? std::to_string(o.windowX) + "," + std::to_string(o.windowY)
-                               : std::string();
-     }},
-    {"window", "display", "--display", nullptr, false,
-     "the display the window opens on, 0 the primary (remembered; one no longer there "
-     "is the primary)",
-     [](const MachineOptions& o) { return std::to_string(o.display); }},
-    {"window", "pause-when-inactive", "--pause-when-inactive", "--no-pause-when-inactive", false,
-     "yes or no: the game pauses while another window has the keyboard (Pause pauses "
-     "it any time)",
-     [](const MachineOptions& o) { return YesNo(o.pauseWhenInactive); }},
-    {"sound", "music-volume", "--music-volume", nullptr, false, "CD music volume, 0..100",
-     [](const MachineOptions& o) { return std::to_string(o.musicVolume); }},
-    {"cd", "source", "--cd", nullptr, true,
-     "a CUE sheet or a folder of tracks; the word empty: a drive without a disc; "
-     "nothing: no CD-ROM drive",
-     [](const MachineOptions& o) { return o.cdPath; }},
-    {"cd", "door", "--cd-door", nullptr, false, "the tray at start: open or closed",
-     [](const MachineOptions& o) { return std::string(o.cdDoorOpen ? "open" : "closed"); }},
-    {"cd", "addressing", "--cd-addressing", nullptr, false,
-     "the addressing the drive reports: both (HSG and Red Book) or hsg",
-     [](const MachineOptions& o) { return std::string(o.cdRedBookAddressing ? "both" : "hsg"); }},
-    {"files", "data", "--dir", nullptr, true,
-     "the folder of the game's files (high scores, title picture, font)",
-     [](const MachineOptions& o) { return o.dataDir; }},
-    {"files", "screenshots", "--screenshots", nullptr, true,
-     "the folder screenshots go to; empty: the data folder",
-     [](const MachineOptions& o) { return o.screenshotDir; }},
-    {"board", "url", "--submit", nullptr, false,
-     "the hall of fame every run is sent to after the farewell (zelkaroo-board, for "
-     "example http://127.0.0.1:8090/); empty: runs are sent nowhere",
-     [](const MachineOptions& o) { return o.submitUrl; }},
-};
-
-const char* const Sections[] = {"window", "sound", "cd", "files", "board"};
-
 bool Same(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-const Key* FindKey(const std::string& section, const std::string& name) {
-    for (const Key& k : Keys)
-        if (Same(section, k.section) && Same(name, k.name)) return &k;
+const OptionEntry* FindKey(const std::string& section, const std::string& name) {
+    for (const OptionEntry& e : OptionTable())
+        if (e.section && Same(section, e.section) && Same(name, e.key)) return &e;
     return nullptr;
 }
 
 bool KnownSection(const std::string& section) {
     if (Same(section, "keys") || Same(section, "pad")) return true;
-    for (const char* s : Sections)
+    for (const char* s : ConfigSections())
         if (Same(section, s)) return true;
     return false;
+}
+
+// The comment above a key: what it does, its values, what the file adds.
+std::string KeyComment(const OptionEntry& e) {
+    std::string form = !e.value ? "yes or no" : !e.check.range.empty() ? e.check.range : e.value;
+    if (e.word[0]) form += ", or the word " + std::string(e.word);
+    std::string comment = std::string(e.help) + ": " + form;
+    if (e.keyNote[0]) comment += "; " + std::string(e.keyNote);
+    return comment;
 }
 
 bool YesNoValue(const std::string& value, bool& yes) {
@@ -127,8 +63,8 @@ std::string ResolvePath(const std::string& value, const std::string& fileName) {
 }
 
 // "--music-volume: '150' is not ..." as "music-volume = 150: '150' is not ...".
-std::string Why(const std::string& problem, const char* option) {
-    std::string prefix = std::string(option) + ": ";
+std::string Why(const std::string& problem, const std::string& option) {
+    std::string prefix = option + ": ";
     return problem.starts_with(prefix) ? problem.substr(prefix.size()) : problem;
 }
 
@@ -161,7 +97,7 @@ struct Reader {
             out.padBindings.emplace_back(l.key, l.value);
             return;
         }
-        const Key* key = FindKey(l.section, l.key);
+        const OptionEntry* key = FindKey(l.section, l.key);
         if (!key) {
             out.problems.push_back(fileName + ":" + std::to_string(l.line) + ": unknown key '" +
                                    l.key + "' in [" + l.section + "]");
@@ -169,16 +105,17 @@ struct Reader {
         }
         if (l.value.empty()) return;  // the default
         std::vector<std::string> words;
-        if (key->negation) {
+        const std::string option = OptionName(*key);
+        if (!key->value) {
             bool yes = false;
             if (!YesNoValue(l.value, yes)) return Problem(l, "expected yes or no");
-            words.push_back(yes ? key->option : key->negation);
+            words.push_back(yes ? option : OptionNegation(*key));
         } else {
-            bool word = key->path && Same(l.value, "empty") && Same(l.key, "source");
-            words = {key->option, key->path && !word ? ResolvePath(l.value, fileName) : l.value};
+            bool word = key->word[0] && Same(l.value, key->word);
+            words = {option, key->path && !word ? ResolvePath(l.value, fileName) : l.value};
         }
         if (std::string problem = check(words); !problem.empty())
-            return Problem(l, Why(problem, key->option));
+            return Problem(l, Why(problem, option));
         out.words.insert(out.words.end(), words.begin(), words.end());
     }
 };
@@ -240,22 +177,22 @@ ConfigWords ConfigToWords(const ConfigText& text, const std::string& fileName,
     return out;
 }
 
-std::string PrintConfig(const MachineOptions& o) {
+std::string PrintConfig(const Settings& settings) {
     std::string text = Header;
-    std::string section;
-    for (const Key& k : Keys) {
-        if (section != k.section) {
-            section = k.section;
-            text += "\n[" + section + "]\n";
+    for (const char* section : ConfigSections()) {
+        text += "\n[" + std::string(section) + "]\n";
+        for (const OptionEntry& k : OptionTable()) {
+            if (!k.section || !Same(k.section, section)) continue;
+            std::string value = k.show(settings);
+            // A file or folder as a full name, so that the printed file means
+            // the same wherever it is kept.
+            if (k.path && !value.empty() && !(k.word[0] && Same(value, k.word)))
+                value = std::filesystem::absolute(value).lexically_normal().string();
+            text += "# " + KeyComment(k) + "\n" + k.key + " =" +
+                    (value.empty() ? "" : " " + value) + "\n";
         }
-        std::string value = k.show(o);
-        // A file or folder as a full name, so that the printed file means the
-        // same wherever it is kept.
-        if (k.path && !value.empty() && !(Same(k.name, "source") && Same(value, "empty")))
-            value = std::filesystem::absolute(value).lexically_normal().string();
-        text += std::string("# ") + k.comment + "\n" + k.name + " =" +
-                (value.empty() ? "" : " " + value) + "\n";
     }
+    const HostOptions& o = settings.host;
     KeyMap keys;
     std::string ignored;
     for (const auto& [what, with] : o.keyBindings) keys.Bind(what, with, ignored);

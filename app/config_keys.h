@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/option_table.h"
 #include "host/common/config_file.h"
-#include "pc/machine.h"
 
 struct ConfigWords {
     // The file's settings as command-line words, to go before the real ones.
@@ -29,4 +29,4 @@ ConfigWords ConfigToWords(const ConfigText& text, const std::string& fileName,
                           const WordCheck& check);
 
 // The settings in effect as a config file, every key with a comment.
-std::string PrintConfig(const MachineOptions& options);
+std::string PrintConfig(const Settings& settings);

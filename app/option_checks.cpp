@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/option_table.h"
 #include "pc/machine.h"
 
 namespace {
@@ -43,25 +44,26 @@ bool ParseInt(std::string_view text, int& value) {
 
 }  // namespace
 
-CLI::Validator Whole(uint64_t low, uint64_t high) {
+ValueCheck Whole(uint64_t low, uint64_t high) {
     std::string range = std::to_string(low) + ".." + std::to_string(high);
-    return CLI::Validator(
-        [low, high, range](std::string& text) {
-            uint64_t value = 0;
-            bool digits = Digits(text) && text.size() <= 20;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (digits && ec == std::errc() && value >= low && value <= high) return std::string();
-            return "'" + text + "' is not a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high);
-        },
-        range, "whole number " + range);
+    return ValueCheck{[low, high](const std::string& text) {
+                          uint64_t value = 0;
+                          bool digits = Digits(text) && text.size() <= 20;
+                          auto [end, ec] =
+                              std::from_chars(text.data(), text.data() + text.size(), value);
+                          if (digits && ec == std::errc() && value >= low && value <= high)
+                              return std::string();
+                          return "'" + text + "' is not a whole number from " +
+                                 std::to_string(low) + " to " + std::to_string(high);
+                      },
+                      range};
 }
 
-CLI::Validator Milliseconds(double low, double high) {
+ValueCheck Milliseconds(double low, double high) {
     char range[64];
     std::snprintf(range, sizeof range, "%g..%g", low, high);
-    return CLI::Validator(
-        [low, high](std::string& text) {
+    return ValueCheck{
+        [low, high](const std::string& text) {
             size_t dot = text.find('.');
             std::string whole = text.substr(0, dot);
             std::string fraction = dot == std::string::npos ? "0" : text.substr(dot + 1);
@@ -73,20 +75,19 @@ CLI::Validator Milliseconds(double low, double high) {
             std::snprintf(why, sizeof why, "' is not milliseconds from %g to %g", low, high);
             return "'" + text + why;
         },
-        range, "milliseconds");
+        range};
 }
 
-CLI::Validator OneOf(std::initializer_list<const char*> words) {
+ValueCheck OneOf(std::initializer_list<const char*> words) {
     std::vector<std::string> allowed(words.begin(), words.end());
     std::string list;
     for (const std::string& w : allowed) list += (list.empty() ? "" : " or ") + w;
-    return CLI::Validator(
-        [allowed, list](std::string& text) {
-            for (const std::string& w : allowed)
-                if (text == w) return std::string();
-            return "'" + text + "' is none of " + list;
-        },
-        "", "one of " + list);
+    return ValueCheck{[allowed, list](const std::string& text) {
+                          for (const std::string& w : allowed)
+                              if (text == w) return std::string();
+                          return "'" + text + "' is none of " + list;
+                      },
+                      ""};
 }
 
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -105,98 +106,98 @@ bool ParsePosition(const std::string& text, int& x, int& y) {
            std::abs(x) <= 65535 && std::abs(y) <= 65535;
 }
 
-CLI::Validator Size(int minWidth, int minHeight, int maxWidth, int maxHeight) {
+ValueCheck Size(int minWidth, int minHeight, int maxWidth, int maxHeight) {
     std::string bounds = std::to_string(minWidth) + "x" + std::to_string(minHeight) + ".." +
                          std::to_string(maxWidth) + "x" + std::to_string(maxHeight);
-    return CLI::Validator(
-        [=](std::string& text) {
-            int w = 0, h = 0;
-            if (ParseSize(text, w, h) && w >= minWidth && h >= minHeight && w <= maxWidth &&
-                h <= maxHeight)
-                return std::string();
-            return "'" + text + "' is not a size WxH from " + bounds;
-        },
-        bounds, "size");
+    return ValueCheck{[=](const std::string& text) {
+                          int w = 0, h = 0;
+                          if (ParseSize(text, w, h) && w >= minWidth && h >= minHeight &&
+                              w <= maxWidth && h <= maxHeight)
+                              return std::string();
+                          return "'" + text + "' is not a size WxH from " + bounds;
+                      },
+                      bounds};
 }
 
-CLI::Validator Position() {
-    return CLI::Validator(
-        [](std::string& text) {
-            int x = 0, y = 0;
-            if (ParsePosition(text, x, y)) return std::string();
-            return "'" + text + "' is not a place X,Y on the desktop";
-        },
-        "", "position");
+ValueCheck Position() {
+    return ValueCheck{[](const std::string& text) {
+                          int x = 0, y = 0;
+                          if (ParsePosition(text, x, y)) return std::string();
+                          return "'" + text + "' is not a place X,Y on the desktop";
+                      },
+                      ""};
 }
 
-const CLI::Validator MemoryKiB(
-    [](std::string& text) {
-        uint64_t value = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (!Digits(text) || ec != std::errc())
-            return "'" + text + "' is not a whole number of KiB";
-        if (value > MaxFreeMemoryKiB)
-            return "'" + text + "': at most " + std::to_string(MaxFreeMemoryKiB) +
-                   " KiB fit below the display memory at A000h";
-        return std::string();
-    },
-    "0.." + std::to_string(MaxFreeMemoryKiB), "memory");
+ValueCheck MemoryKiB() {
+    return ValueCheck{[](const std::string& text) {
+                          uint64_t value = 0;
+                          auto [end, ec] =
+                              std::from_chars(text.data(), text.data() + text.size(), value);
+                          if (!Digits(text) || ec != std::errc())
+                              return "'" + text + "' is not a whole number of KiB";
+                          if (value > MaxFreeMemoryKiB)
+                              return "'" + text + "': at most " + std::to_string(MaxFreeMemoryKiB) +
+                                     " KiB fit below the display memory at A000h";
+                          return std::string();
+                      },
+                      "0.." + std::to_string(MaxFreeMemoryKiB)};
+}
 
-const CLI::Validator Folder(
-    [](std::string& text) {
-        if (IsFolder(text)) return std::string();
-        return NotAFolder(text);
-    },
-    "", "folder");
+ValueCheck Folder() {
+    return ValueCheck{[](const std::string& text) {
+                          if (IsFolder(text)) return std::string();
+                          return NotAFolder(text);
+                      },
+                      ""};
+}
 
-const CLI::Validator FolderToMake(
-    [](std::string& text) {
-        struct stat st;
-        if (stat(text.c_str(), &st) != 0 && errno == ENAMETOOLONG) return NotAFolder(text);
-        if (stat(text.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::string();
-        return "'" + text + "' is not a folder";
-    },
-    "", "folder");
+ValueCheck FolderToMake() {
+    return ValueCheck{[](const std::string& text) {
+                          struct stat st;
+                          if (stat(text.c_str(), &st) != 0 && errno == ENAMETOOLONG)
+                              return NotAFolder(text);
+                          if (stat(text.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+                              return std::string();
+                          return "'" + text + "' is not a folder";
+                      },
+                      ""};
+}
 
 namespace {
 
 // A demo brings the seed, the memory, the game's words, the pace, the keys and
 // the CD drive of its recording; options that would change them contradict it.
-std::string CheckDemoOptions(const CLI::App& app, MachineOptions& o) {
-    int demos = !o.recordPath.empty() + !o.playDemoPath.empty() + !o.timeDemoPath.empty();
+std::string CheckDemoOptions(const GivenOption& given, const Settings& s) {
+    const DemoOptions& d = s.demo;
+    int demos = !d.recordPath.empty() + !d.playDemoPath.empty() + !d.timeDemoPath.empty();
     if (demos > 1) return "--record, --playdemo, --timedemo: one at a time";
-    if (o.playDemoPath.empty() && o.timeDemoPath.empty()) return {};
-    if (!o.submitUrl.empty() && app.count("--submit"))
+    if (!d.Replay()) return {};
+    if (!s.submitUrl.empty() && given("--submit"))
         return "--submit: sends the demo of a run played here, not a replay";
-    for (const char* name :
-         {"--seed", "--mem", "--frame-cost", "--script", "--cd", "--cd-door", "--cd-addressing"}) {
-        if (app.count(name)) return std::string(name) + ": a replay takes this from the demo";
-    }
-    if (!o.gameArguments.empty())
-        return "'" + o.gameArguments[0] + "': a replay takes the game's words from the demo";
+    for (const OptionEntry& e : OptionTable())
+        if (e.fromDemo && given(OptionName(e)))
+            return OptionName(e) + ": a replay takes this from the demo";
+    if (!s.machine.gameArguments.empty())
+        return "'" + s.machine.gameArguments[0] +
+               "': a replay takes the game's words from the demo";
     return {};
 }
 
 }  // namespace
 
-std::string CheckCommandLine(const CLI::App& app, MachineOptions& o) {
-    for (const char* name : {"--audio-out", "--capture", "--capture-size", "--capture-rate",
-                             "--capture-fast", "--timeout"}) {
-        if (app.count(name) && !o.headless)
-            return std::string(name) + ": works only with --headless";
+std::string CheckCommandLine(const GivenOption& given, const Settings& s) {
+    for (const OptionEntry& e : OptionTable()) {
+        if (!given(OptionName(e))) continue;
+        if (e.scope == OptionScope::HeadlessOnly && !s.host.headless)
+            return OptionName(e) + ": works only with --headless";
+        if (e.scope == OptionScope::WindowOnly && s.host.headless)
+            return OptionName(e) + ": works only in the window, not with --headless";
     }
-    for (const char* name :
-         {"--fullscreen", "--scaler", "--integer-scale", "--window-size", "--window-position",
-          "--display", "--screenshots", "--pause-when-inactive"}) {
-        if (app.count(name) && o.headless)
-            return std::string(name) + ": works only in the window, not with --headless";
-    }
-    return CheckDemoOptions(app, o);
+    return CheckDemoOptions(given, s);
 }
 
-std::string CheckSettings(const MachineOptions& o) {
-    bool replay = !o.playDemoPath.empty() || !o.timeDemoPath.empty();
-    if (o.cdPath == "empty" && !replay && IsFolder("empty"))
+std::string CheckSettings(const Settings& s) {
+    if (s.machine.cdPath == "empty" && !s.demo.Replay() && IsFolder("empty"))
         std::fprintf(stderr,
                      "zelkaroo: --cd empty: a drive without a disc; the folder of that name is "
                      "./empty\n");

@@ -7,6 +7,7 @@
 // before anything is created.
 #include "app/options.h"
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "app/config_keys.h"
 #include "app/folders.h"
 #include "app/option_checks.h"
+#include "app/option_table.h"
 #include "app/submit.h"
 #include "pc/exit_codes.h"
 #include "pc/machine.h"
@@ -29,169 +31,47 @@ std::string DescribeVersion() {
            "BIOS, DOS, the CD-ROM extension).";
 }
 
-// What the options give that MachineOptions keeps in another form.
-struct Scratch {
-    std::string seed, door, addressing, scaler, windowSize, windowPosition, captureSize;
-    std::string configPath;
-    bool noConfig = false, printConfig = false, version = false;
+// The values CLI11 fills in, one for each entry of the option table; the
+// entries' own set functions store them in the Settings after parsing.
+struct Bound {
+    std::vector<std::string> values;
+    std::unique_ptr<bool[]> flags;
 };
 
-// The player's folders as --help names them.
-#ifdef _WIN32
-constexpr const char* DataFolderDefault = "%APPDATA%\\Zelkaroo";
-constexpr const char* ConfigFileDefault = "%APPDATA%\\Zelkaroo\\zelkaroo.conf";
-#else
-constexpr const char* DataFolderDefault = "$XDG_DATA_HOME/zelkaroo";
-constexpr const char* ConfigFileDefault = "$XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf";
-#endif
-
-void DeclareRun(CLI::App& app, MachineOptions& o, Scratch& s) {
-    app.add_flag("--version", s.version, "Print the version and stop");
-    app.add_option("--dir", o.dataDir,
-                   "Data folder of the game's files (headless: the current folder)")
-        ->check(Folder)
-        ->type_name("DIR")
-        ->default_str(DataFolderDefault);
-    app.add_option("--mem", o.memKiB,
-                   "Free conventional memory at start (below 200 the game refuses to start, as "
-                   "on DOS)")
-        ->check(MemoryKiB)
-        ->type_name("KIB")
-        ->default_str("512");
-    app.add_option("--seed", s.seed, "Random seed instead of the time of day")
-        ->check(Whole(0, UINT32_MAX))
-        ->type_name("N");
-    app.add_option("--frame-cost", o.frameCostMs,
-                   "Machine time for writing a whole picture to display memory (0: none)")
-        ->check(Milliseconds(0, MaxFrameCostMs))
-        ->type_name("MS")
-        ->default_str("10");
-    app.add_option("--trace", o.tracePath, "Write a CSV line per frame of play")->type_name("FILE");
-    app.add_option("--record", o.recordPath, "Record a demo of the run")->type_name("FILE");
-    app.add_option("--playdemo", o.playDemoPath, "Replay a demo")->type_name("FILE");
-    app.add_option("--timedemo", o.timeDemoPath, "Replay a demo as fast as possible, headless")
-        ->type_name("FILE");
-    app.add_option("--final-state", o.finalStatePath,
-                   "At the end, write hashes of the picture, DAC and high-score file")
-        ->type_name("FILE");
-    app.add_option("--results", o.resultsPath,
-                   "At the end, write each game's speed, score and typed name")
-        ->type_name("FILE");
-    app.add_option("--submit", o.submitUrl,
-                   "After the farewell, send the run's demo to the hall of fame at URL and "
-                   "print its answer")
-        ->check(
-            CLI::Validator([](std::string& url) { return CheckSubmitUrl(url); }, "URL", "submit"))
-        ->type_name("URL");
-    app.add_option("--pace-report", o.paceReportPath,
-                   "At the end, write how frames and presents kept the pace to FILE")
-        ->type_name("FILE");
-    app.add_flag("--verbose", o.verbose, "At the end, one line of the pacing figures on stderr");
-}
-
-void DeclareWindow(CLI::App& app, MachineOptions& o, Scratch& s) {
-    app.add_flag("--fullscreen,!--windowed", o.fullscreen, "Start in fullscreen, or in a window");
-    app.add_option("--scaler", s.scaler,
-                   "Enlarging the picture: sharp (whole multiples, then smooth to the "
-                   "window) or nearest")
-        ->check(OneOf({"sharp", "nearest"}))
-        ->type_name("sharp|nearest")
-        ->default_str("sharp");
-    app.add_flag("--integer-scale,!--no-integer-scale", o.integerScale,
-                 "Show every pixel as a whole block of pixels (rows and columns by whole "
-                 "numbers)");
-    app.add_option("--window-size", s.windowSize, "Size of the window (default: fits the display)")
-        ->check(Size(FrameMinWidth, FrameMinHeight, 16384, 16384))
-        ->type_name("WxH");
-    app.add_option("--window-position", s.windowPosition,
-                   "Place of the window on the desktop (default: centred)")
-        ->check(Position())
-        ->type_name("X,Y");
-    app.add_option("--display", o.display, "Display the window opens on (0: the primary one)")
-        ->check(Whole(0, 63))
-        ->type_name("N")
-        ->default_str("0");
-    app.add_flag("--pause-when-inactive,!--no-pause-when-inactive", o.pauseWhenInactive,
-                 "Pause the game while another window has the keyboard (the default), or play "
-                 "on");
-    app.add_option("--screenshots", o.screenshotDir,
-                   "Folder of the screenshots (F12; default: the desktop's pictures folder, "
-                   "else the data folder)")
-        ->check(FolderToMake)
-        ->type_name("DIR");
-    app.add_option("--music-volume", o.musicVolume, "CD music volume")
-        ->check(Whole(0, 100))
-        ->type_name("N")
-        ->default_str("100");
-}
-
-void DeclareCd(CLI::App& app, MachineOptions& o, Scratch& s) {
-    app.add_option("--cd", o.cdPath,
-                   "CD audio source: a CUE sheet or a folder of tracks (empty: a drive "
-                   "without a disc)")
-        ->type_name("PATH");
-    app.add_option("--cd-door", s.door, "State of the CD drive's tray")
-        ->check(OneOf({"open", "closed"}))
-        ->type_name("open|closed")
-        ->default_str("closed");
-    app.add_option("--cd-addressing", s.addressing,
-                   "Addressing modes the CD driver reports: both (HSG and Red Book) or hsg")
-        ->check(OneOf({"both", "hsg"}))
-        ->type_name("both|hsg")
-        ->default_str("both");
-    app.add_option("--cd-log", o.cdLogPath, "Write every call of the CD-ROM extension to FILE")
-        ->type_name("FILE");
-}
-
-void DeclareHeadless(CLI::App& app, MachineOptions& o, Scratch& s) {
-    app.add_flag("--headless", o.headless, "Run with no window and no sound, on virtual time");
-    app.add_option("--script", o.scriptPath, "Input script for a headless run (implies --headless)")
-        ->type_name("FILE");
-    app.add_option("--timeout", o.timeoutMs,
-                   "End a headless run after MS of machine time (exit 124)")
-        ->check(Whole(0, MaxTimeoutMs))
-        ->type_name("MS")
-        ->default_str("600000");
-    app.add_option("--audio-out", o.audioOutPath, "Headless: write the CD sound to a WAV file")
-        ->type_name("FILE");
-    app.add_option("--capture", o.captureDir,
-                   "Headless: write the picture as numbered PNG frames at a fixed rate")
-        ->check(Folder)
-        ->type_name("DIR");
-    app.add_option("--capture-size", s.captureSize, "Headless: size of every captured frame")
-        ->check(Size(320, 200, 3840, 2880))
-        ->type_name("WxH")
-        ->default_str("960x720");
-    app.add_option("--capture-rate", o.captureRate, "Headless: captured frames per second")
-        ->check(Whole(1, 240))
-        ->type_name("FPS")
-        ->default_str("60");
-    app.add_flag("--capture-fast", o.captureFast,
-                 "Headless: compress the captured frames for speed (written about 3 times "
-                 "faster, the files about half as large again)");
-}
-
-void DeclareConfig(CLI::App& app, Scratch& s) {
-    app.add_option("--config", s.configPath,
-                   std::string("Settings file to use (default: ") + ConfigFileDefault +
-                       "; headless runs read one only when given)")
-        ->type_name("FILE");
-    app.add_flag("--no-config", s.noConfig, "Read no settings file and remember nothing");
-    app.add_flag("--print-config", s.printConfig,
-                 "Print the settings in effect as a config file and stop");
-}
-
-void Declare(CLI::App& app, MachineOptions& o, Scratch& s) {
-    DeclareRun(app, o, s);
-    DeclareWindow(app, o, s);
-    DeclareCd(app, o, s);
-    DeclareHeadless(app, o, s);
-    DeclareConfig(app, s);
-    app.add_option("words", o.gameArguments, "The game's own command line");
+void Declare(CLI::App& app, Settings& settings, Bound& bound) {
+    std::span<const OptionEntry> table = OptionTable();
+    bound.values.assign(table.size(), std::string());
+    bound.flags = std::make_unique<bool[]>(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const OptionEntry& e = table[i];
+        CLI::Option* option = e.value ? app.add_option(e.names, bound.values[i], e.help)
+                                      : app.add_flag(e.names, bound.flags[i], e.help);
+        if (e.value) option->type_name(e.value);
+        if (e.defaultText[0]) option->default_str(e.defaultText);
+        if (e.check.check) {
+            option->check(
+                CLI::Validator([check = e.check.check](std::string& text) { return check(text); },
+                               e.check.range, OptionName(e)));
+        }
+    }
+    app.add_option("words", settings.machine.gameArguments, "The game's own command line");
     // A word given twice (the config file's, then the command line's): the
     // last one counts.
     for (CLI::Option* option : app.get_options())
         option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// After parsing: every option given goes to where its layer reads it.
+void Store(const CLI::App& app, Settings& settings, const Bound& bound) {
+    std::span<const OptionEntry> table = OptionTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        const OptionEntry& e = table[i];
+        if (!app.count(OptionName(e))) continue;
+        e.set(settings, e.value ? bound.values[i] : std::string(bound.flags[i] ? "yes" : "no"));
+    }
+    // A script or a timedemo is a headless run.
+    if (!settings.host.scriptPath.empty() || !settings.demo.timeDemoPath.empty())
+        settings.host.headless = true;
 }
 
 const char* const Footer =
@@ -276,37 +156,39 @@ class HelpFormatter : public CLI::Formatter {
     }
 };
 
-std::unique_ptr<CLI::App> MakeApp(MachineOptions& o, Scratch& s) {
+std::unique_ptr<CLI::App> MakeApp(Settings& settings, Bound& bound) {
     auto app = std::make_unique<CLI::App>(
         "Zelkaroo: a worm, pills, walls and a top ten, on an emulated DOS PC.", "zelkaroo");
     app->formatter(std::make_shared<HelpFormatter>());
     app->get_formatter()->column_width(34);
     app->footer(Footer);
-    Declare(*app, o, s);
+    Declare(*app, settings, bound);
     return app;
 }
 
 // The player's folders: with no --dir (on the command line or in the config
 // file), the XDG data folder (Windows: %APPDATA%\Zelkaroo), made on the first
 // start; with no --screenshots, the desktop's pictures folder.
-std::string SettleFolders(const CLI::App& app, MachineOptions& o) {
+std::string SettleFolders(const CLI::App& app, Settings& s) {
     FolderEnvironment env = CurrentFolderEnvironment();
+    std::string& data = s.machine.dataDir;
     if (!app.count("--dir")) {
-        o.dataDir = DefaultDataFolder(env, o.headless);
-        if (o.dataDir.empty()) return "no home folder to keep the game's files in: give --dir DIR";
+        data = DefaultDataFolder(env, s.host.headless);
+        if (data.empty()) return "no home folder to keep the game's files in: give --dir DIR";
         std::string error;
-        if (!MakeFolders(o.dataDir, error)) return "the data folder " + error + " (--dir DIR)";
+        if (!MakeFolders(data, error)) return "the data folder " + error + " (--dir DIR)";
     }
     if (!app.count("--screenshots"))
-        o.screenshotDir =
-            o.headless ? o.dataDir : PicturesFolder(env, ReadUserDirsFile(env), o.dataDir);
+        s.host.screenshotDir =
+            s.host.headless ? data : PicturesFolder(env, ReadUserDirsFile(env), data);
     return {};
 }
 
 // Parses `words` (without the program's name) onto `o`; "" or the problem.
-std::string ParseWords(std::vector<std::string> words, MachineOptions& o, Scratch& s,
+std::string ParseWords(std::vector<std::string> words, Settings& settings,
                        std::unique_ptr<CLI::App>* keep = nullptr) {
-    auto app = MakeApp(o, s);
+    Bound bound;
+    auto app = MakeApp(settings, bound);
     std::reverse(words.begin(), words.end());  // CLI11 takes them last first
     try {
         app->parse(words);
@@ -316,22 +198,22 @@ std::string ParseWords(std::vector<std::string> words, MachineOptions& o, Scratc
     } catch (const CLI::ParseError& e) {
         return Describe(e);
     }
+    Store(*app, settings, bound);
     if (keep) *keep = std::move(app);
     return {};
 }
 
 // The settings file to read: --config, else the default one for a window,
 // none for a headless run or with --no-config.
-std::string ConfigToRead(const MachineOptions& cli, const Scratch& s) {
-    if (s.noConfig) return {};
-    if (!s.configPath.empty()) return s.configPath;
-    bool headless = cli.headless || !cli.scriptPath.empty() || !cli.timeDemoPath.empty();
-    return headless ? std::string() : DefaultConfigPath();
+std::string ConfigToRead(const Settings& cli) {
+    if (cli.control.noConfig) return {};
+    if (!cli.control.configPath.empty()) return cli.control.configPath;
+    return cli.host.headless ? std::string() : DefaultConfigPath();
 }
 
 // The file's lines as words under the command line, and its bindings;
 // every bad line is reported on standard error and left out.
-ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
+ConfigWords LoadConfig(const std::string& path, const Settings& cli) {
     ConfigWords words;
     if (path.empty()) return words;
     ConfigText text;
@@ -340,19 +222,18 @@ ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
     if (state != ConfigFile::Read) {
         bool missing = state == ConfigFile::Missing;
         // A --config that is no file at all is a mistake of the command line.
-        words.notAFile = state == ConfigFile::NotAFile && !cli.configPath.empty();
+        words.notAFile = state == ConfigFile::NotAFile && !cli.control.configPath.empty();
         if (words.notAFile) return words;
         // The default file need not be there; one asked for by name must.
-        if (!missing || !cli.configPath.empty())
+        if (!missing || !cli.control.configPath.empty())
             std::fprintf(stderr, "zelkaroo: %s: cannot be read: %s\n", TerminalSafe(path).c_str(),
                          why.c_str());
-        words.readable = missing && cli.configPath.empty();
+        words.readable = missing && cli.control.configPath.empty();
         return words;
     }
     words = ConfigToWords(text, path, [](const std::vector<std::string>& one) {
-        MachineOptions scratch;
-        Scratch s;
-        return ParseWords(one, scratch, s);
+        Settings scratch;
+        return ParseWords(one, scratch);
     });
     for (const std::string& problem : text.problems)
         std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(problem).c_str());
@@ -362,74 +243,56 @@ ConfigWords LoadConfig(const std::string& path, const Scratch& cli) {
     return words;
 }
 
-void ApplyScratch(MachineOptions& o, const Scratch& s) {
-    if (!s.seed.empty()) o.seed = static_cast<uint32_t>(std::stoul(s.seed));
-    if (!s.door.empty()) o.cdDoorOpen = s.door == "open";
-    if (!s.addressing.empty()) o.cdRedBookAddressing = s.addressing == "both";
-    if (!s.scaler.empty()) o.scaler = s.scaler == "nearest" ? Scaler::Nearest : Scaler::Sharp;
-    if (!s.windowSize.empty()) ParseSize(s.windowSize, o.windowWidth, o.windowHeight);
-    if (!s.windowPosition.empty()) {
-        o.windowPlaced = ParsePosition(s.windowPosition, o.windowX, o.windowY);
-    }
-    if (!s.captureSize.empty()) ParseSize(s.captureSize, o.captureWidth, o.captureHeight);
-    if (!o.scriptPath.empty() || !o.timeDemoPath.empty()) o.headless = true;
-}
-
 }  // namespace
 
-std::optional<int> ParseMachineOptions(int argc, char** argv, MachineOptions& options) {
+std::optional<int> ParseSettings(int argc, char** argv, Settings& settings) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // The command line alone first: its mistakes, --help, and which file to read.
-    MachineOptions cli;
-    Scratch cliScratch;
+    Settings cli;
     std::unique_ptr<CLI::App> cliApp;
-    std::string problem = ParseWords(args, cli, cliScratch, &cliApp);
+    std::string problem = ParseWords(args, cli, &cliApp);
     if (problem == "--help") {
         return PrintOut(cliApp->help(), "the help is");
     }
     if (!problem.empty()) return UsageError(problem);
-    if (cliScratch.version) {
+    if (cli.control.version) {
         return PrintOut(DescribeVersion() + "\n", "the version is");
     }
-    ApplyScratch(cli, cliScratch);
-    if (std::string p = CheckCommandLine(*cliApp, cli); !p.empty()) return UsageError(p);
+    auto given = [&cliApp](const std::string& name) { return cliApp->count(name) > 0; };
+    if (std::string p = CheckCommandLine(given, cli); !p.empty()) return UsageError(p);
 
     // Then the config file's words with the command line's after them.
-    std::string configPath = ConfigToRead(cli, cliScratch);
-    ConfigWords config = LoadConfig(configPath, cliScratch);
+    std::string configPath = ConfigToRead(cli);
+    ConfigWords config = LoadConfig(configPath, cli);
     if (config.notAFile) return UsageError("--config: '" + configPath + "' is not a regular file");
     std::vector<std::string> all = config.words;
     all.insert(all.end(), args.begin(), args.end());
-    options = MachineOptions{};
-    Scratch scratch;
+    settings = Settings{};
     std::unique_ptr<CLI::App> app;
-    problem = ParseWords(all, options, scratch, &app);
+    problem = ParseWords(all, settings, &app);
     if (!problem.empty()) return UsageError(problem);  // every word was checked alone
-    ApplyScratch(options, scratch);
-    if (std::string p = SettleFolders(*app, options); !p.empty()) return UsageError(p);
-    if (!cli.playDemoPath.empty() || !cli.timeDemoPath.empty()) {
+    if (std::string p = SettleFolders(*app, settings); !p.empty()) return UsageError(p);
+    if (cli.demo.Replay()) {
         // A replay's drive is the demo's; the config file's is not loaded.
         // Nor is a replay sent to the config file's hall of fame.
-        options.submitUrl.clear();
-        options.cdPath.clear();
-        options.cdDoorOpen = cli.cdDoorOpen;
-        options.cdRedBookAddressing = cli.cdRedBookAddressing;
+        settings.submitUrl.clear();
+        settings.machine.cdPath.clear();
+        settings.machine.cdDoorOpen = cli.machine.cdDoorOpen;
+        settings.machine.cdRedBookAddressing = cli.machine.cdRedBookAddressing;
     }
-    options.keyBindings = config.keyBindings;
-    options.padBindings = config.padBindings;
-    options.configPath = config.readable ? configPath : std::string();
-    if (std::string p = CheckSettings(options); !p.empty()) return UsageError(p);
+    settings.host.keyBindings = config.keyBindings;
+    settings.host.padBindings = config.padBindings;
+    settings.host.configPath = config.readable ? configPath : std::string();
+    if (std::string p = CheckSettings(settings); !p.empty()) return UsageError(p);
     // A replay ends where its demo does; a time-out is only there if asked for.
-    bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
-    if (replay && !cliApp->count("--timeout")) options.timeoutMs = UINT64_MAX / 1'000'000;
-    if (cliScratch.printConfig) {
-        return PrintOut(PrintConfig(options), "the settings are");
+    if (settings.demo.Replay() && !given("--timeout")) settings.machine.timeoutMs = MaxTimeoutMs;
+    if (cli.control.printConfig) {
+        return PrintOut(PrintConfig(settings), "the settings are");
     }
     return std::nullopt;
 }
 
-std::unique_ptr<CLI::App> MakeOptionsApp(MachineOptions& options) {
-    static Scratch pending;
-    pending = Scratch{};
-    return MakeApp(options, pending);
+std::unique_ptr<CLI::App> MakeOptionsApp(Settings& settings) {
+    static Bound bound;
+    return MakeApp(settings, bound);
 }

@@ -83,13 +83,16 @@ std::string OwnFileAt(const std::string& path, const OwnFiles& own) {
     return {};
 }
 
-std::string CheckOutputs(const MachineOptions& o, const OwnFiles& own) {
+std::string CheckOutputs(const Settings& settings, const OwnFiles& own) {
+    const MachineOptions& m = settings.machine;
+    const HostOptions& o = settings.host;
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--trace", &o.tracePath},
-        {"--record", &o.recordPath},
-        {"--final-state", &o.finalStatePath},
-        {"--pace-report", &o.paceReportPath},
-        {"--cd-log", &o.cdLogPath},
+        {"--trace", &m.tracePath},
+        {"--record", &settings.demo.recordPath},
+        {"--final-state", &m.finalStatePath},
+        {"--results", &m.resultsPath},
+        {"--pace-report", &m.paceReportPath},
+        {"--cd-log", &m.cdLogPath},
         {"--audio-out", &o.audioOutPath},
     };
     for (const auto& [what, path] : outputs)

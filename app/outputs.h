@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/option_table.h"
 #include "pc/machine.h"
 
 // Files by bare name (matched in any letter case, as the game's DOS finds
@@ -28,4 +29,4 @@ std::string OwnFileAt(const std::string& path, const OwnFiles& own);
 // Every output of the run checked (the output options, the frames of
 // --capture, the script's snap and dump): "" when none is one of the
 // game's files, else the line that refuses the run, without "zelkaroo: ".
-std::string CheckOutputs(const MachineOptions& options, const OwnFiles& own);
+std::string CheckOutputs(const Settings& settings, const OwnFiles& own);

@@ -14,8 +14,7 @@
 
 namespace {
 
-std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactory window,
-                                 int& code) {
+std::unique_ptr<Host> ChooseHost(const HostOptions& options, WindowHostFactory window, int& code) {
     if (options.headless) {
         std::string error;
         std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
@@ -38,10 +37,12 @@ std::unique_ptr<Host> ChooseHost(const MachineOptions& options, WindowHostFactor
 int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory window) {
     OpenStandardStreams();
     IgnoreFileSizeSignal();
-    MachineOptions options;
-    if (std::optional<int> code = ParseMachineOptions(argc, argv, options)) return *code;
+    Settings settings;
+    if (std::optional<int> code = ParseSettings(argc, argv, settings)) return *code;
+    MachineOptions& options = settings.machine;
+    DemoOptions& demo = settings.demo;
     // Before anything is made: no output may be one of the game's files.
-    if (std::string problem = CheckOutputs(options, GameOwnFiles(options)); !problem.empty()) {
+    if (std::string problem = CheckOutputs(settings, GameOwnFiles(options)); !problem.empty()) {
         std::fprintf(stderr, "zelkaroo: %s\n", TerminalSafe(problem).c_str());
         return ExitBadUsage;
     }
@@ -49,8 +50,8 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     // A run sent to a hall of fame is recorded, to a file of its own when the
     // player keeps no demo of it.
     std::string submitDemo;
-    if (!options.submitUrl.empty() && options.recordPath.empty()) {
-        submitDemo = options.recordPath = MakeSubmitDemoPath();
+    if (!settings.submitUrl.empty() && demo.recordPath.empty()) {
+        submitDemo = demo.recordPath = MakeSubmitDemoPath();
         if (submitDemo.empty()) {
             std::fprintf(stderr, "zelkaroo: --submit: no temporary file for the run's demo\n");
             return ExitDemoNotWritten;
@@ -63,14 +64,12 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
         }
     } removeAfter{submitDemo};
     // Only a run that records or replays goes through demo code at all.
-    bool demo = !options.recordPath.empty() || !options.playDemoPath.empty() ||
-                !options.timeDemoPath.empty();
     std::string demoError;
-    if (demo && !PrepareDemoRun(options, demoError, code)) {
+    if (demo.Any() && !PrepareDemoRun(options, demo, demoError, code)) {
         std::fprintf(stderr, "%s\n", TerminalSafe(demoError).c_str());
         return code;
     }
-    std::unique_ptr<Host> host = ChooseHost(options, window, code);
+    std::unique_ptr<Host> host = ChooseHost(settings.host, window, code);
     if (!host) {
         PlugMachineTap(nullptr);  // the demo plugged for this run goes again
         return code;
@@ -80,6 +79,6 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     CatchSignals();
     code = RunProgram(options, std::move(host), program);
     ReleaseSignals();
-    if (!options.submitUrl.empty()) code = SubmitRun(options.submitUrl, options.recordPath, code);
+    if (!settings.submitUrl.empty()) code = SubmitRun(settings.submitUrl, demo.recordPath, code);
     return code;
 }

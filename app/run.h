@@ -4,10 +4,11 @@
 
 #include <memory>
 
+#include "host/common/host_options.h"
 #include "pc/machine.h"
 
 // Opens the player's window; nullptr when none can be opened.
-using WindowHostFactory = std::unique_ptr<Host> (*)(const MachineOptions&);
+using WindowHostFactory = std::unique_ptr<Host> (*)(const HostOptions&);
 
 // Parses the options, chooses the backend (headless, or the window from
 // `window`; nullptr: a build without one), plugs in the demo being recorded

@@ -32,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$work/empty" "$work/demos"
-stored=("$root"/tests/demos/*.zdm "$root"/tests/long/*.zdm "$root"/tests/board/*.zdm)
+stored=("$root"/tests/expected/demos/*.zdm "$root"/tests/expected/long/*.zdm "$root"/tests/board/*.zdm)
 
 # --- One replay of each stored demo, as the server runs it.
 printf '%-12s %6s %12s %12s %12s %10s\n' demo games "played s" "replay ms" "ms per game" "x faster"

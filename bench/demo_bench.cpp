@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/option_table.h"
 #include "app/zelkaroo.h"
 #include "demo/demo.h"
 #include "demo/demo_run.h"
@@ -33,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 std::vector<std::string> StoredDemos() {
     std::vector<std::string> demos;
     std::filesystem::path root(ZELKAROO_SOURCE_DIR);
-    for (const char* folder : {"tests/demos", "tests/long"}) {
+    for (const char* folder : {"tests/expected/demos", "tests/expected/long"}) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(root / folder, ec))
             if (entry.path().extension() == ".zdm") demos.push_back(entry.path().string());
@@ -43,13 +44,13 @@ std::vector<std::string> StoredDemos() {
 }
 
 // One run of the game as the command line would start it; the exit code.
-int RunGame(MachineOptions options, std::string& error) {
+int RunGame(Settings settings, std::string& error) {
     SetProgramFacts(ZelkarooFacts());
     int code = 0;
-    if (!PrepareDemoRun(options, error, code)) return code;
-    std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
+    if (!PrepareDemoRun(settings.machine, settings.demo, error, code)) return code;
+    std::unique_ptr<Host> host = CreateHeadlessHost(settings.host, error);
     if (!host) return -1;
-    return RunProgram(options, std::move(host), ZelkarooMain);
+    return RunProgram(settings.machine, std::move(host), ZelkarooMain);
 }
 
 // The demo as --timedemo replays it, each replay followed by the bound: one
@@ -63,10 +64,9 @@ void BM_TimeDemo(benchmark::State& state, const std::string& path) {
     double play = 0, whole = 0, copy = 0;
     uint64_t timed = 0, frames = 0;
     for (auto _ : state) {
-        MachineOptions options;
-        options.headless = true;
-        options.timeDemoPath = path;
-        options.timeoutMs = UINT64_MAX / 1'000'000;
+        Settings options;
+        options.demo.timeDemoPath = path;
+        options.machine.timeoutMs = UINT64_MAX / 1'000'000;
         std::string error;
         std::fflush(stdout);
         int code = RunGame(options, error);
@@ -127,13 +127,12 @@ void BM_PlayScripted(benchmark::State& state) {
             std::fwrite(table.data(), 1, table.size(), f);
             std::fclose(f);
         }
-        MachineOptions options;
-        options.headless = true;
-        options.dataDir = dir.string();
-        options.seed = 11;
-        options.frameCostMs = 0;
-        options.scriptPath = (root / "tests" / "demos" / "circle.keys").string();
-        if (record) options.recordPath = (dir / "bench.zdm").string();
+        Settings options;
+        options.machine.dataDir = dir.string();
+        options.machine.seed = 11;
+        options.machine.frameCostMs = 0;
+        options.host.scriptPath = (root / "tests" / "demos" / "circle.keys").string();
+        if (record) options.demo.recordPath = (dir / "bench.zdm").string();
         ConsoleMirrorTo(&console, false);
         std::string error;
         int code = RunGame(options, error);

@@ -34,18 +34,18 @@ void BM_ReplayLongRunPaceReport(benchmark::State& state) {
     for (auto _ : state) {
         SetProgramFacts(ZelkarooFacts());
         MachineOptions options;
-        options.headless = true;
-        options.playDemoPath = demo;
+        DemoOptions replay;
+        replay.playDemoPath = demo;
         options.timeoutMs = UINT64_MAX / 1'000'000;
         if (report) options.paceReportPath = out.string();
         std::string error;
         int code = 0;
         ConsoleMirrorTo(&console, false);
-        if (!PrepareDemoRun(options, error, code)) {
+        if (!PrepareDemoRun(options, replay, error, code)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
+        std::unique_ptr<Host> host = CreateHeadlessHost(HostOptions{}, error);
         code = RunProgram(options, std::move(host), ZelkarooMain);
         console.clear();
         if (code != 0) {

@@ -18,10 +18,9 @@ namespace {
 void StartQuietMachine() {
     if (MachineRunning()) MachineStop();
     MachineOptions options;
-    options.headless = true;
     options.timeoutMs = UINT64_MAX / 1'000'000;
     std::string error;
-    auto host = CreateHeadlessHost(options, error);
+    auto host = CreateHeadlessHost(HostOptions{}, error);
     if (!host) {
         std::fprintf(stderr, "headless host: %s\n", error.c_str());
         std::abort();

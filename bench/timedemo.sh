@@ -19,7 +19,7 @@ for f in "$game" "$bench"; do
     [[ -x "$f" ]] || { echo "timedemo.sh: no $f (build the targets zelkaroo and zelkaroo_bench)" >&2; exit 1; }
 done
 
-"$game" --timedemo "$root/tests/long/long-1.zdm"
+"$game" --timedemo "$root/tests/expected/long/long-1.zdm"
 out="$("$bench" --benchmark_filter='BM_TimeDemo/' --benchmark_format=console 2>/dev/null |
     grep -E '^BM_TimeDemo/')"
 printf '%-8s %16s %16s %9s %16s\n' demo "frames/s" "memcpy frames/s" x_memcpy "whole per frame"

@@ -26,10 +26,9 @@ BufferSegment Backdrop = 0;
 void EnsureMachine() {
     if (MachineRunning()) return;
     MachineOptions options;
-    options.headless = true;
     options.frameCostMs = 0;
     std::string error;
-    auto host = CreateHeadlessHost(options, error);
+    auto host = CreateHeadlessHost(HostOptions{}, error);
     if (!host) {
         std::fprintf(stderr, "headless host: %s\n", error.c_str());
         std::abort();

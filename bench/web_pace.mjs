@@ -4,7 +4,7 @@
 // of 14 ms and 10 ms a frame; and the timedemo of the longest stored demo in
 // the page beside the native headless build's (median of 11 runs each).
 //
-//   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/demos \
+//   node bench/web_pace.mjs --page build-web --native build/zelkaroo --demos tests/expected/demos \
 //        [--seconds 20] [--part pace|cost]   (default: both) [--isolated 1]
 //
 // --isolated serves the page cross-origin isolated, so that its clock has

@@ -35,6 +35,7 @@ Demo Current;
 // for this much is asked for at the start.
 constexpr uint64_t RecordProbeBytes = 256 * 1024;
 bool Prepared = false;        // Current holds the replay's demo, from PrepareDemoRun
+DemoOptions Pending;          // the demo PrepareDemoRun set up, for the run that starts next
 std::string TimeDemoConsole;  // the console of a timedemo, kept off the terminal
 
 // A frame of play passes a handful of poll points (the arrows, Alt+X, the
@@ -202,15 +203,17 @@ void PrintTimeDemo() {
 
 }  // namespace
 
-bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
+bool PrepareDemoRun(MachineOptions& options, const DemoOptions& demoOptions, std::string& error,
+                    int& code) {
     Prepared = false;
-    bool replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
-    if (!options.recordPath.empty()) {
+    Pending = demoOptions;
+    bool replay = demoOptions.Replay();
+    if (!demoOptions.recordPath.empty()) {
         // Written only at the end: whether it can be (a folder that is
         // there and writable, room on the disk, no device or folder in the
         // way) is found out now, before the game is played.
         std::string why;
-        if (!CheckHostFileWritable(options.recordPath, RecordProbeBytes, why)) {
+        if (!CheckHostFileWritable(demoOptions.recordPath, RecordProbeBytes, why)) {
             error = "zelkaroo: the demo cannot be written: " + why;
             code = ExitDemoNotWritten;
             return false;
@@ -220,8 +223,8 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
         PlugDemoTap();
     }
     if (!replay) return true;
-    bool timeDemo = !options.timeDemoPath.empty();
-    const std::string& path = timeDemo ? options.timeDemoPath : options.playDemoPath;
+    bool timeDemo = !demoOptions.timeDemoPath.empty();
+    const std::string& path = timeDemo ? demoOptions.timeDemoPath : demoOptions.playDemoPath;
     std::optional<Demo> demo = ReadDemoFile(path, error);
     if (!demo) {
         error = "zelkaroo: " + error;
@@ -230,6 +233,7 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     }
     Current = std::move(*demo);
     Prepared = true;
+    options.replay = true;
     options.seed = Current.seed;
     options.memKiB = Current.memKiB;
     options.gameArguments = Current.arguments;
@@ -239,7 +243,6 @@ bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code) {
     options.cdDoorOpen = Current.cd.doorOpen;
     options.cdRedBookAddressing = Current.cd.redBookAddressing;
     if (timeDemo) {
-        options.headless = true;
         // Only the timedemo's own line reaches the terminal.
         ConsoleMirrorTo(&TimeDemoConsole, false);
     }
@@ -252,15 +255,15 @@ namespace {
 void StartDemoRun(const MachineOptions& options) {
     Run = RunState{};
     Run.wallStartNs = WallClockNs();
-    if (!options.recordPath.empty()) {
+    if (!Pending.recordPath.empty()) {
         Run.mode = Mode::Record;
-        Run.path = options.recordPath;
+        Run.path = Pending.recordPath;
         StartRecording(options);
         return;
     }
-    if (options.playDemoPath.empty() && options.timeDemoPath.empty()) return;
-    Run.timeDemo = !options.timeDemoPath.empty();
-    Run.path = Run.timeDemo ? options.timeDemoPath : options.playDemoPath;
+    if (!Pending.Replay()) return;
+    Run.timeDemo = !Pending.timeDemoPath.empty();
+    Run.path = Run.timeDemo ? Pending.timeDemoPath : Pending.playDemoPath;
     if (!Prepared) {
         std::fprintf(stderr, "zelkaroo: %s: the demo was not loaded; playing without it\n",
                      TerminalSafe(Run.path).c_str());

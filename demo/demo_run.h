@@ -22,12 +22,23 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 
+// The demo of a run: one at a time, or none.
+struct DemoOptions {
+    std::string recordPath;    // record the run to this file
+    std::string playDemoPath;  // replay this demo on the run's host
+    std::string timeDemoPath;  // replay it headless as fast as it goes
+    bool Replay() const { return !playDemoPath.empty() || !timeDemoPath.empty(); }
+    bool Any() const { return !recordPath.empty() || Replay(); }
+};
+
 // Before the machine starts (the app, and tests): checks that a recording
 // can be written, loads the demo to replay and puts its seed, memory, words,
-// pace and CD settings into `options`, and plugs the demo into the machine's
-// tap when the run records or replays. False with one line in `error` and
-// the exit code in `code` when the run cannot go ahead; nothing is written.
-bool PrepareDemoRun(MachineOptions& options, std::string& error, int& code);
+// pace and CD settings into `options` (and `replay`), and plugs the demo
+// into the machine's tap when the run records or replays. False with one
+// line in `error` and the exit code in `code` when the run cannot go ahead;
+// nothing is written.
+bool PrepareDemoRun(MachineOptions& options, const DemoOptions& demo, std::string& error,
+                    int& code);
 
 // After the machine stopped (RunProgram does it through the tap): writes the
 // recording, or checks that the replay ended where its demo did and prints

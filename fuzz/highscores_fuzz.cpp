@@ -21,10 +21,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     MachineOptions options;
-    options.headless = true;
     options.frameCostMs = 0;
     std::string error;
-    MachineStart(options, CreateHeadlessHost(options, error));
+    MachineStart(options, CreateHeadlessHost(HostOptions{}, error));
     InitGraphics();
     InitText();
     AllocDrawBuffer();

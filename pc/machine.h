@@ -15,65 +15,29 @@
 #include <vector>
 
 // ---------------------------------------------------------------------------
-// The port's options (the game's own command-line word is in gameArguments).
+// The machine's options (the game's own command-line word is in gameArguments).
 
-// How the window enlarges the picture (host/common/scale.h has the ways).
-enum class Scaler : uint8_t {
-    // Each target pixel takes the picture's pixel under its centre: sharp,
-    // with rows and columns of slightly unequal width where the scale is not
-    // a whole number.
-    Nearest,
-    // Nearest by the largest whole number that fits (on each axis), then
-    // linear to the target's size: every row and column as tall and wide as
-    // the next, with one blended line where two meet.
-    Sharp,
-};
-
+// What the machine itself reads: its memory, clock, pace, CD drive, data
+// folder, the program's words and the files it writes about the run. The
+// backends' own settings are in host/common/host_options.h, the demo's in
+// demo/demo_run.h; app/option_table.cpp declares them all.
 struct MachineOptions {
-    bool headless = false;
-    std::string scriptPath;           // --script FILE (headless)
-    uint64_t timeoutMs = 600000;      // --timeout MS of machine time (headless)
-    std::string dataDir = ".";        // --dir DIR (default: the XDG data folder; headless ".")
-    std::string screenshotDir = ".";  // --screenshots DIR (default: the desktop's pictures folder)
-    uint32_t memKiB = 512;            // --mem KIB free conventional memory at start
-    std::optional<uint32_t> seed;     // --seed N replaces the time of day
-    double frameCostMs = 10.0;        // --frame-cost MS per 64000 bytes of display writes
-    bool integerScale = false;        // --integer-scale
-    bool fullscreen = false;          // --fullscreen
-    std::string cdPath;               // --cd PATH|empty
-    bool cdDoorOpen = false;          // --cd-door open|closed
-    bool cdRedBookAddressing = true;  // --cd-addressing both|hsg (device status bit 9)
-    std::string cdLogPath;            // --cd-log FILE: every call of the CD-ROM extension
-    int musicVolume = 100;            // --music-volume 0..100
-    std::string audioOutPath;         // --audio-out FILE.wav (headless)
-    std::string tracePath;            // --trace FILE
-    std::string recordPath;           // --record FILE
-    std::string playDemoPath;         // --playdemo FILE
-    std::string timeDemoPath;         // --timedemo FILE
-    std::string captureDir;           // --capture DIR (headless)
-    std::string finalStatePath;       // --final-state FILE: hashes of the end (demo checks)
-    std::string resultsPath;          // --results FILE: each game's speed, score and name
-    std::string submitUrl;            // --submit URL: the run's demo sent to a hall of fame
-    std::string paceReportPath;       // --pace-report FILE: frames and presents against the clock
-    bool verbose = false;             // --verbose: one line of the pacing report on stderr
+    uint64_t timeoutMs = 600000;   // machine time before the run is ended (exit 124)
+    std::string dataDir = ".";     // the game's data folder
+    uint32_t memKiB = 512;         // free conventional memory at start
+    std::optional<uint32_t> seed;  // replaces the time of day
+    double frameCostMs = 10.0;     // machine time per 64000 bytes of display writes
+    std::string cdPath;            // a CUE sheet, a folder of tracks, "empty", or "" for no drive
+    bool cdDoorOpen = false;       // the tray at start
+    bool cdRedBookAddressing = true;  // the addressing the drive reports (device status bit 9)
+    std::string cdLogPath;            // every call of the CD-ROM extension
+    std::string tracePath;            // a CSV line per frame of play
+    std::string finalStatePath;       // hashes of the end (demo checks)
+    std::string resultsPath;          // each game's speed, score and name
+    std::string paceReportPath;       // frames and presents against the clock
+    bool verbose = false;             // one line of the pacing report on stderr
+    bool replay = false;              // a demo is replayed (the demo sets it)
     std::vector<std::string> gameArguments;
-
-    // The window's own settings (the config file's [window], [keys], [pad]).
-    Scaler scaler = Scaler::Sharp;          // --scaler sharp|nearest
-    int windowWidth = 0, windowHeight = 0;  // --window-size WxH (0: fit the display)
-    bool windowPlaced = false;              // --window-position X,Y given (else centred)
-    int windowX = 0, windowY = 0;
-    int display = 0;                // --display N: where the window opens (0: the primary)
-    bool pauseWhenInactive = true;  // --pause-when-inactive: the game stops without the focus
-    // The config file's [keys] and [pad] lines (already checked), in order.
-    std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
-    // The config file this run read; the window writes its place back to it
-    // at the end ("" for none: --no-config, headless, or no home folder).
-    std::string configPath;
-    // --capture: every frame at one size and a fixed rate of machine time.
-    int captureWidth = 960, captureHeight = 720;  // --capture-size WxH
-    int captureRate = 60;                         // --capture-rate FPS
-    bool captureFast = false;                     // --capture-fast: zlib's fastest level
 };
 
 // The options of the running machine (MachineStart keeps a copy).

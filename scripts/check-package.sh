@@ -92,7 +92,7 @@ first="$("$game" --version | head -n 1)"
 [[ "$first" == "zelkaroo $version" ]] || fail "--version says '$first', the package is $version"
 "$game" --version | grep -q "Zelkaroo v.1.30" || fail "--version does not name the game's v.1.30"
 mkdir -p "$work/data"
-demo="$root/tests/demos/circle.zdm"
+demo="$root/tests/expected/demos/circle.zdm"
 "$game" --headless --playdemo "$demo" --dir "$work/data" --trace "$work/replay.csv" \
   --final-state "$work/replay.state" >/dev/null 2>"$work/replay.err" ||
   fail "the demo replay failed: $(head -c 300 "$work/replay.err")"

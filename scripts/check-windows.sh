@@ -95,7 +95,7 @@ appdata="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"
 mkdir -p "$appdata/Zelkaroo"
 head -c 1500 /dev/urandom >"$appdata/Zelkaroo/zelkaroo.001"
 scores="$(sha256sum <"$appdata/Zelkaroo/zelkaroo.001")"
-demo="$root/tests/demos/wave.zdm"
+demo="$root/tests/expected/demos/wave.zdm"
 (
   export SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
   export DISPLAY

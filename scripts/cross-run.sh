@@ -5,7 +5,7 @@
 # target's library path, or wine.
 #
 #   scripts/cross-run.sh aarch64|windows ARGS...
-#   e.g. scripts/cross-run.sh aarch64 --timedemo tests/demos/circle.zdm
+#   e.g. scripts/cross-run.sh aarch64 --timedemo tests/expected/demos/circle.zdm
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:-}"

@@ -18,6 +18,8 @@ include graph on a broken layering rule:
   - the numbers (numeric/) include nothing of the game, and of the machine
     only pc/pc.h (a 6-byte real out of range is a run-time error);
   - nothing in pc/ includes program/, numeric/, demo/, host/ or app/;
+  - outside pc/, only the machine's interface headers (PC_INTERFACE) are
+    included, the rest of pc/ being its own;
   - nothing but app/ includes host/sdl/ or host/headless/, and the two
     backends do not include each other;
   - demo/ and host/ include nothing of each other or of app/;
@@ -35,6 +37,25 @@ PROGRAM = ["program", "numeric", "pc", "demo", "host", "app", "board"]
 # Folders whose parts are shown (and checked for cycles) one by one.
 SPLIT = {"host", "program"}
 MAX_CIRCLE = 5
+# The machine's headers that code outside pc/ may include, each with what it
+# is for; any other header of pc/ is the machine's own business.
+PC_INTERFACE = {
+    "pc/pc.h": "the program's view of the PC",
+    "pc/machine.h": "starting, running and stopping the machine; the Host interface",
+    "pc/exit_codes.h": "the exit codes",
+    "pc/host_file.h": "files of the host, read and written whole",
+    "pc/terminal_text.h": "names from outside made safe for a terminal",
+    "pc/output_failure.h": "an output that could not be written",
+    "pc/video/cp437.h": "the PC's characters as Unicode",
+    "pc/video/rom_font.h": "the VGA's character shapes (the window's marks are drawn in them)",
+    "pc/pace_report.h": "the pacing report a real-time host feeds",
+    "pc/results.h": "each game's score, for the hall of fame",
+    "pc/dos/folder.h": "a folder as DOS sees it (a demo's files in memory)",
+    "pc/cd/cd_disc.h": "a CD's table of contents (a demo's drive)",
+    "pc/cd/cd_drive.h": "the CD drive (a demo's drive)",
+    "pc/cd/cdrom.h": "the CD-ROM extension (a demo's drive)",
+    "pc/cd/cd_audiofile.h": "a track's decoder (the page decodes its own)",
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
 
@@ -131,6 +152,8 @@ def layering_problems(path, included):
             yield f"{path}: {inc}: a game module includes only pc/pc.h of the machine"
         if top == "numeric" and itop != "numeric" and inc != "pc/pc.h":
             yield f"{path}: {inc}: the numbers know nothing of the game, and only pc/pc.h of the machine"
+        if top != "pc" and itop == "pc" and inc not in PC_INTERFACE:
+            yield f"{path}: {inc}: not one of the machine's interface headers (PC_INTERFACE)"
         if top == "pc" and itop in ("program", "numeric", "demo", "host", "app"):
             yield f"{path}: {inc}: the machine includes nothing of the game, demo/, host/ or app/"
         if top in ("demo", "host") and itop in ("app", "demo", "host") and itop != top:
@@ -157,6 +180,7 @@ def includes():
     if not problems:
         print("layering rules kept: program/ -> numeric/ and pc/pc.h only; numeric/ -> pc/pc.h only; "
               "pc/ -> no program/, numeric/, demo/, host/, app/; "
+              f"outside pc/ only its {len(PC_INTERFACE)} interface headers; "
               "demo/ and host/ -> no app/ and not each other; backends chosen by app/ only")
     return report_folders(file_edges) and not problems
 

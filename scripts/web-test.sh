@@ -22,4 +22,4 @@ cache="${ZELKAROO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelkaroo}/npm"
 shots="$root/build-web-shots"
 rm -rf "$shots"
 node "$root/tests/web/page_test.mjs" --page "$root/build-web" --native "$native" \
-  --demos "$root/tests/demos" --shots "$shots"
+  --demos "$root/tests/expected/demos" --shots "$shots"

@@ -66,11 +66,10 @@ class CdAudioTest : public ::testing::Test {
         std::string ignored;
         CdExtensionStart(MachineOptions{}, CdClock{}, ignored);
     }
-    void Start(MachineOptions options) {
+    void Start(const MachineOptions& options) {
         MachineStop();
-        options.headless = true;
         std::string error;
-        auto host = CreateHeadlessHost(options, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         ASSERT_TRUE(host) << error;
         MachineStart(options, std::move(host));
         CdAudio = {};

@@ -624,12 +624,12 @@ class CdDriverTest : public ::testing::Test {
   protected:
     void Start(const std::string& cd, bool redBook = true, const std::string& audioOut = {}) {
         MachineOptions options;
-        options.headless = true;
         options.cdPath = cd;
         options.cdRedBookAddressing = redBook;
-        options.audioOutPath = audioOut;
+        HostOptions host;
+        host.audioOutPath = audioOut;
         std::string error;
-        MachineStart(options, CreateHeadlessHost(options, error));
+        MachineStart(options, CreateHeadlessHost(host, error));
         header = StaticData(32);
         block = StaticData(32);
     }
@@ -795,7 +795,6 @@ TEST(CdExtension, BadDiscLeavesAnEmptyDriveAndSaysWhy) {
     TestFolder folder;
     WriteText(folder / "bad.cue", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\n");
     MachineOptions options;
-    options.headless = true;
     options.cdPath = folder / "bad.cue";
     std::string error;
     MachineStop();

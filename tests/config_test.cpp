@@ -131,7 +131,7 @@ struct PrecedenceCase {
     const char* label;
     const char* file;  // the default config file ("" for none)
     std::vector<std::string> words;
-    std::function<bool(const MachineOptions&)> holds;
+    std::function<bool(const Settings&)> holds;
 };
 
 TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
@@ -139,70 +139,71 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
         {"no file: the defaults",
          "",
          {},
-         [](const MachineOptions& o) {
-             return o.musicVolume == 100 && o.scaler == Scaler::Sharp && !o.fullscreen &&
-                    o.pauseWhenInactive;
+         [](const Settings& o) {
+             return o.host.musicVolume == 100 && o.host.scaler == Scaler::Sharp &&
+                    !o.host.fullscreen && o.host.pauseWhenInactive;
          }},
         {"the file over the defaults",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = on\nsize = 800x600\n"
          "position = 10,-20\ndisplay = 2\npause-when-inactive = no\n[sound]\nmusic-volume = 30\n"
          "[cd]\ndoor = open\naddressing = hsg\nsource = empty\n",
          {},
-         [](const MachineOptions& o) {
-             return o.fullscreen && o.scaler == Scaler::Nearest && o.integerScale &&
-                    !o.pauseWhenInactive && o.windowWidth == 800 && o.windowHeight == 600 &&
-                    o.windowPlaced && o.windowX == 10 && o.windowY == -20 && o.display == 2 &&
-                    o.musicVolume == 30 && o.cdDoorOpen && !o.cdRedBookAddressing &&
-                    o.cdPath == "empty";
+         [](const Settings& o) {
+             return o.host.fullscreen && o.host.scaler == Scaler::Nearest && o.host.integerScale &&
+                    !o.host.pauseWhenInactive && o.host.windowWidth == 800 &&
+                    o.host.windowHeight == 600 && o.host.windowPlaced && o.host.windowX == 10 &&
+                    o.host.windowY == -20 && o.host.display == 2 && o.host.musicVolume == 30 &&
+                    o.machine.cdDoorOpen && !o.machine.cdRedBookAddressing &&
+                    o.machine.cdPath == "empty";
          }},
         {"the command line over the file",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = yes\n[sound]\n"
          "music-volume = 30\n[cd]\ndoor = open\n",
          {"--windowed", "--scaler", "sharp", "--no-integer-scale", "--music-volume", "80",
           "--cd-door", "closed"},
-         [](const MachineOptions& o) {
-             return !o.fullscreen && o.scaler == Scaler::Sharp && !o.integerScale &&
-                    o.musicVolume == 80 && !o.cdDoorOpen;
+         [](const Settings& o) {
+             return !o.host.fullscreen && o.host.scaler == Scaler::Sharp && !o.host.integerScale &&
+                    o.host.musicVolume == 80 && !o.machine.cdDoorOpen;
          }},
         {"an empty value is the default",
          "[sound]\nmusic-volume =\n",
          {},
-         [](const MachineOptions& o) { return o.musicVolume == 100; }},
+         [](const Settings& o) { return o.host.musicVolume == 100; }},
         {"a bad line is left out, the rest holds",
          "[sound]\nmusic-volume = 300\n[window]\nscaler = nearest\n",
          {},
-         [](const MachineOptions& o) {
-             return o.musicVolume == 100 && o.scaler == Scaler::Nearest;
+         [](const Settings& o) {
+             return o.host.musicVolume == 100 && o.host.scaler == Scaler::Nearest;
          }},
         {"relative names are beside the file",
          "[cd]\nsource = tracks\n",
          {},
-         [this](const MachineOptions& o) {
-             return fs::path(o.cdPath) == ConfigFolder() / "tracks";
+         [this](const Settings& o) {
+             return fs::path(o.machine.cdPath) == ConfigFolder() / "tracks";
          }},
         {"the window's read file is the one it writes back to",
          "[window]\n",
          {},
-         [this](const MachineOptions& o) { return fs::path(o.configPath) == DefaultFile(); }},
+         [this](const Settings& o) { return fs::path(o.host.configPath) == DefaultFile(); }},
         {"--no-config: nothing read, nothing kept",
          "[sound]\nmusic-volume = 30\n",
          {"--no-config"},
-         [](const MachineOptions& o) { return o.musicVolume == 100 && o.configPath.empty(); }},
+         [](const Settings& o) { return o.host.musicVolume == 100 && o.host.configPath.empty(); }},
         {"a headless run reads none",
          "[cd]\ndoor = open\n",
          {"--headless"},
-         [](const MachineOptions& o) { return !o.cdDoorOpen && o.configPath.empty(); }},
+         [](const Settings& o) { return !o.machine.cdDoorOpen && o.host.configPath.empty(); }},
         {"a script run reads none",
          "[cd]\ndoor = open\n",
          {"--script", "k.txt"},
-         [](const MachineOptions& o) { return !o.cdDoorOpen; }},
+         [](const Settings& o) { return !o.machine.cdDoorOpen; }},
         {"the keys and the pad",
          "[keys]\nLeft = A, Left\n[pad]\nEsc = Guide\n",
          {},
-         [](const MachineOptions& o) {
+         [](const Settings& o) {
              using Lines = std::vector<std::pair<std::string, std::string>>;
-             return o.keyBindings == Lines{{"Left", "A, Left"}} &&
-                    o.padBindings == Lines{{"Esc", "Guide"}};
+             return o.host.keyBindings == Lines{{"Left", "A, Left"}} &&
+                    o.host.padBindings == Lines{{"Esc", "Guide"}};
          }},
     };
     for (const PrecedenceCase& c : cases) {
@@ -261,25 +262,25 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
     for (std::string line; std::getline(err, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), expected.size()) << p.err;
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], "zelkaroo: " + expected[i]);
-    EXPECT_TRUE(p.options.cdDoorOpen);  // the good line after them all
+    EXPECT_TRUE(p.options.machine.cdDoorOpen);  // the good line after them all
 }
 
 TEST_F(ConfigRun, AFileNamedWithConfigMustBeThereTheDefaultOneNeedNot) {
     Parsed none = Parse({});
     ASSERT_FALSE(none.code);
     EXPECT_EQ(none.err, "");
-    EXPECT_EQ(fs::path(none.options.configPath), DefaultFile());  // to be made at the end
+    EXPECT_EQ(fs::path(none.options.host.configPath), DefaultFile());  // to be made at the end
     Parsed missing = Parse({"--config", (dir_ / "gone.conf").string()});
     ASSERT_FALSE(missing.code);
     EXPECT_NE(missing.err.find("gone.conf: cannot be read: No such file or directory"),
               std::string::npos)
         << missing.err;
-    EXPECT_TRUE(missing.options.configPath.empty());  // not made up either
+    EXPECT_TRUE(missing.options.host.configPath.empty());  // not made up either
     // A headless run reads the one it is given.
     Write(dir_ / "other.conf", "[cd]\ndoor = open\n");
     Parsed given = Parse({"--headless", "--config", (dir_ / "other.conf").string()});
     ASSERT_FALSE(given.code) << given.err;
-    EXPECT_TRUE(given.options.cdDoorOpen);
+    EXPECT_TRUE(given.options.machine.cdDoorOpen);
 }
 
 TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
@@ -302,12 +303,12 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     Parsed again = Parse({"--config", (dir_ / "printed.conf").string()});
     ASSERT_FALSE(again.code) << again.err;
     EXPECT_EQ(again.err, "");
-    const MachineOptions& o = again.options;
-    EXPECT_EQ(o.scaler, Scaler::Nearest);
-    EXPECT_EQ(o.windowWidth, 1280);
-    EXPECT_EQ(o.musicVolume, 25);
-    EXPECT_TRUE(o.fullscreen);
-    EXPECT_TRUE(o.cdDoorOpen);
+    const Settings& o = again.options;
+    EXPECT_EQ(o.host.scaler, Scaler::Nearest);
+    EXPECT_EQ(o.host.windowWidth, 1280);
+    EXPECT_EQ(o.host.musicVolume, 25);
+    EXPECT_TRUE(o.host.fullscreen);
+    EXPECT_TRUE(o.machine.cdDoorOpen);
     EXPECT_NE(printed.out.find("screenshot = F9\n"), std::string::npos) << printed.out;
     EXPECT_NE(printed.out.find("fullscreen = F11, Alt+Enter, Alt+KPEnter\n"), std::string::npos);
     EXPECT_NE(printed.out.find("Left = A, Left\n"), std::string::npos);
@@ -318,7 +319,8 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     EXPECT_NE(printed.out.find("Esc = none\n"), std::string::npos);
     using Lines = std::vector<std::pair<std::string, std::string>>;
     for (const auto& line : Lines{{"letters", "position"}, {"Up", "none"}})
-        EXPECT_NE(std::find(o.keyBindings.begin(), o.keyBindings.end(), line), o.keyBindings.end())
+        EXPECT_NE(std::find(o.host.keyBindings.begin(), o.host.keyBindings.end(), line),
+                  o.host.keyBindings.end())
             << line.first;
     EXPECT_NE(printed.out.find("Left = DpadLeft, LeftStickLeft\n"), std::string::npos);
 }
@@ -348,9 +350,9 @@ TEST_F(ConfigRun, TheReadmesExamplesReadAsTheySay) {
         KeyMap keys;
         PadMap pads;
         std::string why;
-        for (const auto& [what, with] : p.options.keyBindings)
+        for (const auto& [what, with] : p.options.host.keyBindings)
             ASSERT_TRUE(keys.Bind(what, with, why));
-        for (const auto& [what, with] : p.options.padBindings)
+        for (const auto& [what, with] : p.options.host.padBindings)
             ASSERT_TRUE(pads.Bind(what, with, why));
         for (const ConfigLine& line : text.lines) {
             SCOPED_TRACE(line.key + " = " + line.value);
@@ -409,14 +411,14 @@ TEST_F(ConfigRun, AConfigThatIsNoFileIsOneLineAndNothingIsRead) {
     fs::create_symlink(dir_ / "real.conf", dir_ / "link.conf");
     Parsed linked = Parse({"--config", (dir_ / "link.conf").string()});
     ASSERT_FALSE(linked.code) << linked.err;
-    EXPECT_EQ(linked.options.musicVolume, 5);
+    EXPECT_EQ(linked.options.host.musicVolume, 5);
     // The default file as a pipe: said, left out, and not written back.
     fs::remove(DefaultFile());
     ASSERT_EQ(mkfifo(DefaultFile().c_str(), 0600), 0);
     Parsed pipe = Parse({});
     ASSERT_FALSE(pipe.code) << pipe.err;
     EXPECT_NE(pipe.err.find("cannot be read: not a regular file"), std::string::npos) << pipe.err;
-    EXPECT_TRUE(pipe.options.configPath.empty());
+    EXPECT_TRUE(pipe.options.host.configPath.empty());
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/option_table.h"
 #include "app/options.h"
 #include "demo/demo.h"
 #include "demo/demo_folder.h"
@@ -110,8 +111,8 @@ class DemoRun : public ::testing::Test {
     }
 
     // Runs the program the way RunMachine does; the stderr line is kept.
-    int Run(MachineOptions options) {
-        options.headless = true;
+    int Run(Settings settings) {
+        MachineOptions& options = settings.machine;
         if (options.dataDir == ".") options.dataDir = (dir_ / "data").string();
         SeenY.clear();
         SeenSeed = 0;
@@ -120,11 +121,11 @@ class DemoRun : public ::testing::Test {
         SeenCounter = -1;
         std::string error;
         int code = 0;
-        if (!PrepareDemoRun(options, error, code)) {
+        if (!PrepareDemoRun(options, settings.demo, error, code)) {
             error_ = error;
             return code;
         }
-        auto host = CreateHeadlessHost(options, error);
+        auto host = CreateHeadlessHost(settings.host, error);
         if (!host) {
             error_ = error;
             return -1;
@@ -137,24 +138,24 @@ class DemoRun : public ::testing::Test {
 
     // Records the program with Y tapped twice and Esc at the end.
     std::string Record() {
-        MachineOptions o;
-        o.seed = 1234;
-        o.frameCostMs = 3;
-        o.scriptPath = Script("wait 20\ntap Y 5\nwait 30\ntap Y 3\nwait 10\ntap Esc\n");
-        o.recordPath = (dir_ / "run.zdm").string();
+        Settings o;
+        o.machine.seed = 1234;
+        o.machine.frameCostMs = 3;
+        o.host.scriptPath = Script("wait 20\ntap Y 5\nwait 30\ntap Y 3\nwait 10\ntap Esc\n");
+        o.demo.recordPath = (dir_ / "run.zdm").string();
         recordedCode_ = Run(o);
         EXPECT_GT(recordedCode_, 0) << error_;
-        return o.recordPath;
+        return o.demo.recordPath;
     }
 
     int Replay(const std::string& demo, bool timeDemo = false) {
-        MachineOptions o;
-        (timeDemo ? o.timeDemoPath : o.playDemoPath) = demo;
-        o.timeoutMs = UINT64_MAX / 1'000'000;
-        o.dataDir = (dir_ / "elsewhere").string();
-        o.finalStatePath = (dir_ / "final.state").string();
-        fs::remove(o.finalStatePath);
-        fs::create_directories(o.dataDir);
+        Settings o;
+        (timeDemo ? o.demo.timeDemoPath : o.demo.playDemoPath) = demo;
+        o.machine.timeoutMs = UINT64_MAX / 1'000'000;
+        o.machine.dataDir = (dir_ / "elsewhere").string();
+        o.machine.finalStatePath = (dir_ / "final.state").string();
+        fs::remove(o.machine.finalStatePath);
+        fs::create_directories(o.machine.dataDir);
         return Run(o);
     }
 
@@ -206,11 +207,11 @@ TEST_F(DemoRun, ReplaySeesTheSameKeysAtTheSamePollsFromTheDemoAlone) {
 
 TEST_F(DemoRun, ATimedemoTimesEachStretchOfPlayInWholeSixteensOfFrames) {
     program_ = FramesProgram;
-    MachineOptions o;
-    o.recordPath = (dir_ / "frames.zdm").string();
+    Settings o;
+    o.demo.recordPath = (dir_ / "frames.zdm").string();
     ASSERT_EQ(Run(o), 0) << error_;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Replay(o.recordPath, true), 0) << error_;
+    EXPECT_EQ(Replay(o.demo.recordPath, true), 0) << error_;
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("timedemo: 65 frames of play in ", 0), 0u) << out;
     // Each stretch from its first frame: 40 frames give two sixteens, 25 one;
@@ -279,8 +280,8 @@ TEST_F(DemoRun, ADemoThatCannotBeReadStopsBeforeTheMachineStarts) {
                           " of its " + std::to_string(fs::file_size(demo) + 3) + " bytes");
     EXPECT_EQ(SeenCounter, -1) << "the program never ran";
 
-    MachineOptions o;
-    o.recordPath = (dir_ / "no-such-folder" / "x.zdm").string();
+    Settings o;
+    o.demo.recordPath = (dir_ / "no-such-folder" / "x.zdm").string();
     EXPECT_EQ(Run(o), ExitDemoNotWritten);
     EXPECT_NE(error_.find("cannot be written"), std::string::npos);
     EXPECT_EQ(SeenCounter, -1);
@@ -289,12 +290,12 @@ TEST_F(DemoRun, ADemoThatCannotBeReadStopsBeforeTheMachineStarts) {
 TEST_F(DemoRun, ThePlayersKeysDoNotPlayButAltXLeaves) {
     std::string demo = Record();
     MachineOptions o;
-    o.playDemoPath = demo;
+    DemoOptions d;
+    d.playDemoPath = demo;
     o.timeoutMs = UINT64_MAX / 1'000'000;
     std::string error;
     int code = 0;
-    ASSERT_TRUE(PrepareDemoRun(o, error, code)) << error;
-    o.headless = true;
+    ASSERT_TRUE(PrepareDemoRun(o, d, error, code)) << error;
     // The player's own keys, as a host would send them, during the replay.
     MachineStart(o, nullptr);
     HostKey(0x15, false, true);  // Y
@@ -395,7 +396,6 @@ TEST(FinalState, ARunThatIsNoDemoWritesItToo) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     MachineOptions o;
-    o.headless = true;
     o.dataDir = dir.string();
     o.finalStatePath = (dir / "state").string();
     std::string console;

@@ -234,7 +234,6 @@ class HighScoreFile : public ::testing::Test {
 
     MachineOptions Options() const {
         MachineOptions o;
-        o.headless = true;
         o.frameCostMs = 0;
         o.dataDir = dir_.string();
         return o;
@@ -245,7 +244,7 @@ class HighScoreFile : public ::testing::Test {
     int Run(ProgramEntry program) {
         console_.clear();
         std::string error;
-        auto host = CreateHeadlessHost(Options(), error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         EXPECT_TRUE(host) << error;
         return RunProgram(Options(), std::move(host), program);
     }
@@ -520,10 +519,9 @@ class NewGameScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         MachineOptions o;
-        o.headless = true;
         o.frameCostMs = 0;
         std::string error;
-        auto host = CreateHeadlessHost(o, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         ASSERT_TRUE(host) << error;
         MachineStart(o, std::move(host));
         InitGraphics();

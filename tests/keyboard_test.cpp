@@ -20,14 +20,13 @@ namespace {
 
 MachineOptions HeadlessOptions() {
     MachineOptions options;
-    options.headless = true;
     options.frameCostMs = 0;
     return options;
 }
 
-std::unique_ptr<Host> NewHeadlessHost(const MachineOptions& options) {
+std::unique_ptr<Host> NewHeadlessHost() {
     std::string error;
-    auto host = CreateHeadlessHost(options, error);
+    auto host = CreateHeadlessHost(HostOptions{}, error);
     EXPECT_TRUE(host) << error;
     return host;
 }
@@ -71,7 +70,7 @@ class KeyboardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const MachineOptions options = HeadlessOptions();
-        MachineStart(options, NewHeadlessHost(options));
+        MachineStart(options, NewHeadlessHost());
         ASSERT_TRUE(MachineRunning());
     }
     void TearDown() override {
@@ -264,7 +263,7 @@ void FarewellThenExit() {
 TEST(KeyboardExit, AStopOnARunTimeErrorRestoresTheKeyboard) {
     SeenVector = {};
     const MachineOptions options = HeadlessOptions();
-    EXPECT_EQ(RunProgram(options, NewHeadlessHost(options), StopOnRunError), 2);
+    EXPECT_EQ(RunProgram(options, NewHeadlessHost(), StopOnRunError), 2);
     EXPECT_EQ(SeenVector, RoutineAddress(PreviousHandler));
     EXPECT_EQ(SeenHead, 0x0034);
     EXPECT_EQ(SeenTail, 0x0034);
@@ -274,7 +273,7 @@ TEST(KeyboardExit, AStopOnARunTimeErrorRestoresTheKeyboard) {
 TEST(KeyboardExit, TheFarewellsRestoreIsTheOnlyOne) {
     SeenVector = {};
     const MachineOptions options = HeadlessOptions();
-    EXPECT_EQ(RunProgram(options, NewHeadlessHost(options), FarewellThenExit), 0);
+    EXPECT_EQ(RunProgram(options, NewHeadlessHost(), FarewellThenExit), 0);
     EXPECT_EQ(SeenVector, MarkerVector);
 }
 

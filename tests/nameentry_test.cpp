@@ -89,10 +89,9 @@ class NameKeys : public ::testing::Test {
   protected:
     void SetUp() override {
         MachineOptions o;
-        o.headless = true;
         o.frameCostMs = 0;
         std::string error;
-        auto host = CreateHeadlessHost(o, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         ASSERT_TRUE(host) << error;
         MachineStart(o, std::move(host));
         for (auto& k : KeyState) k = 0;
@@ -171,13 +170,13 @@ class TypedNames : public ::testing::Test {
         const fs::path path = dir_ / "keys.txt";
         std::ofstream(path) << "wait 1500\n" << script << "\n";
         MachineOptions o;
-        o.headless = true;
         o.frameCostMs = 0;
         o.dataDir = dir_.string();
-        o.scriptPath = path.string();
+        HostOptions h;
+        h.scriptPath = path.string();
         o.timeoutMs = 60000;
         std::string error;
-        auto host = CreateHeadlessHost(o, error);
+        auto host = CreateHeadlessHost(h, error);
         EXPECT_TRUE(host) << error;
         if (!host) return -1;
         return RunProgram(o, std::move(host), RunNameEntry);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "app/option_table.h"
 #include "app/options.h"
 
 namespace {
@@ -56,8 +60,8 @@ TEST(DescribeOptions, TakesNamesValuesChoicesAndCompletionFromTheApp) {
 }
 
 TEST(ManualPage, ListsEveryOptionOfTheGameEscapedForTheFormatter) {
-    MachineOptions options;
-    std::unique_ptr<CLI::App> app = MakeOptionsApp(options);
+    Settings settings;
+    std::unique_ptr<CLI::App> app = MakeOptionsApp(settings);
     ManualText text{"zelkaroo", "6", "2026-01-01",         "zelkaroo 9.9",
                     "Games",    "",  "zelkaroo [OPTIONS]", {{"FILES", ".hidden\tnot a request\n"}}};
     const std::string page = ManualPage(*app, text);
@@ -113,3 +117,17 @@ TEST(ShellCompletion, OffersTheOptionsAndTheValuesTheAppAllows) {
 }
 
 }  // namespace
+
+// The README's table is the option table's: an option added, renamed or
+// described anew shows there once the README is brought up to date.
+TEST(ReadmeOptions, TheTableInTheReadmeIsTheOptionTable) {
+    std::ifstream in(std::string(ZELKAROO_SOURCE_DIR) + "/README.md", std::ios::binary);
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t begin = readme.find(OptionTableBegin);
+    size_t end = readme.find(OptionTableEnd);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    begin = readme.find('\n', begin) + 1;
+    EXPECT_EQ(readme.substr(begin, end - begin), OptionTableMarkdown())
+        << "run: zelkaroo_docgen --update-readme README.md (in the build's tools/docgen/)";
+}

@@ -286,7 +286,6 @@ class PcxLoader : public ::testing::Test {
 
     MachineOptions Options(uint32_t memKiB = 512) const {
         MachineOptions options;
-        options.headless = true;
         options.frameCostMs = 0;
         options.dataDir = dir_.string();
         options.memKiB = memKiB;

@@ -62,11 +62,10 @@ void SpinForever() {
 
 TEST_F(Clock, AHeadlessRunEndsWithCode124AtItsTimeout) {
     MachineOptions o;
-    o.headless = true;
     o.timeoutMs = 50;
     std::string error;
     testing::internal::CaptureStderr();
-    int code = RunProgram(o, CreateHeadlessHost(o, error), SpinForever);
+    int code = RunProgram(o, CreateHeadlessHost(HostOptions{}, error), SpinForever);
     std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 124);
     EXPECT_NE(stderrText.find("timed out after 50 ms"), std::string::npos) << stderrText;

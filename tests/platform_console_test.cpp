@@ -138,7 +138,6 @@ class ConsoleOnStandardOutput : public ::testing::Test {
         dup2(fd, STDOUT_FILENO);
         close(fd);
         MachineOptions options;
-        options.headless = true;
         MachineStart(options, nullptr);
         ResetConsole(true);
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The port's command line: every option into MachineOptions, the game's own
+// The port's command line: every option into Settings, the game's own
 // words after them, and bad input refused with exit code 64.
 #include <gtest/gtest.h>
 
@@ -31,12 +31,12 @@ Parsed Parse(std::vector<std::string> words) {
 
 // Every parse of a player's command line makes its data folder: in a scratch
 // folder here, never in the home folder of whoever runs the tests.
-class MachineOptionsParse : public testing::Test {
+class SettingsParse : public testing::Test {
   protected:
     ScratchXdg xdg;
 };
 
-TEST_F(MachineOptionsParse, EveryOptionLandsInItsField) {
+TEST_F(SettingsParse, EveryOptionLandsInItsField) {
     Parsed p =
         Parse({"--headless", "--script", "keys.txt", "--timeout",      "5000",  "--dir",
                "/tmp",       "--mem",    "300",      "--seed",         "42",    "--frame-cost",
@@ -45,100 +45,100 @@ TEST_F(MachineOptionsParse, EveryOptionLandsInItsField) {
                "a.wav",      "--trace",  "t.csv",    "--record",       "r.dem", "--capture",
                "/tmp",       "zwirl!",   "second"});
     ASSERT_FALSE(p.code) << p.err;
-    const MachineOptions& o = p.options;
-    EXPECT_TRUE(o.headless);
-    EXPECT_EQ(o.scriptPath, "keys.txt");
-    EXPECT_EQ(o.timeoutMs, 5000u);
-    EXPECT_EQ(o.dataDir, "/tmp");
-    EXPECT_EQ(o.memKiB, 300u);
-    EXPECT_EQ(o.seed, 42u);
-    EXPECT_EQ(o.frameCostMs, 2.5);
-    EXPECT_EQ(o.cdPath, "disc.cue");
-    EXPECT_TRUE(o.cdDoorOpen);
-    EXPECT_FALSE(o.cdRedBookAddressing);
-    EXPECT_EQ(o.cdLogPath, "cd.log");
-    EXPECT_EQ(o.musicVolume, 30);
-    EXPECT_EQ(o.audioOutPath, "a.wav");
-    EXPECT_EQ(o.tracePath, "t.csv");
-    EXPECT_EQ(o.recordPath, "r.dem");
+    const Settings& o = p.options;
+    EXPECT_TRUE(o.host.headless);
+    EXPECT_EQ(o.host.scriptPath, "keys.txt");
+    EXPECT_EQ(o.machine.timeoutMs, 5000u);
+    EXPECT_EQ(o.machine.dataDir, "/tmp");
+    EXPECT_EQ(o.machine.memKiB, 300u);
+    EXPECT_EQ(o.machine.seed, 42u);
+    EXPECT_EQ(o.machine.frameCostMs, 2.5);
+    EXPECT_EQ(o.machine.cdPath, "disc.cue");
+    EXPECT_TRUE(o.machine.cdDoorOpen);
+    EXPECT_FALSE(o.machine.cdRedBookAddressing);
+    EXPECT_EQ(o.machine.cdLogPath, "cd.log");
+    EXPECT_EQ(o.host.musicVolume, 30);
+    EXPECT_EQ(o.host.audioOutPath, "a.wav");
+    EXPECT_EQ(o.machine.tracePath, "t.csv");
+    EXPECT_EQ(o.demo.recordPath, "r.dem");
     // A replay takes the seed, the words and the CD from its demo: on its own.
-    EXPECT_EQ(Parse({"--playdemo", "p.dem"}).options.playDemoPath, "p.dem");
-    EXPECT_EQ(o.captureDir, "/tmp");
-    EXPECT_EQ(o.gameArguments, (std::vector<std::string>{"zwirl!", "second"}));
+    EXPECT_EQ(Parse({"--playdemo", "p.dem"}).options.demo.playDemoPath, "p.dem");
+    EXPECT_EQ(o.host.captureDir, "/tmp");
+    EXPECT_EQ(o.machine.gameArguments, (std::vector<std::string>{"zwirl!", "second"}));
 }
 
-TEST_F(MachineOptionsParse, TheWindowsOptionsLandInTheirFields) {
+TEST_F(SettingsParse, TheWindowsOptionsLandInTheirFields) {
     Parsed p = Parse({"--fullscreen", "--integer-scale", "--scaler", "nearest", "--window-size",
                       "800x600", "--window-position", "-20,40", "--display", "1", "--screenshots",
                       "/tmp", "--music-volume", "0"});
     ASSERT_FALSE(p.code) << p.err;
-    const MachineOptions& o = p.options;
-    EXPECT_TRUE(o.fullscreen);
-    EXPECT_TRUE(o.integerScale);
-    EXPECT_EQ(o.scaler, Scaler::Nearest);
-    EXPECT_EQ(std::make_pair(o.windowWidth, o.windowHeight), std::make_pair(800, 600));
-    EXPECT_TRUE(o.windowPlaced);
-    EXPECT_EQ(std::make_pair(o.windowX, o.windowY), std::make_pair(-20, 40));
-    EXPECT_EQ(o.display, 1);
-    EXPECT_EQ(o.screenshotDir, "/tmp");
+    const Settings& o = p.options;
+    EXPECT_TRUE(o.host.fullscreen);
+    EXPECT_TRUE(o.host.integerScale);
+    EXPECT_EQ(o.host.scaler, Scaler::Nearest);
+    EXPECT_EQ(std::make_pair(o.host.windowWidth, o.host.windowHeight), std::make_pair(800, 600));
+    EXPECT_TRUE(o.host.windowPlaced);
+    EXPECT_EQ(std::make_pair(o.host.windowX, o.host.windowY), std::make_pair(-20, 40));
+    EXPECT_EQ(o.host.display, 1);
+    EXPECT_EQ(o.host.screenshotDir, "/tmp");
     // A folder that is not there yet is the first screenshot's to make.
     const std::string later = xdg.Dir() + "/shots/later";
-    EXPECT_EQ(Parse({"--screenshots", later}).options.screenshotDir, later);
+    EXPECT_EQ(Parse({"--screenshots", later}).options.host.screenshotDir, later);
     EXPECT_FALSE(std::filesystem::exists(later));
-    EXPECT_EQ(o.musicVolume, 0);
+    EXPECT_EQ(o.host.musicVolume, 0);
     // The negations win when they come last.
     Parsed back = Parse({"--fullscreen", "--windowed", "--integer-scale", "--no-integer-scale"});
-    EXPECT_FALSE(back.options.fullscreen);
-    EXPECT_FALSE(back.options.integerScale);
+    EXPECT_FALSE(back.options.host.fullscreen);
+    EXPECT_FALSE(back.options.host.integerScale);
     // The window pauses without the focus unless told not to.
-    EXPECT_TRUE(o.pauseWhenInactive);
-    EXPECT_FALSE(Parse({"--no-pause-when-inactive"}).options.pauseWhenInactive);
-    EXPECT_TRUE(
-        Parse({"--no-pause-when-inactive", "--pause-when-inactive"}).options.pauseWhenInactive);
+    EXPECT_TRUE(o.host.pauseWhenInactive);
+    EXPECT_FALSE(Parse({"--no-pause-when-inactive"}).options.host.pauseWhenInactive);
+    EXPECT_TRUE(Parse({"--no-pause-when-inactive", "--pause-when-inactive"})
+                    .options.host.pauseWhenInactive);
     Parsed capture = Parse(
         {"--headless", "--capture", "/tmp", "--capture-size", "640x480", "--capture-rate", "30"});
     ASSERT_FALSE(capture.code) << capture.err;
-    EXPECT_EQ(capture.options.captureWidth, 640);
-    EXPECT_EQ(capture.options.captureHeight, 480);
-    EXPECT_EQ(capture.options.captureRate, 30);
+    EXPECT_EQ(capture.options.host.captureWidth, 640);
+    EXPECT_EQ(capture.options.host.captureHeight, 480);
+    EXPECT_EQ(capture.options.host.captureRate, 30);
 }
 
-TEST_F(MachineOptionsParse, DefaultsAreTheDocumentedOnes) {
+TEST_F(SettingsParse, DefaultsAreTheDocumentedOnes) {
     Parsed p = Parse({});
     ASSERT_FALSE(p.code) << p.err;
-    EXPECT_FALSE(p.options.headless);
-    EXPECT_EQ(p.options.timeoutMs, 600000u);
+    EXPECT_FALSE(p.options.host.headless);
+    EXPECT_EQ(p.options.machine.timeoutMs, 600000u);
     // A player's files live in the XDG data folder (Windows: %APPDATA%),
     // made on the first start; screenshots go to the pictures folder.
-    EXPECT_EQ(p.options.dataDir, xdg.DataFolder());
-    EXPECT_TRUE(std::filesystem::is_directory(p.options.dataDir));
-    EXPECT_EQ(p.options.screenshotDir, xdg.PicturesFolder());
+    EXPECT_EQ(p.options.machine.dataDir, xdg.DataFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(p.options.machine.dataDir));
+    EXPECT_EQ(p.options.host.screenshotDir, xdg.PicturesFolder());
     // A headless run keeps to the current folder and reads nothing of the player's.
     Parsed headless = Parse({"--headless"});
-    EXPECT_EQ(headless.options.dataDir, ".");
-    EXPECT_EQ(headless.options.screenshotDir, ".");
+    EXPECT_EQ(headless.options.machine.dataDir, ".");
+    EXPECT_EQ(headless.options.host.screenshotDir, ".");
     // --dir wins, and --dir . is the DOS habit of the current folder.
-    EXPECT_EQ(Parse({"--dir", "."}).options.dataDir, ".");
-    EXPECT_EQ(p.options.memKiB, 512u);
-    EXPECT_FALSE(p.options.seed);
-    EXPECT_EQ(p.options.frameCostMs, 10.0);
-    EXPECT_TRUE(p.options.cdRedBookAddressing);
-    EXPECT_TRUE(p.options.gameArguments.empty());
-    EXPECT_EQ(p.options.scaler, Scaler::Sharp);
-    EXPECT_FALSE(p.options.fullscreen);
-    EXPECT_EQ(p.options.windowWidth, 0);
-    EXPECT_FALSE(p.options.windowPlaced);
-    EXPECT_EQ(p.options.musicVolume, 100);
-    EXPECT_EQ(p.options.captureWidth, 960);
-    EXPECT_EQ(p.options.captureHeight, 720);
-    EXPECT_EQ(p.options.captureRate, 60);
-    EXPECT_TRUE(p.options.configPath.empty());  // --no-config
+    EXPECT_EQ(Parse({"--dir", "."}).options.machine.dataDir, ".");
+    EXPECT_EQ(p.options.machine.memKiB, 512u);
+    EXPECT_FALSE(p.options.machine.seed);
+    EXPECT_EQ(p.options.machine.frameCostMs, 10.0);
+    EXPECT_TRUE(p.options.machine.cdRedBookAddressing);
+    EXPECT_TRUE(p.options.machine.gameArguments.empty());
+    EXPECT_EQ(p.options.host.scaler, Scaler::Sharp);
+    EXPECT_FALSE(p.options.host.fullscreen);
+    EXPECT_EQ(p.options.host.windowWidth, 0);
+    EXPECT_FALSE(p.options.host.windowPlaced);
+    EXPECT_EQ(p.options.host.musicVolume, 100);
+    EXPECT_EQ(p.options.host.captureWidth, 960);
+    EXPECT_EQ(p.options.host.captureHeight, 720);
+    EXPECT_EQ(p.options.host.captureRate, 60);
+    EXPECT_TRUE(p.options.host.configPath.empty());  // --no-config
     // A script or a timedemo means a headless run.
-    EXPECT_TRUE(Parse({"--script", "k.txt"}).options.headless);
-    EXPECT_TRUE(Parse({"--timedemo", "d.dem"}).options.headless);
+    EXPECT_TRUE(Parse({"--script", "k.txt"}).options.host.headless);
+    EXPECT_TRUE(Parse({"--timedemo", "d.dem"}).options.host.headless);
 }
 
-TEST_F(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
+TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
     struct Case {
         std::vector<std::string> words;
         const char* problem;  // found in the first line
@@ -207,7 +207,7 @@ TEST_F(MachineOptionsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
     }
 }
 
-TEST_F(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
+TEST_F(SettingsParse, HelpAndVersionGoToStandardOutputWithCode0) {
     Parsed help = Parse({"--help"});
     ASSERT_TRUE(help.code);
     EXPECT_EQ(*help.code, 0);
@@ -253,7 +253,7 @@ TEST_F(MachineOptionsParse, HelpAndVersionGoToStandardOutputWithCode0) {
 }
 
 // A player who meets an exit code finds it in --help and in the README.
-TEST_F(MachineOptionsParse, EveryExitCodeOfThePortIsInTheHelpAndTheReadme) {
+TEST_F(SettingsParse, EveryExitCodeOfThePortIsInTheHelpAndTheReadme) {
     Parsed help = Parse({"--help"});
     std::ifstream file(std::string(ZELKAROO_SOURCE_DIR) + "/README.md");
     std::stringstream readme;

@@ -175,11 +175,11 @@ class ScriptRun : public PlatformMachine {
     int Play(const std::string& text, ProgramEntry program, uint64_t timeoutMs) {
         std::ofstream(dir_ / "s.txt") << text;
         MachineOptions o;
-        o.headless = true;
-        o.scriptPath = (dir_ / "s.txt").string();
+        HostOptions h;
+        h.scriptPath = (dir_ / "s.txt").string();
         o.timeoutMs = timeoutMs;
         std::string error;
-        std::unique_ptr<Host> host = CreateHeadlessHost(o, error);
+        std::unique_ptr<Host> host = CreateHeadlessHost(h, error);
         EXPECT_TRUE(host) << error;
         testing::internal::CaptureStderr();
         int code = RunProgram(o, std::move(host), program);
@@ -326,12 +326,12 @@ TEST_F(ScriptRun, ASnapThatCannotBeWrittenIsSaidAndTheProgramGoesOn) {
 }
 
 TEST_F(ScriptRun, AMissingScriptIsAnErrorBeforeTheRun) {
-    MachineOptions o;
-    o.scriptPath = (dir_ / "none.txt").string();
+    HostOptions h;
+    h.scriptPath = (dir_ / "none.txt").string();
     std::string error;
-    EXPECT_EQ(CreateHeadlessHost(o, error), nullptr);
+    EXPECT_EQ(CreateHeadlessHost(h, error), nullptr);
     EXPECT_EQ(error,
-              "zelkaroo: " + o.scriptPath + ": cannot read the script: No such file or directory");
+              "zelkaroo: " + h.scriptPath + ": cannot read the script: No such file or directory");
 }
 
 }  // namespace

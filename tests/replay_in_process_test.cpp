@@ -33,7 +33,7 @@ std::string ReadText(const fs::path& path) {
 std::vector<fs::path> StoredDemos() {
     std::vector<fs::path> demos;
     fs::path root(ZELKAROO_SOURCE_DIR);
-    for (const char* folder : {"tests/demos", "tests/long"})
+    for (const char* folder : {"tests/expected/demos", "tests/expected/long"})
         for (const auto& entry : fs::directory_iterator(root / folder))
             if (entry.path().extension() == ".zdm") demos.push_back(entry.path());
     std::sort(demos.begin(), demos.end());
@@ -44,8 +44,8 @@ std::vector<fs::path> StoredDemos() {
 // runs it; what NAME.hash holds: the final state, then the trace's hash.
 std::string Replay(const fs::path& demo, const fs::path& work, std::string& console) {
     MachineOptions options;
-    options.headless = true;
-    options.playDemoPath = demo.string();
+    DemoOptions replay;
+    replay.playDemoPath = demo.string();
     options.dataDir = (work / "player").string();
     options.tracePath = (work / "trace.csv").string();
     options.finalStatePath = (work / "final.state").string();
@@ -53,8 +53,8 @@ std::string Replay(const fs::path& demo, const fs::path& work, std::string& cons
     fs::remove(options.finalStatePath);
     std::string error;
     int code = 0;
-    if (!PrepareDemoRun(options, error, code)) return "refused: " + error;
-    std::unique_ptr<Host> host = CreateHeadlessHost(options, error);
+    if (!PrepareDemoRun(options, replay, error, code)) return "refused: " + error;
+    std::unique_ptr<Host> host = CreateHeadlessHost(HostOptions{}, error);
     if (!host) return "no host: " + error;
     ConsoleMirrorTo(&console, false);
     code = RunProgram(options, std::move(host), ZelkarooMain);

@@ -117,14 +117,13 @@ class Startup : public ::testing::Test {
     int Run(ProgramEntry program, uint32_t memKiB = 512, std::vector<std::string> args = {}) {
         seen = Seen{};
         MachineOptions o;
-        o.headless = true;
         o.frameCostMs = 0;
         o.dataDir = dir_.string();
         o.memKiB = memKiB;
         o.seed = 1;
         o.gameArguments = std::move(args);
         std::string error;
-        auto host = CreateHeadlessHost(o, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         EXPECT_TRUE(host) << error;
         if (!host) return -1;
         return RunProgram(o, std::move(host), program);

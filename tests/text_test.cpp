@@ -53,11 +53,10 @@ class TextTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(dirTemplate), nullptr);
         dataDir = dirTemplate;
         MachineOptions options;
-        options.headless = true;
         options.frameCostMs = 0;
         options.dataDir = dataDir.string();
         std::string error;
-        auto host = CreateHeadlessHost(options, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         ASSERT_TRUE(host) << error;
         MachineStart(options, std::move(host));
 

@@ -98,10 +98,9 @@ TEST(TraceFile, HoldsTheHeaderThenOneLinePerFrameOfEachGame) {
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("zelkaroo-trace-" + std::to_string(::getpid()) + ".csv");
     MachineOptions options;
-    options.headless = true;
     options.tracePath = path.string();
     std::string error;
-    auto host = CreateHeadlessHost(options, error);
+    auto host = CreateHeadlessHost(HostOptions{}, error);
     ASSERT_TRUE(host) << error;
     MachineStart(options, std::move(host));
     SetState();

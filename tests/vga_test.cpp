@@ -63,10 +63,9 @@ class VgaTest : public ::testing::Test {
     virtual double FrameCostMs() const { return 0; }
     void SetUp() override {
         MachineOptions options;
-        options.headless = true;
         options.frameCostMs = FrameCostMs();
         std::string error;
-        auto host = CreateHeadlessHost(options, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         ASSERT_TRUE(host) << error;
         DacRecordingHost::recording = false;
         DacRecordingHost::states.clear();

@@ -88,9 +88,10 @@ TEST(WindowPlay, ARemappedKeyAndARemappedPadButtonPlayAGame) {
     options.dataDir = dir.string();
     options.seed = 3;
     options.tracePath = (dir / "trace.csv").string();
-    options.keyBindings = {{"Up", "W"}, {"Left", "A"}};
-    options.padBindings = {{"Right", "Y"}};
-    std::unique_ptr<Host> host = CreateWindowHost(options);
+    HostOptions settings;
+    settings.keyBindings = {{"Up", "W"}, {"Left", "A"}};
+    settings.padBindings = {{"Right", "Y"}};
+    std::unique_ptr<Host> host = CreateWindowHost(settings);
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(PlugVirtualGamepad());
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/machine.h"
+#include "host/common/host_options.h"
 
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -44,7 +44,7 @@ struct TargetPixels {
     size_t pitch = 0;
 };
 
-// The ways of scaling are named by Scaler (pc/machine.h, as the options
+// The ways of scaling are named by Scaler (host/common/host_options.h, as the options
 // carry it).
 
 // Fills the target's rows rowBegin..rowEnd-1 (of 0..to.height-1) from the

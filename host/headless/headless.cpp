@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/common/host_options.h"
 #include "host/common/png.h"
 #include "host/common/screenshot.h"
 #include "host/headless/audio_out.h"
@@ -41,7 +42,7 @@ bool WriteSnap(const std::string& path, std::string& error) {
 
 class HeadlessHost final : public Host {
   public:
-    HeadlessHost(Script script, const MachineOptions& options)
+    HeadlessHost(Script script, const HostOptions& options)
         : script_(std::move(script)),
           captureDir_(options.captureDir),
           captureWidth_(options.captureWidth),
@@ -203,7 +204,7 @@ class HeadlessHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateHeadlessHost(const MachineOptions& options, std::string& error) {
+std::unique_ptr<Host> CreateHeadlessHost(const HostOptions& options, std::string& error) {
     Script script;
     if (!options.scriptPath.empty() && !LoadScript(options.scriptPath, script, error)) {
         error = "zelkaroo: " + error;

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "host/common/host_options.h"
 #include "pc/machine.h"
 
 // Checks the whole script first; on an error, `error` is "FILE:LINE: what is wrong".
-std::unique_ptr<Host> CreateHeadlessHost(const MachineOptions& options, std::string& error);
+std::unique_ptr<Host> CreateHeadlessHost(const HostOptions& options, std::string& error);

@@ -111,14 +111,14 @@ bool HaveRealDisplay() {
     return true;
 }
 
-KeyMap MakeKeyMap(const MachineOptions& options) {
+KeyMap MakeKeyMap(const HostOptions& options) {
     KeyMap map;
     std::string ignored;  // the lines were checked when the config file was read
     for (const auto& [what, with] : options.keyBindings) map.Bind(what, with, ignored);
     return map;
 }
 
-PadMap MakePadMap(const MachineOptions& options) {
+PadMap MakePadMap(const HostOptions& options) {
     PadMap map;
     std::string ignored;
     for (const auto& [what, with] : options.padBindings) map.Bind(what, with, ignored);
@@ -127,7 +127,7 @@ PadMap MakePadMap(const MachineOptions& options) {
 
 class WindowHost final : public Host {
   public:
-    explicit WindowHost(const MachineOptions& options)
+    explicit WindowHost(const HostOptions& options)
         : options_(options), keyRouter_(MakeKeyMap(options)), pause_(options.pauseWhenInactive) {}
     ~WindowHost() override { Shutdown(); }
 
@@ -158,7 +158,7 @@ class WindowHost final : public Host {
     void NoteFirstPictures();
     void ReportTiming();
 
-    MachineOptions options_;
+    HostOptions options_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Presenter> presenter_;
     bool sdlRunning_ = false;
@@ -721,7 +721,7 @@ void WindowHost::ReportTiming() {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options) {
+std::unique_ptr<Host> CreateWindowHost(const HostOptions& options) {
     auto host = std::make_unique<WindowHost>(options);
     if (!host->Open()) return nullptr;
     return host;

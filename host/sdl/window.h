@@ -5,10 +5,11 @@
 
 #include <memory>
 
+#include "host/common/host_options.h"
 #include "host/common/keymap.h"
 #include "pc/machine.h"
 
-std::unique_ptr<Host> CreateWindowHost(const MachineOptions& options);
+std::unique_ptr<Host> CreateWindowHost(const HostOptions& options);
 
 // For tests, from any thread: the player closes the window.
 void CloseWindowFromOutside();

@@ -236,6 +236,6 @@ class WebHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> CreateWebHost(const MachineOptions& options) {
+std::unique_ptr<Host> CreateWebHost(const HostOptions& options) {
     return std::make_unique<WebHost>(options.musicVolume);
 }

@@ -6,9 +6,10 @@
 
 #include <memory>
 
+#include "host/common/host_options.h"
 #include "pc/machine.h"
 
-std::unique_ptr<Host> CreateWebHost(const MachineOptions& options);
+std::unique_ptr<Host> CreateWebHost(const HostOptions& options);
 
 // The drive's sound for the page's sound device (nullptr: silence).
 void WebAttachAudio(AudioSource* source, int volume);

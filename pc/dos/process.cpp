@@ -50,7 +50,7 @@ void ResetProcess(const MachineOptions& options) {
     Process.arguments = options.gameArguments;
     Process.seed = options.seed;
     Process.dataDir = options.dataDir;
-    Process.replay = !options.playDemoPath.empty() || !options.timeDemoPath.empty();
+    Process.replay = options.replay;
 }
 
 int DosArgumentCount() {

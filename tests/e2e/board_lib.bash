@@ -114,7 +114,7 @@ board_suite() {
   # page, under wine and in a full table (tests/board), with what the game
   # scored.
   board_start "$database" --submits-per-minute 100000
-  for demo in "$ROOT"/tests/demos/*.zdm "$ROOT"/tests/long/*.zdm "$ROOT"/tests/board/*.zdm; do
+  for demo in "$ROOT"/tests/expected/demos/*.zdm "$ROOT"/tests/expected/long/*.zdm "$ROOT"/tests/board/*.zdm; do
     answer="$(submit "$demo" TESTER)"
     status="${answer%% *}"
     [[ "$status" == 201 ]] || fail "$(basename "$demo") was not taken: $answer"
@@ -135,20 +135,20 @@ board_suite() {
   [[ "$(grep -o '"name":"TESTER"' <<<"$all" | wc -l)" == 3 ]] ||
     fail "the games that typed no name do not carry the name sent"
   grep -q '"score":0,' <<<"$all" && fail "a game that scored 0 is listed"
-  answer="$(submit "$ROOT/tests/demos/cd.zdm")"
+  answer="$(submit "$ROOT/tests/expected/demos/cd.zdm")"
   [[ "$answer" == 200* && "$answer" == *'"existing":true'* ]] || fail "a demo sent twice: $answer"
   curl -s "$BOARD_URL/api/runs/1/demo" -o "$WORK/back.zdm"
-  cmp -s "$WORK/back.zdm" "$(ls "$ROOT"/tests/demos/*.zdm | head -n 1)" ||
+  cmp -s "$WORK/back.zdm" "$(ls "$ROOT"/tests/expected/demos/*.zdm | head -n 1)" ||
     fail "the stored demo is not the one sent"
 
   # --- Refused, each with its reason, and nothing stored.
   before="$(tables)"
-  changed_key "$ROOT/tests/long/long-1.zdm" "$WORK/key.zdm"
-  tamper "$ROOT/tests/long/long-1.zdm" "$WORK/end.zdm" 2
-  tamper "$ROOT/tests/long/long-1.zdm" "$WORK/exit.zdm" 1
-  tamper "$ROOT/tests/long/long-1.zdm" "$WORK/poll.zdm" 17
-  head -c 3000 "$ROOT/tests/long/long-1.zdm" >"$WORK/cut.zdm"
-  python3 - "$ROOT/tests/demos/circle.zdm" "$WORK/newer.zdm" <<'PY'
+  changed_key "$ROOT/tests/expected/long/long-1.zdm" "$WORK/key.zdm"
+  tamper "$ROOT/tests/expected/long/long-1.zdm" "$WORK/end.zdm" 2
+  tamper "$ROOT/tests/expected/long/long-1.zdm" "$WORK/exit.zdm" 1
+  tamper "$ROOT/tests/expected/long/long-1.zdm" "$WORK/poll.zdm" 17
+  head -c 3000 "$ROOT/tests/expected/long/long-1.zdm" >"$WORK/cut.zdm"
+  python3 - "$ROOT/tests/expected/demos/circle.zdm" "$WORK/newer.zdm" <<'PY'
 import sys, zlib
 data = bytearray(open(sys.argv[1], 'rb').read())
 data[8:10] = (2).to_bytes(2, 'little')
@@ -176,7 +176,7 @@ EOF2
 
   # --- A run longer than the server replays, and the rate limit under a flood.
   board_start "$database" --submits-per-minute 3
-  python3 - "$ROOT/tests/demos/circle.zdm" "$WORK/endless.zdm" <<'PY'
+  python3 - "$ROOT/tests/expected/demos/circle.zdm" "$WORK/endless.zdm" <<'PY'
 import sys, zlib
 data = bytearray(open(sys.argv[1], 'rb').read())
 data[-14:-6] = (1 << 40).to_bytes(8, 'little')  # the final time: twelve days of play
@@ -186,7 +186,7 @@ PY
   answer="$(submit "$WORK/endless.zdm")"
   [[ "$answer" == 422*"longer than this server replays"* ]] || fail "a run over the budget: $answer"
   local codes=""
-  for _ in $(seq 8); do codes+="$(submit "$ROOT/tests/demos/circle.zdm" | cut -c1-3) "; done
+  for _ in $(seq 8); do codes+="$(submit "$ROOT/tests/expected/demos/circle.zdm" | cut -c1-3) "; done
   [[ "$codes" == *429* ]] || fail "the rate limit: $codes"
   # A bounded flood from one address, 40 runs at once and 10 bodies over the
   # size limit: none gets past the spent bucket, every oversized body is
@@ -194,7 +194,7 @@ PY
   head -c 2000000 /dev/zero >"$WORK/huge.zdm"
   local flood=() n file
   for n in $(seq 50); do
-    file="$ROOT/tests/demos/circle.zdm"
+    file="$ROOT/tests/expected/demos/circle.zdm"
     ((n > 40)) && file="$WORK/huge.zdm"
     (submit "$file" | cut -c1-3 >"$WORK/flood-$n") &
     flood+=($!)
@@ -216,7 +216,7 @@ PY
   local via
   for via in "10.0.0.1" "10.0.0.1" "6.6.6.6, 10.0.0.2"; do
     codes="$(curl -s -o /dev/null -w '%{http_code}' -X POST -H "X-Forwarded-For: $via" \
-      -H 'Content-Type: application/octet-stream' --data-binary @"$ROOT/tests/demos/circle.zdm" \
+      -H 'Content-Type: application/octet-stream' --data-binary @"$ROOT/tests/expected/demos/circle.zdm" \
       "$BOARD_URL/api/runs") $codes"
   done
   [[ "$codes" == "200 429 200 "* ]] || fail "the limit behind a proxy: $codes"
@@ -228,7 +228,7 @@ PY
   : >"$WORK/taken"
   for round in 1 2 3 4; do
     board_start "$database" --submits-per-minute 100000
-    for demo in "$ROOT"/tests/long/*.zdm "$ROOT"/tests/demos/*.zdm; do
+    for demo in "$ROOT"/tests/expected/long/*.zdm "$ROOT"/tests/expected/demos/*.zdm; do
       variant "$demo" "$WORK/r$round-$(basename "$demo")" "$round"
     done
     for demo in "$WORK"/r"$round"-*.zdm; do

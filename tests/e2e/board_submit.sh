@@ -21,26 +21,9 @@ SUITE=submit
 export TMPDIR="$WORK/tmp"
 mkdir -p "$TMPDIR" "$WORK/data"
 
-# The golden game's keys: one game, a pill, a crash into the wall, the name
-# GOLDEN typed for the table, N at the new-game prompt.
-cat >"$WORK/keys" <<'KEYS'
-wait 7000
-press Up Right
-wait 40
-release Up
-wait 660
-release Right
-wait 700
-press Left
-wait 1500
-release Left
-wait 2820
-type GOLDEN
-tap Enter
-wait 2000
-tap N
-wait 3000
-KEYS
+# The golden game's keys without its dumps: one game, a pill, a crash into
+# the wall, the name GOLDEN typed for the table, N at the new-game prompt.
+sed '/^dump /d' "$ROOT/tests/expected/golden/golden_game.keys" >"$WORK/keys"
 config=(--no-config)
 play() {  # play EXTRA-OPTIONS...: the game headless, its output in $WORK/out, $WORK/err
   set +e

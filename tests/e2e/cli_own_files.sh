@@ -47,7 +47,7 @@ refused() {
 }
 
 keep=""
-for option in --trace --record --final-state --pace-report --cd-log --audio-out; do
+for option in --trace --record --final-state --results --pace-report --cd-log --audio-out; do
     fresh
     refused "$option, the name" "$option" data/zelkaroo.001
     refused "$option, through sub/.." "$option" data/sub/../zelkaroo.002

@@ -47,7 +47,7 @@ mkdir -p "$work/player"
 # A stored demo with another frame cost (microseconds), sealed again with
 # its checksum: the field follows the version string, the seed and --mem.
 with_frame_cost() {
-    python3 - "$source_dir/tests/demos/circle.zdm" "$1" "$2" <<'END'
+    python3 - "$source_dir/tests/expected/demos/circle.zdm" "$1" "$2" <<'END'
 import struct, sys, zlib
 data = bytearray(open(sys.argv[1], "rb").read())
 at = 16 + 1 + data[16] + 8

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The demos of tests/demos replay to the state their recording ended in: the
-# final picture, DAC and high-score table, and the same --trace, compared with
-# the stored NAME.hash (made by tests/demos/record.sh). A replay never writes
+# The demos of tests/expected/demos replay to the state their recording ended
+# in: the final picture, DAC and high-score table, and the same --trace,
+# compared with the stored NAME.hash (made by scripts/regenerate-golden.sh).
+# A replay never writes
 # the player's folder; --timedemo prints its one line; damaged demos, demos
 # of another version and demos that end early are refused with exit code 65
 # and write nothing.
@@ -10,13 +11,13 @@
 #   bash demos.sh <path-to-zelkaroo> <source-dir> <build-dir>
 set -euo pipefail
 source "$(dirname "$0")/replay_lib.bash" "$0" "$@"
-demos="$source_dir/tests/demos"
+demos="$expected/demos"
 
 count=0
 for demo in "$demos"/*.zdm; do
     name="$(basename "$demo" .zdm)"
     count=$((count + 1))
-    replay_matches "$demo" "$work/$name" tests/demos/record.sh || continue
+    replay_matches "$demo" "$work/$name" || continue
 
     set +e
     line="$("$game" --timedemo "$demo" 2>"$work/$name.timedemo.err")"

@@ -6,15 +6,14 @@
 #
 #   bash game_highscore.sh <path-to-zelkaroo> <source-dir> <build-dir>
 #
-# The new-game picture is also pinned by a hash in golden/. After a change
-# to the picture that is meant (backdrop, fonts, table drawing), write the
-# new hash with:
-#   ZELKAROO_REGENERATE_GOLDEN=1 bash tests/e2e/game_highscore.sh <zelkaroo> <source-dir> <build-dir>
+# The new-game picture is also pinned by a hash in tests/expected/golden/.
+# After a change to the picture that is meant (backdrop, fonts, table
+# drawing), scripts/regenerate-golden.sh makes it anew.
 set -euo pipefail
 source "$(dirname "$0")/game_lib.bash" "$0" "$@"
 
 seed=62  # crashes some 80 frames after Up with a score above 0
-golden="$source_dir/tests/e2e/golden/game_highscore_newgame.sha256"
+golden="$expected/golden/game_highscore_newgame.sha256"
 
 # --- The game, the name, the save.
 new_run record
@@ -130,12 +129,11 @@ cmp -s "$run/data/zelkaroo.001" "$work/expected-esc.001" || fail "esc-in-play: t
 
 # --- The picture itself.
 hash="$(sha256sum "$saved/newgame.dump" | cut -d' ' -f1)"
-if [[ -n "${ZELKAROO_REGENERATE_GOLDEN:-}" ]]; then
-    mkdir -p "$(dirname "$golden")"
+if writing_expected; then
     echo "$hash" >"$golden"
     echo "$name: wrote $golden"
 elif [[ "$hash" != "$(cat "$golden" 2>/dev/null)" ]]; then
-    fail "the new-game screen's picture has changed (hash $hash); if that was meant, regenerate (see the top of this script)"
+    fail "the new-game screen's picture has changed (hash $hash); if that was meant, scripts/regenerate-golden.sh makes it anew"
 fi
 
 finish

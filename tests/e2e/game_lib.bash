@@ -10,6 +10,20 @@ source_dir="${3:-.}"
 name="$(basename "$1" .sh)"
 
 [[ -x "$game" ]] || { echo "$name: FAIL: no game at '$game'" >&2; exit 1; }
+[[ "$game" == */* && "$game" != /* ]] && game="$PWD/$game"  # a check may cd
+
+# The expected results the checks compare with. scripts/regenerate-golden.sh
+# points ZELKAROO_EXPECTED at a scratch copy and, with
+# ZELKAROO_WRITE_EXPECTED=1, has the checks that keep expected files write
+# what this run made there instead of comparing.
+expected="${ZELKAROO_EXPECTED:-$source_dir/tests/expected}"
+writing_expected() {
+    [[ "${ZELKAROO_WRITE_EXPECTED:-}" == 1 ]] || return 1
+    [[ -n "${ZELKAROO_EXPECTED:-}" ]] || {
+        echo "$name: FAIL: ZELKAROO_WRITE_EXPECTED=1 writes only into a folder named by ZELKAROO_EXPECTED" >&2
+        exit 1
+    }
+}
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-$name-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -43,8 +57,15 @@ play() {
     local seed="$1" keys="$2"
     shift 2
     printf '%s\n' "$keys" >"$run/keys.txt"
+    play_script "$seed" "$run/keys.txt" "$@"
+}
+
+# play_script SEED SCRIPT-FILE [options...]: the same with a script file.
+play_script() {
+    local seed="$1" script="$2"
+    shift 2
     set +e
-    "$game" --headless --dir "$run/data" --seed "$seed" --script "$run/keys.txt" \
+    "$game" --headless --dir "$run/data" --seed "$seed" --script "$script" \
         --trace "$run/trace.csv" --timeout 120000 "$@" >"$run/out" 2>"$run/err"
     rc=$?
     set -e

@@ -1,53 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The golden game: one whole game on the headless machine with a fixed seed,
-# the shipped title picture and font, and scripted keys - up, a right turn
-# onto the first pill, a full left circle, straight on into the bottom wall,
-# the death flash, a name for the table, N. Its play record (--trace) and the
-# picture and colour table at five moments are compared with the files in
-# tests/golden/. Any change to the worm's arithmetic, the random draws, the
-# pills, the frame or the playfield shows up here.
+# the shipped title picture and font, and the keys of
+# tests/expected/golden/golden_game.keys - up, a right turn onto the first
+# pill, a full left circle, straight on into the bottom wall, the death flash,
+# a name for the table, N. Its play record (--trace) and the picture and
+# colour table at five moments are compared with the files beside the keys.
+# Any change to the worm's arithmetic, the random draws, the pills, the frame
+# or the playfield shows up here.
 #
 #   bash golden_game.sh <path-to-zelkaroo> <source-dir> <build-dir>
 #
-# After a change that is meant to alter the game, write new golden files on
-# purpose with scripts/regenerate-golden.sh (it sets ZELKAROO_REGENERATE_GOLDEN=1).
+# After a change that is meant to alter the game, make new expected files on
+# purpose with scripts/regenerate-golden.sh.
 set -euo pipefail
 source "$(dirname "$0")/game_lib.bash" "$0" "$@"
 
 seed=1234
-golden_dir="$source_dir/tests/golden"
+golden_dir="$expected/golden"
+golden_keys="$golden_dir/golden_game.keys"
 golden_trace="$golden_dir/golden_game.trace.csv"
 golden_hashes="$golden_dir/golden_game.sha256"
 moments=(start mid flash name newgame)
 
 new_run golden
 cp "$source_dir/data/zelkaroo.002" "$source_dir/data/zelkaroo.003" "$run/data/"
-# Times are machine time: the title picture stays 3 s; a frame of play takes
-# 14 ms (10 ms to write the picture, 4 ms of delay at speed level 3).
-play $seed "wait 7000
-dump $run/start.dump
-press Up Right
-wait 40
-release Up
-wait 660
-release Right
-wait 700
-press Left
-wait 1000
-dump $run/mid.dump
-wait 500
-release Left
-wait 820
-dump $run/flash.dump
-wait 2000
-dump $run/name.dump
-type GOLDEN
-tap Enter
-wait 2000
-dump $run/newgame.dump
-tap N
-wait 3000"
+cd "$run"  # the keys dump the pictures into the folder the game runs in
+play_script $seed "$golden_keys"
 expect_rc 0
 expect_farewell
 
@@ -68,11 +47,10 @@ hashes() {
     done
 }
 
-if [[ "${ZELKAROO_REGENERATE_GOLDEN:-}" == 1 ]]; then
-    mkdir -p "$golden_dir"
+if writing_expected; then
     cp "$run/trace.csv" "$golden_trace"
     hashes >"$golden_hashes"
-    echo "$name: wrote new golden files on purpose: $golden_trace, $golden_hashes"
+    echo "$name: wrote $golden_trace, $golden_hashes"
     finish
 fi
 

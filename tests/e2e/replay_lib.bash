@@ -2,7 +2,7 @@
 # Shared by the checks that replay stored demos (demos.sh, long_runs.sh;
 # sourced, not run on its own): a player's folder that no replay may touch,
 # the headless replay and the lines of its NAME.hash, which
-# tests/demos/record.sh wrote when the demo was recorded.
+# scripts/regenerate-golden.sh made.
 #
 #   source replay_lib.bash "$0" "$@"     (the script's own name, then its arguments)
 
@@ -31,12 +31,11 @@ replay() {
     set -e
 }
 
-# replay_matches DEMO OUT RECORDER: replays DEMO and compares its final state
-# and trace with the stored hash beside it (NAME.hash for NAME.zdm); a
-# failure, with the difference, when they differ (RECORDER is the script
-# that records the demo anew, for the message).
+# replay_matches DEMO OUT: replays DEMO and compares its final state and
+# trace with the stored hash beside it (NAME.hash for NAME.zdm); a failure,
+# with the difference, when they differ.
 replay_matches() {
-    local demo="$1" out="$2" recorder="$3" label
+    local demo="$1" out="$2" label
     label="$(basename "$demo" .zdm)"
     replay "$demo" "$out"
     [[ $rc -eq 0 ]] || { fail "$label: exit code $rc: $(head -c 300 "$out.err")"; return 1; }
@@ -46,7 +45,7 @@ replay_matches() {
     } >"$out.hash"
     check_player_folder "$label"
     if ! diff -u "${demo%.zdm}.hash" "$out.hash" >&2; then
-        fail "$label: the replay did not end as the recording did (re-record on purpose with $recorder)"
+        fail "$label: the replay did not end as the recording did (after a change meant to alter the game's course: scripts/regenerate-golden.sh --rerecord-demos)"
         return 1
     fi
 }

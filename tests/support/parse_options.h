@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/option_table.h"
 #include "app/options.h"
 #include "pc/machine.h"
 
 struct ParsedOptions {
     std::optional<int> code;  // set when the program is to end with it
-    MachineOptions options;
+    Settings options;
     std::string out, err;
 };
 
@@ -26,7 +27,7 @@ inline ParsedOptions ParseCommandLine(std::vector<std::string> words) {
     ParsedOptions p;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    p.code = ParseMachineOptions(static_cast<int>(argv.size()), argv.data(), p.options);
+    p.code = ParseSettings(static_cast<int>(argv.size()), argv.data(), p.options);
     p.out = testing::internal::GetCapturedStdout();
     p.err = testing::internal::GetCapturedStderr();
     return p;

@@ -28,14 +28,10 @@ class PlatformMachine : public ::testing::Test {
         ConsoleMirrorTo(nullptr, false);
     }
 
-    void Start(MachineOptions options = {}) {
-        options.headless = true;
-        MachineStart(options, nullptr);
-    }
+    void Start(const MachineOptions& options = {}) { MachineStart(options, nullptr); }
 
     // Runs a program to its end on a host-less machine; answers the exit code.
-    int Run(ProgramEntry program, MachineOptions options = {}) {
-        options.headless = true;
+    int Run(ProgramEntry program, const MachineOptions& options = {}) {
         return RunProgram(options, nullptr, program);
     }
 

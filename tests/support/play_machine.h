@@ -28,10 +28,9 @@ class PlayMachine : public ::testing::Test {
   protected:
     void SetUp() override {
         MachineOptions options;
-        options.headless = true;
         options.frameCostMs = 0;
         std::string error;
-        auto host = CreateHeadlessHost(options, error);
+        auto host = CreateHeadlessHost(HostOptions{}, error);
         ASSERT_TRUE(host) << error;
         MachineStart(options, WrapHost(std::move(host)));
         InitGraphics();

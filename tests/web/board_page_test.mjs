@@ -67,7 +67,7 @@ async function submit(file, name) {
 // 35 at speed 3 that earned no place in a full table, so typed no name and
 // carries the one sent with the run.
 const Markup = '<i>BAD</i>';
-const waveRun = await submit(path.join(args.root, 'tests/demos/wave.zdm'), 'ANYONE');
+const waveRun = await submit(path.join(args.root, 'tests/expected/demos/wave.zdm'), 'ANYONE');
 await submit(path.join(args.root, 'tests/board/unnamed.zdm'), Markup);
 
 const browser = await launchBrowser(path.join(work, 'profile'));
@@ -107,7 +107,7 @@ await step('an entry\'s demo plays in the page to the desktop\'s final state', a
   await Promise.all([page.waitForNavigation(), page.click(`a[href="${href}"]`)]);
   await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 120000 });
   const state = await page.$eval('#final-state', e => e.textContent);
-  const want = fs.readFileSync(path.join(args.root, 'tests/demos/wave.hash'), 'utf8').replace(/^trace .*\n/m, '');
+  const want = fs.readFileSync(path.join(args.root, 'tests/expected/demos/wave.hash'), 'utf8').replace(/^trace .*\n/m, '');
   check(state === want, `final state:\n${state}\nexpected:\n${want}`);
 });
 

@@ -4,7 +4,7 @@
 // compared with the headless desktop build at the same moments of the game.
 //
 //   node page_test.mjs --page build-web --native build/zelkaroo \
-//        --demos tests/demos --shots DIR
+//        --demos tests/expected/demos --shots DIR
 //
 // Each step saves a screenshot of the page in DIR. Ends with one line
 // "N passed, N failed".

@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
+#include "app/option_table.h"
 #include "app/options.h"
 #include "fontconv_app.h"
 #include "option_docs.h"
@@ -80,6 +82,16 @@ ManualText ToolText(const CLI::App& app, const std::string& summary, const std::
     return t;
 }
 
+// `readme` with the text between its two marks replaced by `table`; "" when
+// it has no marks.
+std::string WithOptionTable(const std::string& readme, const std::string& table) {
+    size_t begin = readme.find(OptionTableBegin);
+    size_t end = readme.find(OptionTableEnd);
+    if (begin == std::string::npos || end == std::string::npos || end < begin) return {};
+    begin = readme.find('\n', begin) + 1;
+    return readme.substr(0, begin) + table + readme.substr(end);
+}
+
 bool Write(const std::string& path, const std::string& text) {
     if (path.empty()) return true;
     std::ofstream out(path, std::ios::binary);
@@ -94,10 +106,13 @@ bool Write(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
     CLI::App app{"Writes zelkaroo's man page and shell completions from its options.",
                  "zelkaroo_docgen"};
-    std::string man, bash, zsh, pcxconvMan, fontconvMan, date = "1970-01-01", version = "0";
+    std::string man, bash, zsh, readme, pcxconvMan, fontconvMan, date = "1970-01-01", version = "0";
     app.add_option("--man", man, "The man page to write")->type_name("FILE");
     app.add_option("--bash", bash, "The bash completion to write")->type_name("FILE");
     app.add_option("--zsh", zsh, "The zsh completion to write")->type_name("FILE");
+    app.add_option("--update-readme", readme,
+                   "Put the table of options into FILE (the README) between its two marks")
+        ->type_name("FILE");
     app.add_option("--pcxconv-man", pcxconvMan, "zelkaroo_pcxconv's man page")->type_name("FILE");
     app.add_option("--fontconv-man", fontconvMan, "zelkaroo_fontconv's man page")
         ->type_name("FILE");
@@ -105,11 +120,26 @@ int main(int argc, char** argv) {
     app.add_option("--version", version, "The program's version")->type_name("X.Y.Z");
     CLI11_PARSE(app, argc, argv);
 
-    MachineOptions options;
-    std::unique_ptr<CLI::App> game = MakeOptionsApp(options);
-    bool ok = Write(man, ManualPage(*game, GameText(date, version)));
+    Settings settings;
+    std::unique_ptr<CLI::App> game = MakeOptionsApp(settings);
+    ManualText gameText = GameText(date, version);
+    for (const OptionEntry& e : OptionTable())
+        if (e.more[0]) gameText.details[OptionName(e)] = e.more;
+    bool ok = Write(man, ManualPage(*game, gameText));
     ok = Write(bash, BashCompletion(*game)) && ok;
     ok = Write(zsh, ZshCompletion(*game)) && ok;
+    if (!readme.empty()) {
+        std::ifstream in(readme, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string updated = WithOptionTable(text, OptionTableMarkdown());
+        if (updated.empty()) {
+            std::fprintf(stderr, "zelkaroo_docgen: error: %s has no marks for the table\n",
+                         readme.c_str());
+            ok = false;
+        } else if (updated != text) {
+            ok = Write(readme, updated) && ok;
+        }
+    }
     PcxconvArguments pcxArguments;
     std::unique_ptr<CLI::App> pcxconv = MakePcxconvApp(pcxArguments);
     ok = Write(pcxconvMan,

@@ -161,7 +161,7 @@ std::string Summary(const CLI::App& app) {
     return d;
 }
 
-std::string ManOption(const OptionDoc& doc) {
+std::string ManOption(const OptionDoc& doc, const ManualText& text) {
     std::string out = ".TP\n";
     for (size_t i = 0; i < doc.names.size(); ++i) {
         if (i > 0) out += ", ";
@@ -178,6 +178,14 @@ std::string ManOption(const OptionDoc& doc) {
         out += ".";
     }
     if (!doc.defaultText.empty()) out += " Default: " + Roff(doc.defaultText) + ".";
+    for (const std::string& name : doc.names) {
+        auto more = text.details.find(name);
+        if (more == text.details.end()) continue;
+        std::string words;
+        for (char c : more->second)
+            if (c != '`') words += c;
+        out += " " + Roff(words);
+    }
     return out + "\n";
 }
 
@@ -229,7 +237,8 @@ std::string ManCommands(const CLI::App& app) {
             out += ".TP\n\\fI" + Roff(word->get_name()) + "\\fR\n" + Roff(word->get_description()) +
                    ".\n";
         for (const OptionDoc& doc : options) {
-            if (doc.names != std::vector<std::string>{"-h", "--help"}) out += ManOption(doc);
+            if (doc.names != std::vector<std::string>{"-h", "--help"})
+                out += ManOption(doc, ManualText{});
         }
         out += ".RE\n";
     }
@@ -261,7 +270,7 @@ std::string ManualPage(const CLI::App& app, const ManualText& text) {
     bool optionsDone = false;
     auto options = [&] {
         page += ".SH OPTIONS\n";
-        for (const OptionDoc& doc : DescribeOptions(app)) page += ManOption(doc);
+        for (const OptionDoc& doc : DescribeOptions(app)) page += ManOption(doc, text);
         if (!app.get_footer().empty()) page += RoffParagraphs(app.get_footer());
         page += ManCommands(app);
         optionsDone = true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct ManualText {
     std::string summary;  // the NAME line's text; "" takes the App's description
     std::string synopsis;
     std::vector<std::pair<std::string, std::string>> sections;  // title, text (paragraphs)
+    // Further words on an option, after its help, by its first name
+    // ("--dir"); `code` marks are dropped.
+    std::map<std::string, std::string> details;
 };
 
 // The man page, in the man macros. The App's description is the NAME line

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """Writes the key scripts of the long runs (long-N.keys) by playing the game.
 
-    python3 tests/long/make_keys.py <path-to-zelkaroo> <folder> [long-N ...]
+    python3 tests/expected/long/make_keys.py <path-to-zelkaroo> <folder> [long-N ...]
 
 A simple player. It runs the headless game on the script so far, reads the
 worm and the pill from the play record (--trace), and adds the next stretch
@@ -20,9 +20,9 @@ does), may change the speed at the new-game prompt, and answers Y, or N
 after the last game.
 
 The game is deterministic, so a finished script plays the same game again
-as long as the game's timing stays as it is; tests/long/record.sh records
-each script as a demo (NAME.zdm), which replays by poll point, not by time,
-and so outlives such changes. Run this only to make new long runs.
+as long as the game's timing stays as it is; scripts/regenerate-golden.sh
+--rerecord-demos runs this and records each script as a demo (NAME.zdm),
+which replays by poll point, not by time, and so outlives such changes.
 """
 import math
 import multiprocessing
@@ -34,7 +34,7 @@ import tempfile
 from dataclasses import dataclass, field
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = os.path.join(HERE, "..", "..", "data")
+DATA = os.path.join(HERE, "..", "..", "..", "data")
 TURN = 0.07  # radians a frame while an arrow is held
 SEGMENT_FRAMES = 24  # frames of play between two looks at the trace
 GAME_LIMIT_FRAMES = 6000  # then Esc ends the game
@@ -130,7 +130,7 @@ class Script:
 
 
 def game_options(options, work):
-    """The folder of a run, as tests/demos/record.sh makes it, and the game's options."""
+    """The folder of a run, as scripts/regenerate-golden.sh makes it, and the game's options."""
     folder = os.path.join(work, "data")
     os.mkdir(folder)
     shipped = {"zelkaroo.002": "--no-title", "zelkaroo.003": "--no-font"}
@@ -440,7 +440,7 @@ def make_run(game, name, run):
         sys.exit("make_keys: %s: the high-score file is not the table the player kept" % name)
     frames = sum(1 for r in rows if int(r[FRAME]) > 0)
     header = ["# options: " + " ".join(run.options),
-              "# A long run made by tests/long/make_keys.py: %d frames of play." % frames]
+              "# A long run made by tests/expected/long/make_keys.py: %d frames of play." % frames]
     return header + ["# " + line for line in report] + script.lines
 
 
