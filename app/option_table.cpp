@@ -162,21 +162,32 @@ std::vector<OptionEntry> MakeTable() {
                  .show = [](const S& s) { return YesNo(s.host.fullscreen); }});
     t.push_back(
         {.names = "--scaler",
-         .value = "sharp|nearest",
+         .value = "sharp|nearest|crt",
          .help = "Enlarging the picture: sharp (whole multiples, then smooth to the "
-                 "window) or nearest",
+                 "window), nearest, or crt (sharp with a picture tube's scanlines and mask)",
          .more = "`sharp` scales by the largest whole number that fits, then smoothly to "
                  "the window, so every row is as tall as the next; `nearest` alone gives "
-                 "rows of 4 and 5 pixels in a 1280×960 window.",
+                 "rows of 4 and 5 pixels in a 1280×960 window; `crt` is sharp with the look "
+                 "of a picture tube, a scanline for each row of the picture and the faint "
+                 "red, green and blue stripes of its mask (from about 960×600 up; "
+                 "screenshots stay the plain sharp picture; in the page "
+                 "`?args=--scaler%20crt`).",
          .defaultText = "sharp",
-         .check = OneOf({"sharp", "nearest"}),
+         .check = OneOf({"sharp", "nearest", "crt"}),
          .scope = Window,
          .section = "window",
          .key = "scaler",
-         .set = [](S& s, V v) { s.host.scaler = v == "nearest" ? Scaler::Nearest : Scaler::Sharp; },
+         .set =
+             [](S& s, V v) {
+                 s.host.scaler = v == "nearest" ? Scaler::Nearest
+                                 : v == "crt"   ? Scaler::Crt
+                                                : Scaler::Sharp;
+             },
          .show =
              [](const S& s) {
-                 return std::string(s.host.scaler == Scaler::Nearest ? "nearest" : "sharp");
+                 return std::string(s.host.scaler == Scaler::Nearest ? "nearest"
+                                    : s.host.scaler == Scaler::Crt   ? "crt"
+                                                                     : "sharp");
              }});
     t.push_back({.names = "--integer-scale,!--no-integer-scale",
                  .value = nullptr,

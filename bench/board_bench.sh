@@ -4,7 +4,8 @@
 # from Debian's packages in a scratch folder, as tests/e2e/board.sh does): a
 # bounded run of SUBMISSIONS new runs (the stored demos, long runs and
 # tests/board runs, and variants of them that are new demos of the same
-# games) sent by CLIENTS curl clients at once. It prints, per database:
+# games) sent by CLIENTS clients at once (threads of one Python process, each on a
+# kept-alive connection). It prints, per database:
 #   runs/s          submissions answered 201 a second of wall time
 #   runs/core-s     submissions per CPU second of the server and its replays
 #   p50, p99        latency of a submission (replay included), in ms
@@ -19,7 +20,7 @@ build="${1:-$root/build}"
 total="${2:-96}"
 clients="${3:-4}"
 game="$build/zelkaroo"
-board="$build/zelkaroo-board"
+board="${BOARD:-$build/zelkaroo-board}"  # BOARD=PROGRAM: another server, for a comparison
 for f in "$game" "$board"; do
   [[ -x "$f" ]] || { echo "board_bench.sh: no $f (build zelkaroo and zelkaroo-board)" >&2; exit 1; }
 done
@@ -66,6 +67,47 @@ for n in range(total):
     open('%s/%04d.zdm' % (out, n), 'wb').write(data)
 PY
 
+# The clients: CLIENTS threads of one process, each sending the next demo
+# on a kept-alive connection of its own, so that the clients' own start-up
+# (a curl process a request) does not stand between the server's requests.
+# One line a submission: its status and its seconds.
+cat >"$work/clients.py" <<'PY'
+import http.client, sys, threading, time, urllib.parse
+url, clients, files = urllib.parse.urlsplit(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+bodies = [open(f, 'rb').read() for f in files]
+rows, lock, next_body = [], threading.Lock(), iter(bodies)
+def client():
+    connection = None
+    while True:
+        with lock:
+            body = next(next_body, None)
+        if body is None:
+            return
+        started = time.perf_counter()
+        for attempt in (1, 2):  # once more on a connection the server had closed
+            try:
+                if connection is None:
+                    connection = http.client.HTTPConnection(url.hostname, url.port, timeout=120)
+                connection.request('POST', '/api/runs', body,
+                                   {'Content-Type': 'application/octet-stream'})
+                answer = connection.getresponse()
+                answer.read()
+                status = answer.status
+                if answer.getheader('Connection', '').lower() == 'close':
+                    connection.close()
+                    connection = None
+                break
+            except (http.client.HTTPException, OSError):
+                connection = None
+                status = 0
+        with lock:
+            rows.append('%d %f' % (status, time.perf_counter() - started))
+threads = [threading.Thread(target=client) for _ in range(clients)]
+for t in threads: t.start()
+for t in threads: t.join()
+print('\n'.join(rows))
+PY
+
 cpu_ticks() {  # the server's CPU time and its reaped replays', in clock ticks
   awk '{print $14 + $15 + $16 + $17}' "/proc/$1/stat"
 }
@@ -85,21 +127,13 @@ run_database() {  # run_database NAME DATABASE
   local before start end after
   before="$(cpu_ticks "$board_pid")"
   start=$(date +%s%N)
-  for ((i = 0; i < clients; i++)); do
-    (for demo in "$work"/demos/*.zdm; do
-       n="$(basename "$demo" .zdm)"
-       ((10#$n % clients == i)) || continue
-       curl -s -o /dev/null -w '%{http_code} %{time_total}\n' -X POST \
-         -H 'Content-Type: application/octet-stream' --data-binary @"$demo" "$url/api/runs"
-     done >"$work/client-$i") &
-  done
-  wait $(jobs -p | grep -v "^$board_pid$") 2>/dev/null || true
+  python3 "$work/clients.py" "$url" "$clients" "$work"/demos/*.zdm >"$work/client-rows"
   end=$(date +%s%N)
   after="$(cpu_ticks "$board_pid")"
   kill -TERM "$board_pid"
   wait "$board_pid" 2>/dev/null || true
   board_pid=""
-  cat "$work"/client-* | python3 -c '
+  python3 -c '
 import sys
 name, wall_ns, ticks, hz = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 rows = [line.split() for line in sys.stdin if line.strip()]
@@ -110,7 +144,8 @@ cpu = ticks / hz
 pct = lambda p: taken[min(len(taken) - 1, int(p * len(taken)))] if taken else 0
 print("%-10s %5d/%-5d %8.1f %11.1f %8.0f %8.0f %8.1f" % (name, len(taken), len(rows),
       len(taken) / wall, len(taken) / cpu if cpu else 0, pct(0.5), pct(0.99), cpu / wall))
-' "$name" "$((end - start))" "$((after - before))" "$(getconf CLK_TCK)"
+' "$name" "$((end - start))" "$((after - before))" "$(getconf CLK_TCK)" \
+    <"$work/client-rows"
 }
 
 echo "$total submissions, $clients clients at once, $clients replays at once, $(nproc) cores"

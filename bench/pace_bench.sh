@@ -10,6 +10,10 @@
 #
 #   bench/pace_bench.sh <path-to-zelkaroo> [play-seconds]     (default 12)
 #
+# ZELKAROO_PACE_OPTIONS adds options to the game's command line (for
+# example "--scaler crt"); ZELKAROO_PACE_SCREENS names the virtual screens
+# (default "1920x1080 400x320").
+#
 # Goals: frames of play within 1 % of 14 ms (speed 3) and 10 ms (speed 1),
 # p99 within 1 ms of the median, the title within 1 % of 3.0 s, presents
 # within 1 % of the refresh period, CPU in play under 5 % of a core at
@@ -19,6 +23,7 @@ set -euo pipefail
 game="${1:?usage: pace_bench.sh <path-to-zelkaroo> [play-seconds]}"
 play="${2:-12}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/tests/e2e/window_lib.bash" pace_bench
 
 # One run on its own X server: <game> <speed> <report-file>, the seconds of
 # play in ZELKAROO_PACE_RUN.
@@ -26,7 +31,7 @@ if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
     play="$ZELKAROO_PACE_RUN"
     speed="$2"
     report="$3"
-    export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+    window_env
     data="$(mktemp -d)"
     cp "$root/data/zelkaroo.002" "$root/data/zelkaroo.003" "$data/"
     # A config file of the run's own, empty: the window opens at its default
@@ -34,16 +39,17 @@ if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
     # player's zelkaroo.conf.
     export XDG_CONFIG_HOME="$data/config"
     : >"$data/zelkaroo.conf"
+    read -r -a extra <<<"${ZELKAROO_PACE_OPTIONS:-}"
     "$game" --dir "$data" --config "$data/zelkaroo.conf" --seed 11 --pace-report "$report" \
-        >/dev/null 2>"$data/stderr" &
+        "${extra[@]}" >/dev/null 2>"$data/stderr" &
     pid=$!
     trap 'kill "$pid" 2>/dev/null || true; rm -rf "$data"' EXIT
-    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
+    window="$(window_wait "$pid")" || { echo "pace_bench: no window: $(cat "$data/stderr")" >&2; exit 1; }
     xdotool windowfocus "$window" 2>/dev/null || true
     # The console's lines, the fade-in, three seconds of the title, the
     # fade-out, the playfield's fade-in: the start prompt.
     sleep 6
-    key() { xdotool keydown "$1"; sleep 0.15; xdotool keyup "$1"; }
+    key() { window_press "" "$1" 0.15; }
     [[ "$speed" == 1 ]] && key 0
     # Left held from the game's first frame on: the worm circles from the
     # start, the same game every time (seed 11 lives longer than a minute).
@@ -56,17 +62,13 @@ if [[ -n "${ZELKAROO_PACE_RUN:-}" ]]; then
         key a
     done
     xdotool keyup Left
-    xdotool keydown alt+x
-    sleep 0.3
-    xdotool keyup alt+x
+    window_press "" alt+x 0.3
     wait "$pid" || true
     exit 0
 fi
 
 [[ -x "$game" ]] || { echo "pace_bench: no game at '$game'" >&2; exit 1; }
-for tool in xvfb-run xauth xdotool; do
-    command -v "$tool" >/dev/null || { echo "pace_bench: $tool is missing" >&2; exit 1; }
-done
+window_need xvfb-run xauth xdotool
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
@@ -84,12 +86,12 @@ within() {
 echo "load: $(uptime | sed 's/.*load average/load average/')"
 # Xvfb screens whose default window is 1280x960 and 320x240 (the largest
 # multiple of 320x240 that leaves room for a window's frame).
-for screen in 1920x1080 400x320; do
+echo "options: ${ZELKAROO_PACE_OPTIONS:-(none)}"
+for screen in ${ZELKAROO_PACE_SCREENS:-1920x1080 400x320}; do
     for speed in 3 1; do
         report="$out/report-$screen-$speed.txt"
-        ZELKAROO_PACE_RUN="$play" timeout $((play + 60)) \
-            xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" bash "$0" "$game" "$speed" "$report" ||
-            true
+        ZELKAROO_PACE_RUN="$play" window_xvfb_run $((play + 60)) "$screen" \
+            bash "$0" "$game" "$speed" "$report" || true
         [[ -s "$report" ]] || { echo "pace_bench: no report for $screen at speed $speed" >&2; exit 1; }
         goal=$([[ "$speed" == 3 ]] && echo 14 || echo 10)
         host="$(sed -n 's/^host //p' "$report")"

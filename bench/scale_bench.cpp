@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's scalers: the 320x200 picture (and the 720x400 text screen)
-// scaled by nearest neighbour and by sharp to the default 1280x960 window, whole and in
+// scaled by nearest neighbour, by sharp and by the CRT look (sharp, then
+// scanlines and mask) to the default 1280x960 window, whole and in
 // the changed rows of a frame of play, beside a memcpy of the whole target
 // (the memory-bandwidth floor of writing it). The counter "x_memcpy" is the
 // scaler's time over the memcpy's.
@@ -82,6 +83,16 @@ void BM_ScaleSharpTextScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleSharpTextScreen)->Unit(benchmark::kMicrosecond);
 
+void BM_ScaleCrtPicture(benchmark::State& state) {
+    ScaleWhole(state, 320, 200, Scaler::Crt);
+}
+BENCHMARK(BM_ScaleCrtPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleCrtTextScreen(benchmark::State& state) {
+    ScaleWhole(state, 720, 400, Scaler::Crt);
+}
+BENCHMARK(BM_ScaleCrtTextScreen)->Unit(benchmark::kMicrosecond);
+
 // A frame of play changes a few rows: the head's and the tail's, as the
 // window finds them and scales only those.
 void ScaleChangedRows(benchmark::State& state, Scaler scaler) {
@@ -108,5 +119,10 @@ void BM_ScaleSharpChangedRowsOfPlay(benchmark::State& state) {
     ScaleChangedRows(state, Scaler::Sharp);
 }
 BENCHMARK(BM_ScaleSharpChangedRowsOfPlay)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleCrtChangedRowsOfPlay(benchmark::State& state) {
+    ScaleChangedRows(state, Scaler::Crt);
+}
+BENCHMARK(BM_ScaleCrtChangedRowsOfPlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

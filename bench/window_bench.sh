@@ -15,13 +15,12 @@ set -euo pipefail
 game="${1:?usage: window_bench.sh <path-to-zelkaroo> [runs]}"
 runs="${2:-5}"
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || { echo "window_bench: no game at '$game'" >&2; exit 1; }
-    ZELKAROO_XVFB_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ZELKAROO_TIMING=1
+source "$(dirname "$0")/../tests/e2e/window_lib.bash" window_bench
+[[ -x "$game" ]] || { echo "window_bench: no game at '$game'" >&2; exit 1; }
+window_need xvfb-run xauth xdotool import convert
+window_under_xvfb 0 1280x1024 "$@"
+window_env
+export ZELKAROO_TIMING=1
 data="$(mktemp -d)"
 pid=""
 trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$data"' EXIT
@@ -30,22 +29,15 @@ ticks_per_second="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 wait_for_start_prompt() {
-    local window limit=$((SECONDS + 40)) level
-    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
-    while ((SECONDS < limit)); do
-        import -window "$window" "$data/shot.png" 2>/dev/null || true
-        level="$(convert "$data/shot.png" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null || echo 0)"
-        if awk -v a="$level" 'BEGIN { exit !(a > 0.08) }'; then return 0; fi
-        sleep 0.25
-    done
+    local window
+    window="$(window_wait "$pid")" &&
+        window_wait_picture "$window" "$pid" 0.08 "$data/shot.png" 40 && return 0
     echo "window_bench: no start prompt after 40 s" >&2
     exit 1
 }
 
 quit_game() {
-    xdotool keydown alt+x
-    sleep 0.2
-    xdotool keyup alt+x
+    window_press "" alt+x
     wait "$pid" || true
     pid=""
 }

@@ -2,11 +2,15 @@
 #include "board/replay.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,11 +36,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Where the replays' scratch folders go: TMPDIR when it is set; otherwise a
+// folder in memory (the user's runtime folder, or /dev/shm) when there is
+// one, since a folder on a disk is made and removed through the file
+// system's journal, and every replay then waits behind each fsync of the
+// database (or of anything else on that disk); /tmp at last.
+fs::path ScratchBase() {
+    auto writable = [](const char* dir) {
+        std::error_code error;
+        return dir && *dir && fs::is_directory(dir, error) && access(dir, W_OK | X_OK) == 0;
+    };
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+    const char* const memory[] = {std::getenv("XDG_RUNTIME_DIR"), "/dev/shm"};
+    for (const char* dir : memory)
+        if (writable(dir)) return dir;
+    return "/tmp";
+}
+
 // A scratch folder for one replay, gone with it.
 class Scratch {
   public:
     Scratch() {
-        std::string name = (fs::temp_directory_path() / "zelkaroo-board-XXXXXX").string();
+        static const fs::path base = ScratchBase();
+        std::string name = (base / "zelkaroo-board-XXXXXX").string();
         if (mkdtemp(name.data())) dir_ = name;
     }
     ~Scratch() {
@@ -82,6 +104,44 @@ void LimitChild(const ReplayLimits& limits) {
     set(RLIMIT_FSIZE, 64u << 20);
     set(RLIMIT_NOFILE, 64);
     set(RLIMIT_CORE, 0);
+}
+
+// Waits for the child to end, at most `seconds`: true with its status, or
+// false once it was killed for taking longer. The wait wakes when the child
+// ends (its pidfd becomes readable), not on a timer; a kernel without
+// pidfds (before 5.3) is asked every 2 ms.
+bool WaitFor(pid_t child, unsigned seconds, int& status) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    bool ended = false;
+    for (;;) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            ended = true;
+            break;
+        }
+        if (done < 0 && errno != EINTR) {  // not ours to wait for: never taken as a clean end
+            status = 127 << 8;
+            ended = true;
+            break;
+        }
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) break;
+        if (pidfd >= 0) {
+            pollfd ready{pidfd, POLLIN, 0};
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            poll(&ready, 1, static_cast<int>(std::min<decltype(ms)>(ms, 1000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (pidfd >= 0) close(pidfd);
+    if (ended) return true;
+    kill(-child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
 }
 
 }  // namespace
@@ -141,21 +201,8 @@ ReplayOutcome ReplayDemo(const std::vector<uint8_t>& demo, const ReplayLimits& l
         _exit(127);
     }
     setpgid(child, child);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
     int status = 0;
-    bool timedOut = false;
-    for (;;) {
-        pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(-child, SIGKILL);
-            waitpid(child, &status, 0);
-            timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const bool timedOut = !WaitFor(child, limits.wallSeconds, status);
     if (timedOut) {
         out.reason = "the replay took longer than this server allows";
         return out;

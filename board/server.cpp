@@ -82,6 +82,26 @@ std::string ClientOf(const httplib::Request& req, bool behindProxy) {
     return last.size() <= 64 ? last : req.remote_addr;
 }
 
+// The address the player's game sends runs to: this server as the client
+// reached it (its Host header, and behind a proxy the scheme the proxy says
+// it was reached by), or the address it listens on when the Host header is
+// missing or is not a plain host name or address with a port.
+std::string PublicUrl(const httplib::Request& req, bool behindProxy, const std::string& listenHost,
+                      int listenPort) {
+    std::string host = req.get_header_value("Host");
+    bool plain = !host.empty() && host.size() <= 255;
+    for (char c : host)
+        plain =
+            plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-' || c == ':' || c == '[' || c == ']');
+    if (!plain) {
+        const bool v6 = listenHost.find(':') != std::string::npos;
+        host = (v6 ? "[" + listenHost + "]" : listenHost) + ":" + std::to_string(listenPort);
+    }
+    const bool https = behindProxy && req.get_header_value("X-Forwarded-Proto") == "https";
+    return (https ? "https://" : "http://") + host + "/";
+}
+
 }  // namespace
 
 std::string Today() {
@@ -105,15 +125,45 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
     RateLimit reads(settings.readsPerMinute / 60.0, settings.readsPerMinute);
     std::counting_semaphore<64> replays(static_cast<std::ptrdiff_t>(settings.replaysAtOnce));
     server.set_payload_max_length(settings.maxDemoBytes);
+    // An answer goes out in two writes (its head, then its body): with
+    // Nagle's algorithm the second waits for the client's delayed ack of the
+    // first, 40 ms on every answer after the first on a kept-alive
+    // connection (a browser's, a proxy's).
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
 
     server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
+        // The API answers a page of any origin (a copy of the browser build
+        // on another host sends runs here): it takes no cookies and tells
+        // nothing that is not public.
+        const bool api = req.path.rfind("/api/", 0) == 0;
+        if (api) res.set_header("Access-Control-Allow-Origin", "*");
         bool submit = req.method == "POST";
         if (!(submit ? submits : reads).Allow(ClientOf(req, settings.behindProxy), NowSeconds())) {
             res.set_header("Retry-After", submit ? "6" : "1");
             Refuse(res, 429, "too many requests from this address; try again shortly");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (api && req.method == "OPTIONS") {
+            res.status = 204;
+            res.set_header("Access-Control-Allow-Methods", "GET, POST");
+            res.set_header("Access-Control-Allow-Headers", "Content-Type");
+            res.set_header("Access-Control-Max-Age", "86400");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // The browser build served here sends its runs here, whatever
+        // hall of fame (or none) it was built with.
+        if (!settings.webDir.empty() && req.path == "/play/zelkaroo-board.js" &&
+            (req.method == "GET" || req.method == "HEAD")) {
+            res.set_content(
+                "// SPDX-License-Identifier: MIT\n"
+                "// The hall of fame that serves this page: zelkaroo-board.\n"
+                "'use strict';\n"
+                "var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});\n"
+                "Zelkaroo.boardUrl = new URL('/', location.href).href;\n",
+                "text/javascript; charset=utf-8");
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -188,21 +238,24 @@ bool ServeBoard(const BoardSettings& settings, BoardStore& store, const sigset_t
             res.set_content(std::string(demo->begin(), demo->end()), "application/octet-stream");
         });
 
-    server.Get("/api/challenge", [&](const httplib::Request&, httplib::Response& res) {
+    // The command plays the day's seed and sends the run here after the
+    // farewell, which is what puts it in the table of the day.
+    int port = settings.port;
+    server.Get("/api/challenge", [&](const httplib::Request& req, httplib::Response& res) {
         Challenge today = ChallengeOf(Today());
-        Answer(res, 200,
-               "{\"day\":" + JsonString(today.day) + ",\"seed\":" + std::to_string(today.seed) +
-                   ",\"command\":" +
-                   JsonString("zelkaroo --seed " + std::to_string(today.seed) +
-                              " --record today.zdm") +
-                   "}\n");
+        const std::string url = PublicUrl(req, settings.behindProxy, settings.host, port);
+        Answer(
+            res, 200,
+            "{\"day\":" + JsonString(today.day) + ",\"seed\":" + std::to_string(today.seed) +
+                ",\"submit\":" + JsonString(url) + ",\"command\":" +
+                JsonString("zelkaroo --seed " + std::to_string(today.seed) + " --submit " + url) +
+                "}\n");
     });
 
     if (!settings.pageDir.empty()) server.set_mount_point("/", settings.pageDir);
     if (!settings.webDir.empty()) server.set_mount_point("/play", settings.webDir);
 
     // Port 0 takes any free port (the line below names it).
-    int port = settings.port;
     bool bound = port == 0 ? (port = server.bind_to_any_port(settings.host)) > 0
                            : server.bind_to_port(settings.host, port);
     if (!bound) {

@@ -22,16 +22,11 @@ fail() {
   exit 1
 }
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-  for tool in xvfb-run xauth xdotool import compare; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
-  done
-  # A 24-bit screen of 1280x1024: the default window is then 960x720.
-  ZELKAROO_XVFB_INNER=1 exec timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/window_lib.bash" check-window
+window_need xvfb-run xauth xdotool import compare
+# The default window is 960x720 on 1280x1024.
+window_under_xvfb 300 1280x1024 "$@"
+window_env
 # The window's own scaler into its surface, as the headless capture scales.
 export SDL_FRAMEBUFFER_ACCELERATION=0
 # With no session bus, SDL's D-Bus library would try to start one; a game
@@ -67,10 +62,9 @@ expected="$work/capture/frame-000008.png"
 started=$SECONDS
 "$game" --no-config --seed "$seed" --dir "$work/window" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
-window="$(timeout 120 xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" || true
-[[ -n "$window" ]] || fail "no window after $((SECONDS - started)) s: $(head -c 300 "$work/stderr")"
+window="$(window_wait "$pid" 120)" || fail "no window after $((SECONDS - started)) s: $(head -c 300 "$work/stderr")"
 opened=$((SECONDS - started))
-geometry="$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')"
+geometry="$(window_size "$window")"
 [[ "$geometry" == "960x720" ]] || fail "the window is $geometry, want 960x720"
 
 # The title comes first, then the prompt fades in: the window's picture is
@@ -80,7 +74,7 @@ differ=""
 limit=$((SECONDS + 90))
 while :; do
   kill -0 "$pid" 2>/dev/null || fail "the game ended before its start prompt: $(head -c 300 "$work/stderr")"
-  if import -window "$window" "$shot" 2>/dev/null; then
+  if window_grab "$window" "$shot"; then
     differ="$(compare -metric AE "$shot" "$expected" null: 2>&1 || true)"
     [[ "$differ" == 0 ]] && break
   fi
@@ -91,17 +85,8 @@ done
 prompt=$((SECONDS - started))
 [[ -z "$keep" ]] || cp "$shot" "$keep"
 
-xdotool windowfocus "$window" 2>/dev/null || true
-xdotool keydown alt+x
-sleep 0.3
-xdotool keyup alt+x
-limit=$((SECONDS + 60))
-while kill -0 "$pid" 2>/dev/null; do
-  ((SECONDS < limit)) || fail "the game is still running 60 s after Alt+X"
-  sleep 0.2
-done
-code=0
-wait "$pid" || code=$?
+window_press "$window" alt+x 0.3
+window_ended "$pid" 60 || fail "the game is still running 60 s after Alt+X"
 pid=""
 [[ $code -eq 0 ]] || fail "exit code $code after Alt+X (want 0): $(head -c 300 "$work/stderr")"
 echo "check-window: OK (window after $opened s, the start prompt as captured headless after $prompt s, exit 0)"

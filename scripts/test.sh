@@ -80,7 +80,7 @@ for fuzzer in "$root"/build-asan/fuzz/*_fuzz; do
 done
 step "the browser build, played in headless Chromium"
 "$root/scripts/web-test.sh" "$root/build-test/zelkaroo"
-step "the hall of fame's page in headless Chromium: its tables, and an entry's demo played"
+step "the hall of fame's page in headless Chromium: its tables, an entry's demo played, a game sent from the page"
 node "$root/tests/web/board_page_test.mjs" --board "$root/build-test/zelkaroo-board" \
   --game "$root/build-test/zelkaroo" --web "$root/build-web" --root "$root"
 

@@ -165,6 +165,10 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
              return !o.host.fullscreen && o.host.scaler == Scaler::Sharp && !o.host.integerScale &&
                     o.host.musicVolume == 80 && !o.machine.cdDoorOpen;
          }},
+        {"the CRT look",
+         "[window]\nscaler = crt\n",
+         {},
+         [](const Settings& o) { return o.host.scaler == Scaler::Crt; }},
         {"an empty value is the default",
          "[sound]\nmusic-volume =\n",
          {},
@@ -246,7 +250,7 @@ TEST_F(ConfigRun, EachBadLineIsOneLineWithFileAndNumberAndTheRunGoesOn) {
     std::string missing = (fs::path(f).root_name() / "/no/such/folder").generic_string();
     std::vector<std::string> expected = {
         f + ":2: fullscreen = maybe: expected yes or no",
-        f + ":3: scaler = smooth: 'smooth' is none of sharp or nearest",
+        f + ":3: scaler = smooth: 'smooth' is none of sharp or nearest or crt",
         f + ":4: unknown key 'colour' in [window]",
         f + ":6: music-volume = 101: '101' is not a whole number from 0 to 100",
         f + ":8: unknown section [joystick]",
@@ -281,6 +285,78 @@ TEST_F(ConfigRun, AFileNamedWithConfigMustBeThereTheDefaultOneNeedNot) {
     Parsed given = Parse({"--headless", "--config", (dir_ / "other.conf").string()});
     ASSERT_FALSE(given.code) << given.err;
     EXPECT_TRUE(given.options.machine.cdDoorOpen);
+}
+
+// [board] url sends every run played here, as --submit does; the command
+// line's address wins, a bad one is its line's problem and the run goes on
+// unsent, and a replay is never sent to the file's address.
+TEST_F(ConfigRun, TheBoardUrlSendsRunsPlayedHereAndNeverAReplay) {
+    struct Case {
+        const char* label;
+        const char* file;
+        std::vector<std::string> words;
+        const char* url;      // what the run sends to
+        const char* problem;  // in the one line on stderr, or nullptr for none
+    };
+#ifdef ZELKAROO_HAVE_SUBMIT
+    const bool canSend = true;
+#else
+    const bool canSend = false;
+#endif
+    const char* const taken = canSend ? "http://127.0.0.1:8090/" : "";
+    const Case cases[] = {
+        {"the file's address", "[board]\nurl = http://127.0.0.1:8090/\n", {}, taken, nullptr},
+        {"the key and section in any case",
+         "[Board]\nURL = http://127.0.0.1:8090/\n",
+         {},
+         taken,
+         nullptr},
+        {"empty: sent nowhere", "[board]\nurl =\n", {}, "", nullptr},
+        {"the command line over the file",
+         "[board]\nurl = http://other.example/\n",
+         {"--submit", "http://127.0.0.1:8090/"},
+         taken,
+         nullptr},
+        {"a replay is not sent",
+         "[board]\nurl = http://127.0.0.1:8090/\n",
+         {"--playdemo", "d.zdm"},
+         "",
+         nullptr},
+        {"nor a timedemo",
+         "[board]\nurl = http://127.0.0.1:8090/\n",
+         {"--timedemo", "d.zdm"},
+         "",
+         nullptr},
+        {"--no-config: nothing sent",
+         "[board]\nurl = http://127.0.0.1:8090/\n",
+         {"--no-config"},
+         "",
+         nullptr},
+        {"not an http address: the line's problem",
+         "[board]\nurl = ftp://h/\n",
+         {},
+         "",
+         canSend ? ":2: url = ftp://h/: 'ftp://h/' is not an http:// or https:// address"
+                 : ":2: url = ftp://h/: this build cannot send runs"},
+        {"a space in it",
+         "[board]\nurl = http://h/ x\n",
+         {},
+         "",
+         canSend ? "has a space or a control character in it" : "this build cannot send runs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Write(DefaultFile(), c.file);
+        Parsed p = Parse(c.words);
+        ASSERT_FALSE(p.code) << p.err;
+        EXPECT_EQ(p.options.submitUrl, c.url);
+        if (c.problem) {
+            EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;
+            EXPECT_NE(p.err.find(c.problem), std::string::npos) << p.err;
+        } else {
+            EXPECT_EQ(p.err, "");
+        }
+    }
 }
 
 TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {

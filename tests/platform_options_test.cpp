@@ -3,6 +3,7 @@
 // words after them, and bad input refused with exit code 64.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,7 @@ TEST_F(SettingsParse, TheWindowsOptionsLandInTheirFields) {
     EXPECT_TRUE(o.host.fullscreen);
     EXPECT_TRUE(o.host.integerScale);
     EXPECT_EQ(o.host.scaler, Scaler::Nearest);
+    EXPECT_EQ(Parse({"--scaler", "crt"}).options.host.scaler, Scaler::Crt);
     EXPECT_EQ(std::make_pair(o.host.windowWidth, o.host.windowHeight), std::make_pair(800, 600));
     EXPECT_TRUE(o.host.windowPlaced);
     EXPECT_EQ(std::make_pair(o.host.windowX, o.host.windowY), std::make_pair(-20, 40));
@@ -170,7 +172,7 @@ TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         {{"--frame-cost", "0x10"}, "--frame-cost: '0x10' is not milliseconds"},
         {{"--frame-cost", "inf"}, "--frame-cost"},
         {{"--music-volume", "-1"}, "--music-volume: '-1' is not a whole number from 0 to 100"},
-        {{"--scaler", "smooth"}, "--scaler: 'smooth' is none of sharp or nearest"},
+        {{"--scaler", "smooth"}, "--scaler: 'smooth' is none of sharp or nearest or crt"},
         {{"--window-size", "100x100"}, "--window-size: '100x100' is not a size"},
         {{"--window-size", "wide"}, "--window-size"},
         {{"--window-position", "10"}, "--window-position"},
@@ -205,6 +207,62 @@ TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         EXPECT_EQ(p.err, first + "\nsee zelkaroo --help\n");
         EXPECT_TRUE(p.out.empty());
     }
+}
+
+// --submit takes a plain http:// or https:// address as the player wrote it,
+// refuses anything else in one line, and is never given to a replay. A build
+// without libcurl refuses every address, saying why.
+TEST_F(SettingsParse, SubmitTakesAnHttpAddressForARunPlayedHere) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* problem;  // nullptr: taken, as given
+    };
+#ifdef ZELKAROO_HAVE_SUBMIT
+    const char* const noCurl = nullptr;
+#else
+    const char* const noCurl = "--submit: this build cannot send runs";
+#endif
+    const Case cases[] = {
+        {{"--submit", "http://127.0.0.1:8090/"}, noCurl},
+        {{"--submit", "http://127.0.0.1:8090"}, noCurl},  // the server adds api/runs itself
+        {{"--submit", "https://scores.example.org/zelkaroo/"}, noCurl},
+        {{"--submit", "http://[::1]:8090/"}, noCurl},
+        {{"--headless", "--script", "k.txt", "--submit", "http://h/"}, noCurl},
+        {{"--submit", "http://h/", "--record", "kept.zdm"}, noCurl},
+#ifdef ZELKAROO_HAVE_SUBMIT
+        {{"--submit", "ftp://h/"}, "--submit: 'ftp://h/' is not an http:// or https:// address"},
+        {{"--submit", "127.0.0.1:8090"}, "is not an http:// or https:// address"},
+        {{"--submit", "file:///etc/passwd"}, "is not an http:// or https:// address"},
+        {{"--submit", " http://h/"}, "is not an http:// or https:// address"},
+        {{"--submit", "http://h/ x"}, "has a space or a control character in it"},
+        {{"--submit", "http://h/\r\nX-Evil: 1"}, "has a space or a control character in it"},
+#endif
+        {{"--submit"}, "--submit"},
+        // A replay proves nothing new: it is never sent.
+        {{"--playdemo", "d.zdm", "--submit", "http://h/"},
+         noCurl ? noCurl : "--submit: sends the demo of a run played here, not a replay"},
+        {{"--timedemo", "d.zdm", "--submit", "http://h/"},
+         noCurl ? noCurl : "--submit: sends the demo of a run played here, not a replay"},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& w : c.words) label += w + " ";
+        SCOPED_TRACE(label);
+        Parsed p = Parse(c.words);
+        if (!c.problem) {
+            ASSERT_FALSE(p.code) << p.err;
+            auto at = std::find(c.words.begin(), c.words.end(), "--submit");
+            EXPECT_EQ(p.options.submitUrl, *(at + 1));
+            continue;
+        }
+        ASSERT_TRUE(p.code);
+        EXPECT_EQ(*p.code, 64);
+        std::string first = p.err.substr(0, p.err.find('\n'));
+        EXPECT_NE(first.find(c.problem), std::string::npos) << first;
+        EXPECT_EQ(p.err, first + "\nsee zelkaroo --help\n");
+    }
+    // Nothing is sent unless asked.
+    EXPECT_TRUE(Parse({}).options.submitUrl.empty());
 }
 
 TEST_F(SettingsParse, HelpAndVersionGoToStandardOutputWithCode0) {

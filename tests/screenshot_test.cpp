@@ -116,6 +116,19 @@ TEST_F(Screenshot, SavesTheShownPictureAndItsAspectCorrectedCopy) {
     EXPECT_EQ(error.rfind((dir_ / "zelkaroo.001" / "shots").string(), 0), 0u) << error;
 }
 
+// The CRT look is the window's only: its screenshot is the sharp picture.
+TEST_F(Screenshot, TheCrtLookIsSavedAsThePlainSharpPicture) {
+    std::vector<uint32_t> picture(320 * 200);
+    std::mt19937 random(7);
+    for (uint32_t& p : picture) p = 0xFF000000u | (random() & 0xFFFFFF);
+    std::string saved, error;
+    ASSERT_TRUE(SaveScreenshot(dir_.string(), picture.data(), 320, 200, Scaler::Crt, saved, error))
+        << error;
+    std::vector<uint32_t> big = ReadPng(dir_ / "zelkaroo-0001-1600x1200.png");
+    EXPECT_EQ(big, ScalePicture(picture.data(), 320, 200, 1600, 1200, Scaler::Sharp));
+    EXPECT_NE(big, ScalePicture(picture.data(), 320, 200, 1600, 1200, Scaler::Crt));
+}
+
 #ifndef _WIN32  // a file-size limit is POSIX's full disk
 // A full disk: the reason is the system's own, and no half file is left.
 TEST_F(Screenshot, AFullDiskIsReportedInTheSystemsWords) {

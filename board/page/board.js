@@ -52,11 +52,16 @@ async function challenge() {
   if (!answer.ok) return;
   const c = await answer.json();
   const p = document.getElementById('challenge');
-  p.textContent = 'Today\'s challenge (' + c.day + '): play with ' + c.command + ' and send it; ';
+  p.textContent = 'Today\'s challenge (' + c.day + '): play ';
+  const command = document.createElement('code');
+  command.textContent = c.command;
+  p.appendChild(command);
+  p.appendChild(document.createTextNode(' and the run goes into '));
   const link = document.createElement('a');
   link.href = '?day=' + encodeURIComponent(c.day) + '&speed=' + speed;
   link.textContent = 'the table of the day';
   p.appendChild(link);
+  p.appendChild(document.createTextNode(' as well.'));
 }
 
 const nav = document.getElementById('speeds');

@@ -21,6 +21,11 @@ enum class Scaler : uint8_t {
     // linear to the target's size: every row and column as tall and wide as
     // the next, with one blended line where two meet.
     Sharp,
+    // Sharp, then the look of a picture tube: each picture row a scanline,
+    // darker where two rows meet, and the faint red, green and blue stripes
+    // of the tube's mask. The window's own look: screenshots and captures
+    // are sharp.
+    Crt,
 };
 
 struct HostOptions {

@@ -31,6 +31,26 @@ struct ScreenRect {
 ScreenRect PlaceScreen(int outWidth, int outHeight, bool integerScale, int pictureWidth = 320,
                        int pictureHeight = 200);
 
+// A window's size in the desktop's units (the ones its size and place are
+// set and kept in) and in the pixels it is drawn in: more of them on a
+// desktop scaled to 150 % or 200 %, where the window asks for them.
+struct WindowPixels {
+    int width = 0, height = 0;                  // the desktop's units
+    int drawableWidth = 0, drawableHeight = 0;  // pixels; 0: as many as units
+};
+
+// Where the screen goes in a window, in its pixels: placed as PlaceScreen
+// does, in the drawable, so that whole multiples are whole pixels of the
+// display; and how many pixels one of the window's units is (1 or more, to
+// the nearest whole number), the size of the window's own marks.
+struct ScreenPlace {
+    ScreenRect screen;
+    int pixelsPerUnit = 1;
+    friend bool operator==(const ScreenPlace&, const ScreenPlace&) = default;
+};
+ScreenPlace PlaceScreenInWindow(const WindowPixels& window, bool integerScale, int pictureWidth,
+                                int pictureHeight);
+
 // A picture of 0xFFRRGGBB pixels, rows packed.
 struct SourcePicture {
     const uint32_t* pixels = nullptr;
@@ -61,8 +81,19 @@ void ScaleNearest(const SourcePicture& from, const TargetPixels& to, int rowBegi
 // picture's pixels under them. Target row y therefore mixes at most two
 // neighbouring picture rows.
 void ScaleSharp(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
+// Sharp, then each pixel's red, green and blue weighted by its row (the
+// scanlines: darker where two picture rows meet) and its column (the mask:
+// stripes a little stronger in red, green and blue in turn), in whole
+// numbers, at most full brightness. The weights are made once for each
+// pair of sizes; where the target has too few pixels for a picture row or
+// column to show them, they fade to the plain sharp picture.
+void ScaleCrt(const SourcePicture& from, const TargetPixels& to, int rowBegin, int rowEnd);
 
 ScaleFunction ScaleFunctionFor(Scaler scaler);
+
+// The scaler of the pictures that are kept (screenshots, captures): the
+// window's, without the CRT look, which is only for the eyes.
+Scaler KeptPictureScaler(Scaler shown);
 
 // The target rows that can show picture rows rowBegin..rowEnd-1 with any of
 // the scalers (the picture's neighbour rows included), for a picture of

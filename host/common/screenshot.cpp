@@ -63,8 +63,8 @@ bool SaveScreenshot(const std::string& folder, const uint32_t* pixels, int width
     std::filesystem::create_directories(dir, made);  // the first screenshot makes the folder
     std::string path = (dir / name).string();
     if (!WritePng(path, pixels, width, height, error)) return false;
-    std::vector<uint32_t> big =
-        ScalePicture(pixels, width, height, CorrectedWidth, CorrectedHeight, scaler);
+    std::vector<uint32_t> big = ScalePicture(pixels, width, height, CorrectedWidth, CorrectedHeight,
+                                             KeptPictureScaler(scaler));
     std::string bigPath = (dir / corrected).string();
     if (!WritePng(bigPath, big.data(), CorrectedWidth, CorrectedHeight, error)) return false;
     saved = path;

@@ -2,8 +2,9 @@
 // Screenshots of the window (F12 or PrintScreen): the picture shown, saved
 // as PNG in the screenshots' folder (made when missing), once as it is (320x200, or the 720x400
 // text screen) and once at 1600x1200, where the 4:3 screen's pixels have their real shape (5:6 in
-// graphics mode) and the picture is enlarged by the window's scaler, numbered on from the highest
-// number already there: zelkaroo-0001.png and zelkaroo-0001-1600x1200.png.
+// graphics mode) and the picture is enlarged by the window's scaler (sharp for the CRT look: a
+// screenshot is the plain picture), numbered on from the highest number already there:
+// zelkaroo-0001.png and zelkaroo-0001-1600x1200.png.
 #pragma once
 
 #include <cstdint>

@@ -49,7 +49,7 @@ class HeadlessHost final : public Host {
           captureHeight_(options.captureHeight),
           captureRate_(std::max(1, options.captureRate)),
           captureFast_(options.captureFast),
-          scaler_(options.scaler) {
+          scaler_(KeptPictureScaler(options.scaler)) {
         if (!script_.actions.empty()) dueNs_ = script_.actions[0].delayNs;
     }
 

@@ -58,8 +58,10 @@ class SurfacePresenter final : public Presenter {
         // A resized window has a new surface; SDL hands it out here.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface || surface->format->BytesPerPixel != 4) return false;
-        ScreenRect rect =
-            PlaceScreen(surface->w, surface->h, settings_.integerScale, width, height);
+        // The surface is in the window's pixels (its drawable).
+        WindowPixels window{0, 0, surface->w, surface->h};
+        SDL_GetWindowSize(window_, &window.width, &window.height);
+        ScreenRect rect = PlaceScreenInWindow(window, settings_.integerScale, width, height).screen;
         bool full = relayout || surface != surface_ || !(rect == rect_) || width != lastWidth_ ||
                     height != lastHeight_;
         surface_ = surface;
@@ -110,6 +112,7 @@ class RendererPresenter final : public Presenter {
     RendererPresenter(SDL_Window* window, const PresentSettings& settings)
         : window_(window), settings_(settings) {}
     ~RendererPresenter() override {
+        if (crt_) SDL_DestroyTexture(crt_);
         if (prescaled_) SDL_DestroyTexture(prescaled_);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -147,19 +150,79 @@ class RendererPresenter final : public Presenter {
             textureHeight_ = height;
         }
         SDL_UpdateTexture(texture_, nullptr, pixels, width * int(sizeof(uint32_t)));
-        int outWidth = 0, outHeight = 0;
-        SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+        // The renderer draws in the window's pixels, more than its size on a
+        // scaled desktop.
+        WindowPixels window;
+        SDL_GetWindowSize(window_, &window.width, &window.height);
+        if (SDL_GetRendererOutputSize(renderer_, &window.drawableWidth, &window.drawableHeight) !=
+            0)
+            window.drawableWidth = window.drawableHeight = 0;
         SDL_Rect dest =
-            ToSdl(PlaceScreen(outWidth, outHeight, settings_.integerScale, width, height));
+            ToSdl(PlaceScreenInWindow(window, settings_.integerScale, width, height).screen);
         SDL_Texture* shown = texture_;
-        if (settings_.scaler == Scaler::Sharp) shown = Prescaled(width, height, dest);
+        if (settings_.scaler != Scaler::Nearest) shown = Prescaled(width, height, dest);
         // The back buffer's content is undefined after a present: all of it
         // is drawn every time.
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, shown, nullptr, &dest);
+        if (settings_.scaler != Scaler::Crt)
+            SDL_RenderCopy(renderer_, shown, nullptr, &dest);
+        else if (!CrtLook(pixels, width, height, dest, shown))
+            return false;
         SDL_RenderPresent(renderer_);
         return true;
+    }
+
+    // The CRT look on the renderer: the sharp picture, then the look's
+    // weights (scale.h's, of a flat grey picture: 128 is a weight of 1) laid
+    // over it by a blend that doubles their product, dst * 2 * weight / 255.
+    // A renderer without such blends (SDL's software renderer) gets our own
+    // scaler's picture instead, whole at every present.
+    bool CrtLook(const uint32_t* pixels, int width, int height, const SDL_Rect& dest,
+                 SDL_Texture* sharp) {
+        if (dest.w <= 0 || dest.h <= 0) return true;
+        bool sameSize = crt_ && dest.w == crtWidth_ && dest.h == crtHeight_ &&
+                        width == crtPictureWidth_ && height == crtPictureHeight_;
+        if (!sameSize && !MakeCrtTexture(width, height, dest)) return false;
+        if (crtWeights_) {
+            SDL_RenderCopy(renderer_, sharp, nullptr, &dest);
+            SDL_RenderCopy(renderer_, crt_, nullptr, &dest);
+            return true;
+        }
+        void* locked = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(crt_, nullptr, &locked, &pitch) != 0) return false;
+        ScaleCrt({pixels, width, height},
+                 {static_cast<uint32_t*>(locked), dest.w, dest.h,
+                  static_cast<size_t>(pitch) / sizeof(uint32_t)},
+                 0, dest.h);
+        SDL_UnlockTexture(crt_);
+        SDL_RenderCopy(renderer_, crt_, nullptr, &dest);
+        return true;
+    }
+
+    bool MakeCrtTexture(int width, int height, const SDL_Rect& dest) {
+        if (crt_) SDL_DestroyTexture(crt_);
+        crt_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 dest.w, dest.h);
+        if (!crt_) return false;
+        crtWidth_ = dest.w;
+        crtHeight_ = dest.h;
+        crtPictureWidth_ = width;
+        crtPictureHeight_ = height;
+        SDL_SetTextureScaleMode(crt_, SDL_ScaleModeNearest);
+        SDL_BlendMode twiceTheProduct = SDL_ComposeCustomBlendMode(
+            SDL_BLENDFACTOR_DST_COLOR, SDL_BLENDFACTOR_SRC_COLOR, SDL_BLENDOPERATION_ADD,
+            SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        crtWeights_ = SDL_SetTextureBlendMode(crt_, twiceTheProduct) == 0;
+        if (!crtWeights_) return true;
+        std::vector<uint32_t> flat(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                   0xFF808080u);
+        std::vector<uint32_t> weights(static_cast<size_t>(dest.w) * static_cast<size_t>(dest.h));
+        ScaleCrt({flat.data(), width, height},
+                 {weights.data(), dest.w, dest.h, static_cast<size_t>(dest.w)}, 0, dest.h);
+        return SDL_UpdateTexture(crt_, nullptr, weights.data(),
+                                 dest.w * static_cast<int>(sizeof(uint32_t))) == 0;
     }
 
     // Sharp on the GPU: the picture nearest by whole numbers into a texture
@@ -193,6 +256,11 @@ class RendererPresenter final : public Presenter {
     int textureWidth_ = 0, textureHeight_ = 0;
     SDL_Texture* prescaled_ = nullptr;
     int prescaledWidth_ = 0, prescaledHeight_ = 0;
+    // The CRT look: its weights at the screen's size (crtWeights_), or our
+    // scaler's whole picture where the renderer cannot blend them.
+    SDL_Texture* crt_ = nullptr;
+    int crtWidth_ = 0, crtHeight_ = 0, crtPictureWidth_ = 0, crtPictureHeight_ = 0;
+    bool crtWeights_ = false;
     bool vsync_ = false;
     std::string name_ = "?";
 };

@@ -11,7 +11,8 @@
 //  - with a GPU (or a renderer the player asked SDL for by
 //    SDL_RENDER_DRIVER), SDL's renderer scales a texture of the picture,
 //    nearest neighbour (sharp: nearest by whole numbers into a texture, then
-//    linear), with vsync where a GPU offers it.
+//    linear; the CRT look: sharp, with its weights blended over), with vsync
+//    where a GPU offers it.
 #pragma once
 
 #include <cstdint>

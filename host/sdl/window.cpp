@@ -218,6 +218,11 @@ bool WindowHost::Open() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A fullscreen game that loses focus to another window stays where it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On a desktop scaled to 150 % or 200 % the window is sized and placed in
+    // the desktop's units and drawn in all of the display's pixels (with
+    // SDL_WINDOW_ALLOW_HIGHDPI), never enlarged again by the desktop.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     NameTheWindowClass();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
@@ -261,7 +266,8 @@ bool WindowHost::Open() {
     int x = placed.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)) : placed.x;
     int y = placed.centred ? x : placed.y;
     fullscreen_ = options_.fullscreen;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                   (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_ = SDL_CreateWindow("Zelkaroo", x, y, width, height, flags);
     if (!window_) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
@@ -309,11 +315,13 @@ bool WindowHost::Open() {
     // Keys are keys here; no text input, no input method popping up.
     SDL_StopTextInput();
 
-    int w = 0, h = 0;
+    int w = 0, h = 0, pixelsW = 0, pixelsH = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    char line[160];
-    std::snprintf(line, sizeof line, "window size=%dx%d presenter=%s vsync=%d refresh_hz=%d", w, h,
-                  presenter_->Name().c_str(), presenter_->VSync() ? 1 : 0, refreshHz);
+    SDL_GetWindowSizeInPixels(window_, &pixelsW, &pixelsH);
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "window size=%dx%d pixels=%dx%d presenter=%s vsync=%d refresh_hz=%d", w,
+        h, pixelsW, pixelsH, presenter_->Name().c_str(), presenter_->VSync() ? 1 : 0, refreshHz);
     PaceNoteHost(line);
     windowOpened_ = Clock::now();
     return true;

@@ -50,7 +50,8 @@ zelkaroo_warnings(zelkaroo)
 
 # ASYNCIFY lets the machine's waits give the page back its event loop; the
 # game itself stays one straight main sequence.
-set(ZELKAROO_WEB_EXPORTS "_main,_WebAudioRender,_WebAudioBuffer,_malloc,_free")
+set(ZELKAROO_WEB_EXPORTS 
+  "_main,_WebAudioRender,_WebAudioBuffer,_WebCrtWeights,_malloc,_free")
 target_link_options(zelkaroo PRIVATE
   -fexceptions -mbulk-memory
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
@@ -66,9 +67,20 @@ target_link_options(zelkaroo PRIVATE
 # and font beside it.
 foreach(page index.html readme.html licences.html zelkaroo.css zelkaroo-keys.js
              zelkaroo-screen.js zelkaroo-files.js zelkaroo-page.js zelkaroo-draw.js
-             zelkaroo-sound.js)
+             zelkaroo-paint.js zelkaroo-sound.js)
   configure_file(host/web/${page} ${ZELKAROO_WEB_OUT}/${page} COPYONLY)
 endforeach()
+# The hall of fame the page offers to send a run to (the player presses a
+# button; nothing is sent otherwise). It goes into a string of the page's
+# script, so it is a plain address.
+set(ZELKAROO_BOARD_URL "" CACHE STRING
+  "The hall of fame (zelkaroo-board) the page offers to send runs to: http:// or https://, empty for none")
+if(NOT ZELKAROO_BOARD_URL STREQUAL "" AND
+   (NOT ZELKAROO_BOARD_URL MATCHES "^https?://[A-Za-z0-9[]" OR
+    ZELKAROO_BOARD_URL MATCHES "[ \"'<>`\\\\{}|^\t\r\n]"))
+  message(FATAL_ERROR "ZELKAROO_BOARD_URL: '${ZELKAROO_BOARD_URL}' is not a plain http:// or https:// address")
+endif()
+configure_file(host/web/zelkaroo-board.js.in ${ZELKAROO_WEB_OUT}/zelkaroo-board.js @ONLY)
 foreach(shipped zelkaroo.002 zelkaroo.003)
   configure_file(data/${shipped} ${ZELKAROO_WEB_OUT}/${shipped} COPYONLY)
 endforeach()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/common/gamepad.h"
+#include "host/common/scale.h"
 #include "pc/pace_report.h"
 
 namespace {
@@ -44,6 +45,9 @@ EM_JS(void, WebReadPads, (int32_t * out, int pads, int ints),
 // A picture of RGBA bytes for the canvas.
 EM_JS(void, WebShowPicture, (const uint8_t* rgba, int width, int height),
       { Module.zelkaroo.showPicture(rgba, width, height); });
+// The scaler the player asked for ("sharp", "nearest" or "crt"): the page
+// draws the enlarged picture itself.
+EM_JS(void, WebUseScaler, (const char* name), { Module.zelkaroo.useScaler(UTF8ToString(name)); });
 // Gives the page's event loop the turn for about `ms` milliseconds, or (with
 // `untilFrame`) until the browser's next animation frame if that comes first.
 EM_ASYNC_JS(void, WebYield, (double ms, int untilFrame),
@@ -88,9 +92,12 @@ static_assert(sizeof(WebPad) == (1 + WebPadButtons + StandardAxes.size()) * size
 
 class WebHost final : public Host {
   public:
-    explicit WebHost(int volume) : volume_(volume) {
+    WebHost(int volume, Scaler scaler) : volume_(volume) {
         PaceNoteHost("browser canvas");
         PadsReset();
+        WebUseScaler(scaler == Scaler::Crt       ? "crt"
+                     : scaler == Scaler::Nearest ? "nearest"
+                                                 : "sharp");
     }
 
     bool RealTime() const override { return true; }
@@ -237,5 +244,22 @@ class WebHost final : public Host {
 }  // namespace
 
 std::unique_ptr<Host> CreateWebHost(const HostOptions& options) {
-    return std::make_unique<WebHost>(options.musicVolume);
+    return std::make_unique<WebHost>(options.musicVolume, options.scaler);
+}
+
+// The CRT look's weights for the page: scale.h's, of a flat grey picture of
+// pictureWidth x pictureHeight on width x height (128 is a weight of 1), as
+// RGBA bytes; they stay until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebCrtWeights(int pictureWidth, int pictureHeight,
+                                                             int width, int height) {
+    static std::vector<uint32_t> weights;
+    if (pictureWidth <= 0 || pictureHeight <= 0 || width <= 0 || height <= 0) return nullptr;
+    std::vector<uint32_t> flat(
+        static_cast<size_t>(pictureWidth) * static_cast<size_t>(pictureHeight), 0xFF808080u);
+    weights.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    ScaleCrt({flat.data(), pictureWidth, pictureHeight},
+             {weights.data(), width, height, static_cast<size_t>(width)}, 0, height);
+    // 0xFFRRGGBB to the canvas's bytes R, G, B, A.
+    for (uint32_t& p : weights) p = (p & 0xFF00FF00) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+    return reinterpret_cast<const uint8_t*>(weights.data());
 }

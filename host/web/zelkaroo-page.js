@@ -8,7 +8,8 @@
 //   index.html?timedemo=URL     replay it as fast as possible and show the figure
 //   index.html?replay=play|time replay the demo the player opened from the disk
 //   index.html?args=WORDS       words for the game's own command line (only
-//                               what a link may safely carry, see SafeOptions)
+//                               what a link may safely carry, see SafeOptions):
+//                               ?args=--scaler+crt for the CRT look
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 // The program's module (zelkaroo.js) takes its settings from here.
@@ -173,6 +174,7 @@ var Module = window.Module || (window.Module = {});
 
   Module.zelkaroo = {
     takeKey: () => Zelkaroo.keys.takeKey(),
+    useScaler: name => Zelkaroo.screen.useScaler(name),
     takeFocusLost: () => Zelkaroo.keys.takeFocusLost(),
     frameDue: () => Zelkaroo.screen.frameDue(),
     showPicture: (pointer, width, height) =>
@@ -214,7 +216,7 @@ var Module = window.Module || (window.Module = {});
   // drive, the replays) and whatever would run the machine another way are
   // the page's to give.
   const SafeOptions = new Set(['--seed', '--mem', '--frame-cost', '--music-volume', '--cd-door',
-    '--cd-addressing', '--verbose']);
+    '--cd-addressing', '--verbose', '--scaler']);
   const OutputOptions = new Set(['--trace', '--final-state', '--pace-report', '--cd-log']);
   // Folders whose files are the player's, the page's or the drive's.
   const ProtectedDirs = ['/data', '/music', '/cd', ShippedDir];
@@ -372,12 +374,78 @@ var Module = window.Module || (window.Module = {});
     }
     const recorded = !replay && Module.FS.analyzePath(RecordPath).exists;
     document.getElementById('save-demo').hidden = !recorded;
+    // Only a run that reached the farewell is one the hall of fame can prove.
+    const send = document.getElementById('send-run');
+    send.hidden = !(recorded && code === 0 && boardEndpoint());
+    send.disabled = false;
+    document.getElementById('board-answer').hidden = true;
     document.getElementById('again-text').textContent = replay ?
       `The replay of ${demoName} has ended.` : 'The game has ended.';
     document.getElementById('restart').textContent = replay ? 'Play the game' : 'Play again';
     document.getElementById('replay-again').hidden = !replay;
     document.getElementById('again').hidden = false;
     document.getElementById('restart').focus();
+  }
+
+  // ---------------------------------------------------------------------
+  // The hall of fame the page was built with (zelkaroo-board.js): the run's
+  // demo goes there only when the player presses the button, and what the
+  // server answers is shown as text.
+
+  function boardEndpoint() {
+    if (!Zelkaroo.boardUrl) return '';
+    try {
+      const url = new URL(Zelkaroo.boardUrl, location.href);
+      if (url.protocol !== 'http:' && url.protocol !== 'https:') return '';
+      url.search = url.hash = '';
+      if (!url.pathname.endsWith('/api/runs')) url.pathname = url.pathname.replace(/\/*$/, '/api/runs');
+      return url.href;
+    } catch (e) {
+      return '';
+    }
+  }
+
+  function describeEntries(entries) {
+    return entries.map(e => `speed ${e.speed}: ${e.score}${e.name ? ' ' + e.name : ''}`).join('; ');
+  }
+
+  // The server's answer in a line: taken (and what it lists) or why not.
+  function describeAnswer(status, text, where) {
+    let answer = null;
+    try {
+      answer = JSON.parse(text);
+    } catch (e) {
+      // not the board's JSON: said by its status below
+    }
+    if ((status === 200 || status === 201) && answer && Number.isSafeInteger(answer.run)) {
+      const entries = Array.isArray(answer.entries) ? answer.entries : [];
+      return `${where} ${status === 200 ? 'already had this run' : 'took the run'} (run ${answer.run})` +
+        (answer.challenge === true ? ', in today\'s challenge too' : '') + '. ' +
+        (entries.length ? `Listed: ${describeEntries(entries)}.` : 'No game of it scored, so none is listed.');
+    }
+    const reason = answer && typeof answer.error === 'string' ? answer.error :
+      status === 413 ? 'the demo is larger than the server takes' : `it answered ${status} without a reason`;
+    return `${where} refused the run: ${reason}`;
+  }
+
+  async function sendRun() {
+    const button = document.getElementById('send-run');
+    const said = document.getElementById('board-answer');
+    const endpoint = boardEndpoint();
+    const where = endpoint.slice(0, -'api/runs'.length);
+    button.disabled = true;
+    said.hidden = false;
+    said.textContent = `Sending the run to ${where}…`;
+    try {
+      const answer = await fetch(endpoint, {
+        method: 'POST', headers: { 'Content-Type': 'application/octet-stream' },
+        body: Module.FS.readFile(RecordPath), credentials: 'omit',
+      });
+      said.textContent = describeAnswer(answer.status, await answer.text(), where);
+    } catch (e) {
+      said.textContent = `The run could not be sent to ${where}: ${e.message}`;
+      button.disabled = false;  // another try may reach it
+    }
   }
 
   function failed(text) {
@@ -570,6 +638,7 @@ var Module = window.Module || (window.Module = {});
     document.getElementById('replay-again').addEventListener('click', restart);
     document.getElementById('save-demo').addEventListener('click', () =>
       Zelkaroo.files.download(Module.FS.readFile(RecordPath), 'zelkaroo.zdm'));
+    document.getElementById('send-run').addEventListener('click', sendRun);
     document.getElementById('fullscreen').addEventListener('click', () => {
       const stage = document.documentElement;
       if (document.fullscreenElement) document.exitFullscreen();

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The picture: the machine hands over 320x200 graphics or the 720x400 text
 // screen; both fill a 4:3 screen, shown as large as the tab allows with
-// black bars on the spare sides. Scaled sharp, as the window does: nearest
-// to the largest whole multiple that fits (drawn here), then smoothly the
-// rest of the way (the browser's compositor stretches the canvas to its 4:3
-// box), so pixels stay square-edged without uneven rows. Where the browser
-// can, a worker draws (zelkaroo-draw.js) and the page's thread, which runs
-// the machine, only hands it the pictures.
+// black bars on the spare sides. Scaled as the window does, sharp unless
+// the page's address asks for another scaler (?args=--scaler+crt or
+// nearest; the program says which): nearest to the largest whole multiple
+// that fits (drawn here), then smoothly the rest of the way (the browser's
+// compositor stretches the canvas to its 4:3 box), so pixels stay
+// square-edged without uneven rows; the CRT look then lays the program's
+// own scanline and mask weights over the box's every pixel
+// (zelkaroo-paint.js). Where the browser can, a worker draws
+// (zelkaroo-draw.js) and the page's thread, which runs the machine, only
+// hands it the pictures.
 'use strict';
 var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
 
@@ -26,6 +30,11 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   // Questions to the worker about what its canvas shows, by number.
   const reads = new Map();
   let nextRead = 1;
+  let scaler = 'sharp';
+  // The CRT look's weights for the box and picture sizes named by weightsFor
+  // (as bytes for the worker, or a canvas here).
+  let weightsFor = '', weightsCanvas = null;
+  const scratch = document.createElement('canvas');
 
   // The largest 4:3 rectangle in width x height, centred.
   function pictureRect(width, height) {
@@ -38,22 +47,51 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
   }
 
   // The canvas holds the picture at whole multiples of its pixels, as many
-  // as the box on the screen has room for in each direction.
+  // as the box on the screen has room for in each direction (or, for
+  // nearest and the CRT look, the box's own size in the display's pixels).
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    return {
+      scaleX: Math.max(1, Math.floor(box.w * ratio / last.width)),
+      scaleY: Math.max(1, Math.floor(box.h * ratio / last.height)),
+      boxWidth: Math.max(1, Math.round(box.w * ratio)),
+      boxHeight: Math.max(1, Math.round(box.h * ratio)),
+    };
+  }
+
+  // The CRT look's weights from the program, when the sizes changed:
+  // {weights, weightsWidth, weightsHeight} (RGBA bytes), or {}.
+  function newWeights(at) {
+    const key = `${last.width}x${last.height} ${at.boxWidth}x${at.boxHeight}`;
+    const program = window.Module;
+    if (scaler !== 'crt' || key === weightsFor || !program || !program._WebCrtWeights) return {};
+    weightsFor = key;
+    const pointer = program._WebCrtWeights(last.width, last.height, at.boxWidth, at.boxHeight);
+    const bytes = program.HEAPU8.slice(pointer, pointer + at.boxWidth * at.boxHeight * 4);
+    return { weights: bytes, weightsWidth: at.boxWidth, weightsHeight: at.boxHeight };
+  }
+
   function draw() {
     if (!hasPicture) return;
-    const ratio = window.devicePixelRatio || 1;
-    const kx = Math.max(1, Math.floor(box.w * ratio / last.width));
-    const ky = Math.max(1, Math.floor(box.h * ratio / last.height));
+    const at = layout();
+    const fresh = newWeights(at);
     if (worker) {
-      worker.postMessage({ scaleX: kx, scaleY: ky });
+      worker.postMessage({ ...at, ...fresh }, fresh.weights ? [fresh.weights.buffer] : []);
       return;
     }
-    if (canvas.width !== kx * source.width || canvas.height !== ky * source.height) {
-      canvas.width = kx * source.width;
-      canvas.height = ky * source.height;
+    paintHere(at, fresh);
+  }
+
+  function paintHere(at, fresh) {
+    if (fresh.weights) {
+      weightsCanvas = document.createElement('canvas');
+      weightsCanvas.width = fresh.weightsWidth;
+      weightsCanvas.height = fresh.weightsHeight;
+      weightsCanvas.getContext('2d').putImageData(new ImageData(
+        new Uint8ClampedArray(fresh.weights.buffer), fresh.weightsWidth, fresh.weightsHeight), 0, 0);
     }
-    context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+    zelkarooPaint({ canvas, context, source, scaler, scaleX: at.scaleX, scaleY: at.scaleY,
+      width: at.boxWidth, height: at.boxHeight, weights: weightsCanvas, scratch });
   }
 
   function fitCanvas() {
@@ -108,15 +146,22 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
     onNextFrame(task) {
       frameWaiters.push(task);
     },
+    // The scaler the program was asked for: 'sharp', 'nearest' or 'crt'.
+    useScaler(name) {
+      scaler = name;
+      if (worker) worker.postMessage({ scaler });
+      draw();
+    },
     // RGBA bytes at `pointer` in the program's memory.
     show(heap, pointer, width, height) {
       last = { width, height, bytes: heap.slice(pointer, pointer + width * height * 4) };
       hasPicture = true;
       frameDue = false;
+      const at = layout();
+      const fresh = newWeights(at);
       if (worker) {
-        const kx = Math.max(1, Math.floor(box.w * (window.devicePixelRatio || 1) / width));
-        const ky = Math.max(1, Math.floor(box.h * (window.devicePixelRatio || 1) / height));
-        worker.postMessage({ picture: last.bytes, width, height, scaleX: kx, scaleY: ky });
+        worker.postMessage({ picture: last.bytes, width, height, ...at, ...fresh },
+                           fresh.weights ? [fresh.weights.buffer] : []);
         return;
       }
       if (source.width !== width || source.height !== height || !image) {
@@ -126,7 +171,7 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
       }
       image.data.set(last.bytes);
       sourceContext.putImageData(image, 0, 0);
-      draw();
+      paintHere(at, fresh);
     },
     // The picture as the machine handed it over, for tests: the 320x200 or
     // 720x400 source in RGBA.
@@ -154,6 +199,18 @@ var Zelkaroo = window.Zelkaroo || (window.Zelkaroo = {});
         }
       }
       return Promise.resolve(image);
+    },
+    // Every pixel of the canvas, for tests (a promise of an ImageData).
+    drawnWhole() {
+      if (worker) {
+        const read = nextRead++;
+        return new Promise(answer => {
+          reads.set(read, answer);
+          worker.postMessage({ read, whole: true });
+        });
+      }
+      if (!last) return Promise.resolve(null);
+      return Promise.resolve(context.getImageData(0, 0, canvas.width, canvas.height));
     },
     pictureRect,
   };

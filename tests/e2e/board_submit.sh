@@ -54,6 +54,30 @@ play --submit "$BOARD_URL"
 grep -q "already had this run (run 1)" "$WORK/out" || fail "sent twice: $(cat "$WORK/out")"
 [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the temporary demo was left: $(ls "$TMPDIR")"
 
+# The daily challenge's command, as the server gives it, sends a run that
+# goes into the table of the day (these keys score nothing with another seed,
+# so the answer says where the run went).
+command="$(curl -s "$BOARD_URL/api/challenge" | python3 -c 'import json, sys; print(json.load(sys.stdin)["command"])')"
+[[ "$command" == "zelkaroo --seed "[0-9]*" --submit $BOARD_URL/" ]] || fail "the challenge's command: $command"
+curl -s -H 'Host: x" onclick="alert(1)' "$BOARD_URL/api/challenge" | grep -q "\"submit\":\"$BOARD_URL/\"" ||
+  fail "a Host header that is not a host name went into the challenge's command"
+read -r -a words <<<"${command#zelkaroo }"
+"$GAME" --no-config --dir "$WORK/data" --script "$WORK/keys" "${words[@]}" >"$WORK/out" 2>"$WORK/err" ||
+  fail "the challenge's command: $(cat "$WORK/err")"
+rm -f "$WORK/data/zelkaroo.001"
+grep -q "took the run (run 2), in today's challenge too" "$WORK/out" ||
+  fail "the challenge's run: $(cat "$WORK/out")"
+
+# A copy of the page on another origin may send runs here: the browser's
+# preflight is answered, and so is the run.
+headers="$(curl -s -D - -o /dev/null -X OPTIONS -H 'Origin: https://page.example' \
+  -H 'Access-Control-Request-Method: POST' -H 'Access-Control-Request-Headers: content-type' \
+  "$BOARD_URL/api/runs" | tr -d '\r')"
+grep -q '^HTTP/1.1 204' <<<"$headers" && grep -qi '^Access-Control-Allow-Origin: \*$' <<<"$headers" &&
+  grep -qi '^Access-Control-Allow-Headers: Content-Type$' <<<"$headers" || fail "the preflight: $headers"
+curl -s -D - -o /dev/null -H 'Origin: https://page.example' "$BOARD_URL/api/tables?speed=3" |
+  grep -qi '^Access-Control-Allow-Origin: \*' || fail "the tables are not answered to another origin"
+
 # Not taken: each says why in one line on stderr, exit 75, nothing stored.
 before="$(tables)"
 "$GAME" --no-config --dir "$WORK/data" --seed 1234 --script "$WORK/keys" --timeout 3000 \

@@ -19,20 +19,14 @@ fail() {
     exit 1
 }
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || fail "no game at '$game' (build the target zelkaroo first)"
-    for tool in xvfb-run xauth xdotool; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
-    done
-    ZELKAROO_XVFB_INNER=1 exec timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/window_lib.bash" demo_window
+[[ -x "$game" ]] || fail "no game at '$game' (build the target zelkaroo first)"
+window_need xvfb-run xauth xdotool
+window_under_xvfb 300 1280x1024 "$@"
+window_env
 # SDL's software renderer (the window's way of presenting where there is a
 # GPU, on the CPU here); tests/e2e/window_xvfb.sh covers the window surface.
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-demo-window-XXXXXX")"
 pid=""
@@ -53,29 +47,17 @@ player_sum="$(sha256sum <"$work/player/zelkaroo.001")"
 start() {
     "$game" "$@" >"$work/stdout" 2>"$work/stderr" &
     pid=$!
-    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
-        fail "no window appeared"
+    window="$(window_wait "$pid")" || fail "no window appeared: $(cat "$work/stderr")"
 }
 
-press() {
-    xdotool windowfocus "$window" 2>/dev/null || true
-    xdotool keydown "$@"
-    sleep 0.2
-    xdotool keyup "$@"
-}
+press() { window_press "$window" "$1"; }
 
 # Waits for the game to end; sets $code.
 finish() {
-    local limit=$((SECONDS + $1))
-    while kill -0 "$pid" 2>/dev/null; do
-        if ((SECONDS >= limit)); then
-            press alt+x
-            limit=$((SECONDS + 30))
-        fi
-        sleep 0.1
-    done
-    code=0
-    wait "$pid" || code=$?
+    if ! window_ended "$pid" "$1"; then
+        press alt+x
+        window_ended "$pid" 30 || fail "the game is still running 30 s after Alt+X"
+    fi
     pid=""
 }
 

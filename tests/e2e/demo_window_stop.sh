@@ -15,19 +15,12 @@ set -uo pipefail
 game="${1:?usage: demo_window_stop.sh <zelkaroo> <source-dir> <build-dir>}"
 source_dir="${2:?usage: demo_window_stop.sh <zelkaroo> <source-dir> <build-dir>}"
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || { echo "demo_window_stop: FAIL: no game at '$game'" >&2; exit 1; }
-    for tool in xvfb-run xauth xdotool python3; do
-        command -v "$tool" >/dev/null ||
-            { echo "demo_window_stop: FAIL: $tool is missing (scripts/install-deps.sh --test)" >&2; exit 1; }
-    done
-    ZELKAROO_XVFB_INNER=1 exec timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/window_lib.bash" demo_window_stop
+[[ -x "$game" ]] || { echo "demo_window_stop: FAIL: no game at '$game'" >&2; exit 1; }
+window_need xvfb-run xauth xdotool python3
+window_under_xvfb 300 1280x1024 "$@"
+window_env
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zelkaroo-demo-stop-XXXXXX")"
 pid=""
@@ -79,14 +72,15 @@ start() {
 # Waits up to $2 seconds for the replay to end; checks it left through its
 # farewell with exit code 0.
 expect_farewell() {
-    local what="$1" limit=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null && ((SECONDS < limit)); do sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
+    local what="$1" rc
+    if window_ended "$pid" "$2"; then
+        rc=$code
+    else
         fail "$what: still replaying $2 s later"
         kill -s KILL "$pid"
+        wait "$pid"
+        rc=$?
     fi
-    wait "$pid"
-    local rc=$?
     pid=""
     [[ $rc == 0 ]] || fail "$what: exit code $rc, not 0 ($(tr '\n' ' ' <"$work/err"))"
     local banners
@@ -96,18 +90,15 @@ expect_farewell() {
 
 # --- In the window: SIGTERM, then Alt+X, each while a frame of 10 s is paid.
 start
-window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
+window="$(window_wait "$pid")" || fail "window, SIGTERM: no window appeared"
 sleep 3
 kill -s TERM "$pid"
 expect_farewell "window, SIGTERM" 4
 
 start
-window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
+window="$(window_wait "$pid")" || fail "window, Alt+X: no window appeared"
 sleep 3
-xdotool windowfocus "$window" 2>/dev/null
-xdotool keydown alt+x
-sleep 0.2
-xdotool keyup alt+x
+window_press "$window" alt+x
 expect_farewell "window, Alt+X" 4
 
 if ((failures > 0)); then

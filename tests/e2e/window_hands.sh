@@ -23,44 +23,25 @@ fail() {
     failures=$((${failures:-0} + 1))
 }
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || { fail "no game at '$game'"; exit 1; }
-    for tool in xvfb-run xauth xdotool openbox; do
-        command -v "$tool" >/dev/null ||
-            { fail "$tool is missing (scripts/install-deps.sh --test installs it)"; exit 1; }
-    done
-    ZELKAROO_XVFB_INNER=1 exec timeout 400 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        bash "$0" "$game" "$source_dir" "$build" "${cases[@]}"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
+source "$(dirname "$0")/window_lib.bash" window_hands
+[[ -x "$game" ]] || { fail "no game at '$game'"; exit 1; }
+window_need xvfb-run xauth xdotool openbox
+window_under_xvfb 400 1920x1080 "$game" "$source_dir" "$build" "${cases[@]}"
+window_env
+export SDL_FRAMEBUFFER_ACCELERATION=0
 work="$(mktemp -d)"
-pid="" wm=""
+pid=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2>/dev/null
+    window_manager off
     rm -rf "$work"
 }
 trap cleanup EXIT
 failures=0
 
 # with_wm on|off: openbox manages the windows from now on, or nothing does.
-with_wm() {
-    if [[ "$1" == on && -z "$wm" ]]; then
-        openbox --sm-disable >/dev/null 2>&1 &
-        wm=$!
-        local limit=$((SECONDS + 10))
-        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
-            ((SECONDS < limit)) || { fail "openbox did not start"; return; }
-            sleep 0.1
-        done
-    elif [[ "$1" == off && -n "$wm" ]]; then
-        kill "$wm" 2>/dev/null || true
-        wait "$wm" 2>/dev/null || true
-        wm=""
-    fi
-}
+with_wm() { window_manager "$1" || fail "openbox did not start"; }
+wm_state() { [[ -n "$window_wm" ]] && echo on || echo off; }
 
 # A fresh folder for the next start: $run (data/ and config/ in it).
 new_run() {
@@ -74,15 +55,9 @@ start() {
     XDG_CONFIG_HOME="$run/config" "$game" --dir "$run/data" --seed 3 "$@" \
         >"$run/out" 2>"$run/err" &
     pid=$!
-    local limit=$((SECONDS + 30))
-    win=""
-    while [[ -z "$win" ]] && ((SECONDS < limit)) && kill -0 "$pid" 2>/dev/null; do
-        win="$(xdotool search --name '^Zelkaroo$' 2>/dev/null | head -n 1)" || true
-        sleep 0.1
-    done
-    [[ -n "$win" ]] || fail "no window appeared (window manager ${wm:+on}${wm:-off}): $(cat "$run/err")"
+    win="$(window_wait "$pid" 30 any)" || fail "no window appeared (window manager $(wm_state)): $(cat "$run/err")"
     sleep 0.5 # mapped, and placed by the window manager
-    if [[ -n "$wm" ]]; then
+    if [[ -n "$window_wm" ]]; then
         timeout 5 xdotool windowactivate --sync "$win" 2>/dev/null || true
     else
         xdotool windowfocus "$win" 2>/dev/null || true
@@ -93,30 +68,19 @@ start() {
 }
 
 # Holds a key as a player does (200 ms).
-hold() {
-    xdotool keydown "$@"
-    sleep 0.2
-    xdotool keyup "$@"
-}
+hold() { window_press "" "$1"; }
 
 # ended SECONDS: whether the game has ended within that time; sets $code.
 ended() {
-    local limit=$((SECONDS + $1))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < limit)) || return 1
-        sleep 0.05
-    done
-    code=0
-    wait "$pid" || code=$?
+    window_ended "$pid" "$1" || return 1
     pid=""
 }
 
 # Ends the game at once (Alt+X held until it has gone).
 stop() {
     [[ -n "$pid" ]] || return 0
-    xdotool keydown alt+x 2>/dev/null || true
-    ended 20 || { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""; }
-    xdotool keyup alt+x 2>/dev/null || true
+    window_quit "" "$pid" 20 || { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+    pid=""
 }
 
 field() {

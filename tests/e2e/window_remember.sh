@@ -17,21 +17,12 @@ fail() {
     exit 1
 }
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || fail "no game at '$game'"
-    for tool in xvfb-run xauth xdotool; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
-    done
-    ZELKAROO_XVFB_INNER=1 exec timeout 150 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
-        bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/window_lib.bash" window_remember
+[[ -x "$game" ]] || fail "no game at '$game'"
+window_need xvfb-run xauth xdotool
+window_under_xvfb 150 1600x1200 "$@"
+window_env
 work="$(mktemp -d)"
-suppressions="$work/lsan.supp"
-printf 'leak:libX11\nleak:libxcb\nleak:libGLX\nleak:libGL\nleak:swrast_dri\nleak:libgallium\nleak:libLLVM\nleak:libdbus\nleak:libSDL2\n' \
-    >"$suppressions"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$suppressions"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 conf="$XDG_CONFIG_HOME/zelkaroo/zelkaroo.conf"
 pid=""
@@ -40,27 +31,17 @@ trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 start() {
     "$game" "$@" >"$work/out" 2>"$work/err" &
     pid=$!
-    win="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)"
-    [[ -n "$win" ]] || fail "no window"
+    win="$(window_wait "$pid")" || fail "no window"
     sleep 1.5
 }
 press() {
-    xdotool windowfocus "$win" 2>/dev/null || true
-    xdotool keydown "$@"
-    sleep 0.2
-    xdotool keyup "$@"
+    window_press "$win" "$1"
     sleep 0.5
 }
-place() { xdotool getwindowgeometry "$win" | awk '/Position/ { p = $2 } /Geometry/ { g = $2 } END { print p " " g }'; }
-# Alt+X held until the game has left (it looks at the keys only once the
-# start-up's console text is done).
+place() { echo "$(window_position "$win") $(window_size "$win")"; }
+# Alt+X held until the game has left.
 quit() {
-    xdotool windowfocus "$win" 2>/dev/null || true
-    xdotool keydown alt+x
-    local limit=$((SECONDS + 30)) code=0
-    while kill -0 "$pid" 2>/dev/null && ((SECONDS < limit)); do sleep 0.1; done
-    xdotool keyup alt+x
-    wait "$pid" || code=$?
+    window_quit "$win" "$pid" 30 || fail "the game is still running 30 s after Alt+X"
     pid=""
     [[ $code == 0 ]] || fail "exit code $code; stderr: $(cat "$work/err")"
 }

@@ -14,7 +14,6 @@
 set -euo pipefail
 
 game="${1:?usage: window_xvfb.sh <zelkaroo> <source-dir> <build-dir>}"
-source_dir="${2:-.}"
 build="${3:-.}"
 
 fail() {
@@ -22,25 +21,16 @@ fail() {
     exit 1
 }
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || fail "no game at '$game' (build the target zelkaroo first)"
-    for tool in xvfb-run xauth xdotool import convert; do
-        command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
-    done
-    # A 24-bit screen of 1280x1024: the default window is then 960x720, the
-    # largest multiple of 320x240 that leaves room for a window frame.
-    ZELKAROO_XVFB_INNER=1 exec timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-        bash "$0" "$@"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/window_lib.bash" window_xvfb
+[[ -x "$game" ]] || fail "no game at '$game' (build the target zelkaroo first)"
+window_need xvfb-run xauth xdotool import convert
+# The default window is 960x720 on 1280x1024.
+window_under_xvfb 120 1280x1024 "$@"
+window_env
 # The same way of presenting on every machine, GPU or not: our own scaler
 # into the window's surface, straight to the X server (what the window picks
 # where there is no GPU). tests/e2e/demo_window.sh covers SDL's renderer.
 export SDL_FRAMEBUFFER_ACCELERATION=0
-# The X and OpenGL libraries keep some of their allocations until the process
-# ends; under the sanitizers only the program's own leaks count.
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
 
 shots="$build/e2e-window"
 mkdir -p "$shots"
@@ -57,43 +47,22 @@ cleanup() {
 trap cleanup EXIT
 
 # Mean brightness (0..1) of the window's picture, from a screenshot.
-brightness() {
-    import -window "$window" "$1" 2>/dev/null || return 1
-    convert "$1" -colorspace Gray -format '%[fx:mean]' info:
-}
+brightness() { window_brightness "$window" "$1"; }
 
-# Waits until the window's mean brightness passes $1 (the start prompt's
-# playfield is far brighter than the console's text on black).
+# wait_for_picture LEVEL FILE WHAT: waits until the window's mean brightness
+# passes LEVEL (the start prompt's playfield is far brighter than the
+# console's text on black).
 wait_for_picture() {
-    local limit=$((SECONDS + 40)) level=0
-    while ((SECONDS < limit)); do
-        kill -0 "$pid" 2>/dev/null || fail "the game ended before showing $3"
-        level="$(brightness "$2" || echo 0)"
-        if awk -v a="$level" -v b="$1" 'BEGIN { exit !(a > b) }'; then return 0; fi
-        sleep 0.25
-    done
-    fail "no $3 in the window after 40 s (last brightness $level)"
+    window_wait_picture "$window" "$pid" "$1" "$2" 40 && return 0
+    (($? == 1)) && fail "the game ended before showing $3"
+    fail "no $3 in the window after 40 s (last brightness $window_level)"
 }
 
-# A key held for a moment, as a player presses it: the game reads the key
-# table at its poll points, so a press and release in one instant could
-# pass unseen.
-press() {
-    xdotool windowfocus "$window" 2>/dev/null || true
-    xdotool keydown "$@"
-    sleep 0.2
-    xdotool keyup "$@"
-}
+press() { window_press "$window" "$1"; }
 
 # wait_for_exit WHAT [CODE]: the game ends with CODE (default 0).
 wait_for_exit() {
-    local limit=$((SECONDS + 30))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < limit)) || fail "the game is still running 30 s after $1"
-        sleep 0.1
-    done
-    local code=0
-    wait "$pid" || code=$?
+    window_ended "$pid" 30 || fail "the game is still running 30 s after $1"
     pid=""
     [[ $code -eq ${2:-0} ]] ||
         fail "exit code $code after $1 (want ${2:-0}); stderr: $(cat "$data/stderr")"
@@ -109,14 +78,12 @@ start_game() {
         "$game" --dir "$data" "$@" >"$data/stdout" 2>"$data/stderr" &
     fi
     pid=$!
-    window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
-        fail "no window appeared"
-    [[ -n "$window" ]] || fail "no window appeared"
+    window="$(window_wait "$pid")" || fail "no window appeared: $(cat "$data/stderr")"
 }
 
 # --- Run 1: Esc at the start prompt, then N at the new-game prompt.
 start_game
-geometry="$(xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')"
+geometry="$(window_size "$window")"
 [[ "$geometry" == "960x720" ]] || fail "default window is $geometry, want 960x720"
 
 wait_for_picture 0.08 "$shots/start_prompt.png" "start prompt"
@@ -138,7 +105,7 @@ start_game --pace-report "$data/pace.txt" --verbose
 wait_for_picture 0.08 "$shots/start_prompt_2.png" "start prompt"
 press alt+x
 wait_for_exit "Alt+X at the start prompt"
-grep -q '^host window size=960x720 presenter=surface' "$data/pace.txt" ||
+grep -q '^host window size=960x720 pixels=960x720 presenter=surface' "$data/pace.txt" ||
     fail "the pacing report does not name the window: $(head -n 2 "$data/pace.txt")"
 grep -Eq '^stage=prompt .* presents=[1-9]' "$data/pace.txt" ||
     fail "the pacing report has no presents at the start prompt: $(cat "$data/pace.txt")"
@@ -162,8 +129,7 @@ mkdir -p "$home"
     HOME="$home" XDG_PICTURES_DIR="$home/Pictures" exec "$game" >"$data/stdout" 2>"$data/stderr"
 ) &
 pid=$!
-window="$(xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" ||
-    fail "no window appeared"
+window="$(window_wait "$pid")" || fail "no window appeared: $(cat "$data/stderr")"
 xdotool search --class '^zelkaroo$' | grep -qx "$window" ||
     fail "the window's class is not zelkaroo, which the desktop entry names"
 wait_for_picture 0.08 "$shots/start_prompt_4.png" "start prompt"

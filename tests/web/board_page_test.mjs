@@ -2,8 +2,9 @@
 // The hall of fame's page in Debian's Chromium, headless: zelkaroo-board on a
 // free loopback port with a scratch SQLite database and the browser build
 // under /play/; two stored runs are sent, then the tables show what the game
-// scored, a name sent with markup in it stays text, and an entry's "watch"
-// link plays its demo in the page to the desktop's final state.
+// scored, a name sent with markup in it stays text, an entry's "watch"
+// link plays its demo in the page to the desktop's final state, and a game
+// played in the page is sent with "Send to the hall of fame" and listed.
 //
 //   node board_page_test.mjs --board ZELKAROO-BOARD --game ZELKAROO --web BUILD-WEB --root SOURCE
 import { spawn } from 'node:child_process';
@@ -109,6 +110,49 @@ await step('an entry\'s demo plays in the page to the desktop\'s final state', a
   const state = await page.$eval('#final-state', e => e.textContent);
   const want = fs.readFileSync(path.join(args.root, 'tests/expected/demos/wave.hash'), 'utf8').replace(/^trace .*\n/m, '');
   check(state === want, `final state:\n${state}\nexpected:\n${want}`);
+});
+
+await step('a game played in the page is sent with its button and listed as the game scored it', async () => {
+  const sleep = ms => new Promise(done => setTimeout(done, ms));
+  const tap = async key => {
+    await page.keyboard.down(key);
+    await sleep(120);
+    await page.keyboard.up(key);
+    await sleep(150);
+  };
+  // The page served here sends to this server, though it was built with none.
+  await page.goto(`${base}play/index.html?args=${encodeURIComponent('--seed 62')}`);
+  await page.waitForFunction(() => document.body.dataset.state === 'running', { timeout: 20000 });
+  check(await page.$eval('#send-run', e => e.hidden), 'the button shows before the game has ended');
+  await page.click('#screen');
+  await sleep(4000);
+  await tap('Space');
+  await sleep(1500);
+  await tap('ArrowUp');
+  await sleep(6000);
+  for (const key of ['KeyS', 'KeyE', 'KeyN', 'KeyT', 'Enter']) await tap(key);
+  await sleep(3000);
+  await tap('KeyN');
+  await page.waitForFunction(() => document.body.dataset.state === 'ended', { timeout: 30000 });
+  check(await page.$eval('body', b => b.dataset.exitCode) === '0', 'the game did not reach the farewell');
+  // Nothing is sent until the player asks.
+  const before = await (await fetch(`${base}api/tables?speed=3`)).json();
+  check(!before.entries.some(e => e.name === 'SENT'), 'the run was sent before the button was pressed');
+  check(await page.$eval('#send-run', e => !e.hidden), 'no button to send the run');
+  await page.click('#send-run');
+  await page.waitForFunction(() => /took the run|refused|could not/.test(document.getElementById('board-answer').textContent),
+    { timeout: 60000 });
+  const said = await page.$eval('#board-answer', e => e.textContent);
+  check(/took the run \(run \d+\)\. Listed: speed 3: \d+ SENT\./.test(said), `the answer shown: ${said}`);
+  check(await page.$eval('#board-answer', e => e.children.length) === 0, 'the answer became markup');
+  check(await page.$eval('#send-run', e => e.disabled), 'the button can send the same run again');
+  const after = await (await fetch(`${base}api/tables?speed=3`)).json();
+  const entry = after.entries.find(e => e.name === 'SENT');
+  check(entry && entry.score > 0 && said.includes(`speed 3: ${entry.score} SENT`), `tables: ${JSON.stringify(after)}`);
+  // Its demo is the page's own recording, as the desktop replays it.
+  const demo = Buffer.from(await (await fetch(`${base}api/runs/${entry.run}/demo`)).arrayBuffer());
+  const recorded = Buffer.from(await page.evaluate(() => Array.from(Module.FS.readFile('/run.zdm'))));
+  check(demo.equals(recorded), 'the stored demo is not the one the page recorded');
 });
 
 await browser.close();

@@ -227,6 +227,8 @@ await step('N ends the game through the farewell; the page offers a new start', 
   await screenshot('farewell');
   const code = await page.evaluate(() => document.body.dataset.exitCode);
   check(code === '0', `exit code ${code}`);
+  // Built without a hall of fame: nothing to send a run to, no button.
+  check(await page.$eval('#send-run', e => e.hidden), 'a page built without a board offers to send');
 });
 
 await step('after a reload the name is still in the table', async () => {
@@ -322,6 +324,58 @@ await step('the arrow keys steer the worm; Alt+X leaves at once', async () => {
   check(before !== after, 'the heading did not change while Left was held');
   await sleep(1500);  // the farewell fades in
   await screenshot('farewell-after-alt-x');
+});
+
+// The canvas's scanlines and mask: the light of the target rows at the
+// top edges of picture rows over those at their middles, and the red of
+// every third column over the next one's.
+async function crtLook(pictureHeight) {
+  return page.evaluate(async rows => {
+    const { width, height, data } = await Zelkaroo.screen.drawnWhole();
+    const light = y => {
+      let sum = 0;
+      for (let i = y * width * 4; i < (y + 1) * width * 4; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+      return sum;
+    };
+    let edge = 0, middle = 0;
+    for (let j = 1; j < rows - 1; ++j) {
+      edge += light(Math.floor(j * height / rows));
+      middle += light(Math.floor((j + 0.5) * height / rows));
+    }
+    const red = [0, 0, 0];
+    for (let y = 0; y < height; y += 5)
+      for (let x = 0; x < width; ++x) red[x % 3] += data[(y * width + x) * 4];
+    return { width, height, scanlines: edge / middle, mask: red[0] / red[1] };
+  }, pictureHeight);
+}
+
+await step('?args=--scaler crt shows the CRT look over the same picture', async () => {
+  await page.goto(`${base}?args=${encodeURIComponent(`--seed ${Seed} --scaler crt`)}`);
+  const expected = Buffer.from(reference.title).toString('base64');
+  const deadline = Date.now() + 15000;
+  while (await differingPixels('pixels', expected) !== 0) {
+    check(Date.now() < deadline, 'the machine never handed over the title picture');
+    await sleep(40);
+  }
+  await sleep(300);  // the worker's drawing
+  const box = await page.$eval('#screen', e => ({ width: e.getBoundingClientRect().width, height: e.getBoundingClientRect().height }));
+  const look = await crtLook(200);
+  await screenshot('crt-title');
+  check(look.width === Math.round(box.width) && look.height === Math.round(box.height),
+        `the CRT look is drawn in ${look.width}x${look.height}, not in the box's ${box.width}x${box.height} pixels`);
+  check(look.scanlines < 0.8, `no scanlines: the rows where two picture rows meet have ${look.scanlines.toFixed(2)} of the light in their middles`);
+  check(look.mask > 1.1, `no mask: every third column's red is ${look.mask.toFixed(2)} of the next one's`);
+  const sharp = await (async () => {
+    await page.goto(playUrl);
+    const deadlineSharp = Date.now() + 15000;
+    while (await differingPixels('pixels', expected) !== 0) {
+      check(Date.now() < deadlineSharp, 'the machine never handed over the title picture');
+      await sleep(40);
+    }
+    await sleep(300);
+    return crtLook(200);
+  })();
+  check(sharp.scanlines > 0.9 && sharp.mask < 1.05, `the sharp picture has the look too (${JSON.stringify(sharp)})`);
 });
 
 await step('on a touch screen a tap begins and the right half turns the worm', async () => {
