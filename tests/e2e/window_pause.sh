@@ -35,45 +35,25 @@ fail() {
     failures=$((${failures:-0} + 1))
 }
 
-if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
-    [[ -x "$game" ]] || { fail "no game at '$game'"; exit 1; }
-    for tool in xvfb-run xauth xdotool openbox xmessage import convert compare; do
-        command -v "$tool" >/dev/null ||
-            { fail "$tool is missing (scripts/install-deps.sh --test installs it)"; exit 1; }
-    done
-    ZELKAROO_XVFB_INNER=1 exec timeout 500 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-        bash "$0" "$game" "$source_dir" "$build" "${cases[@]}"
-fi
-
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/lsan.supp"
+source "$(dirname "$0")/window_lib.bash" window_pause
+[[ -x "$game" ]] || { fail "no game at '$game'"; exit 1; }
+window_need xvfb-run xauth xdotool openbox xmessage import convert compare
+window_under_xvfb 500 1920x1080 "$game" "$source_dir" "$build" "${cases[@]}"
+window_env
+export SDL_FRAMEBUFFER_ACCELERATION=0
 work="$(mktemp -d)"
-pid="" wm="" other=""
+pid="" other=""
 cleanup() {
     [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
     [[ -n "$other" ]] && kill "$other" 2>/dev/null
-    [[ -n "$wm" ]] && kill "$wm" 2>/dev/null
+    window_manager off
     rm -rf "$work"
 }
 trap cleanup EXIT
 failures=0
 
-# with_wm on|off: openbox manages the windows from now on, or nothing does.
-with_wm() {
-    if [[ "$1" == on && -z "$wm" ]]; then
-        openbox --sm-disable >/dev/null 2>&1 &
-        wm=$!
-        local limit=$((SECONDS + 10))
-        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; do
-            ((SECONDS < limit)) || { fail "openbox did not start"; return; }
-            sleep 0.1
-        done
-    elif [[ "$1" == off && -n "$wm" ]]; then
-        kill "$wm" 2>/dev/null || true
-        wait "$wm" 2>/dev/null || true
-        wm=""
-    fi
-}
+with_wm() { window_manager "$1" || fail "openbox did not start"; }
+wm_state() { [[ -n "$window_wm" ]] && echo on || echo off; }
 
 # A fresh folder for the next start: $run (data/, config/ and shots/ in it).
 new_run() {
@@ -84,7 +64,7 @@ runs=0
 
 # focus_on WINDOW: the keyboard goes to that window.
 focus_on() {
-    if [[ -n "$wm" ]]; then
+    if [[ -n "$window_wm" ]]; then
         timeout 5 xdotool windowactivate --sync "$1" 2>/dev/null || true
     else
         xdotool windowfocus "$1" 2>/dev/null || true
@@ -101,13 +81,8 @@ start() {
     XDG_CONFIG_HOME="$run/config" "${launch[@]}" "$game" --dir "$run/data" --screenshots "$run/shots" --seed 3 \
         --window-size 1280x960 --integer-scale "$@" >"$run/out" 2>"$run/err" &
     pid=$!
-    local limit=$((SECONDS + 30))
-    win=""
-    while [[ -z "$win" ]] && ((SECONDS < limit)) && kill -0 "$pid" 2>/dev/null; do
-        win="$(xdotool search --name '^Zelkaroo$' 2>/dev/null | head -n 1)" || true
-        sleep 0.1
-    done
-    [[ -n "$win" ]] || fail "no window appeared (window manager $([[ -n "$wm" ]] && echo on || echo off)): $(cat "$run/err")"
+    win="$(window_wait "$pid" 30 any)" ||
+        fail "no window appeared (window manager $(wm_state)): $(cat "$run/err")"
     sleep 0.5 # mapped, and placed by the window manager
     focus_on "$win"
 }
@@ -132,38 +107,22 @@ close_other() {
     other=""
 }
 
-# Holds a key as a player does (200 ms).
-hold() {
-    xdotool keydown "$@"
-    sleep 0.2
-    xdotool keyup "$@"
-}
+# Holds a key as a player does (200 ms), in whichever window has the keyboard.
+hold() { window_press "" "$1"; }
 
-# ended SECONDS: whether the game has ended within that time; sets $code.
-ended() {
-    local limit=$((SECONDS + $1))
-    while kill -0 "$pid" 2>/dev/null; do
-        ((SECONDS < limit)) || return 1
-        sleep 0.05
-    done
-    code=0
-    wait "$pid" || code=$?
-    pid=""
-}
-
-# Ends the game at once (Alt+X held until it has gone).
+# Ends the game at once (Alt+X held until it has gone); sets $code.
 stop() {
     [[ -n "$pid" ]] || return 0
+    code=-1
     focus_on "$win"
-    xdotool keydown alt+x 2>/dev/null || true
-    ended 20 || { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""; }
-    xdotool keyup alt+x 2>/dev/null || true
+    window_quit "" "$pid" 20 || { kill "$pid"; wait "$pid" 2>/dev/null || true; }
+    pid=""
 }
 
 # grab NAME: the picture the window shows now, as 320x200 (the window's
 # 960x800 blocks read back one pixel each), in $run/NAME.png.
 grab() {
-    import -window "$win" "$run/$1-window.png" 2>/dev/null || { fail "no grab of the window"; return; }
+    window_grab "$win" "$run/$1-window.png" || { fail "no grab of the window"; return; }
     convert "$run/$1-window.png" -crop 960x800+160+80 +repage -sample '320x200!' "$run/$1.png"
 }
 
@@ -206,7 +165,7 @@ case_focus() {
     local moved
     moved="$(differ "$run/away1.png" "$run/away2.png")"
     [[ -z "$moved" ]] || fail "$1: the picture changed without the focus ($moved)"
-    if [[ -n "$wm" ]]; then
+    if [[ -n "$window_wm" ]]; then
         # Given back and taken by minimising the window.
         focus_on "$win"
         sleep 0.3
@@ -229,7 +188,7 @@ case_focus() {
     wall="$(field play time_wall_ms "$run/pace.txt")"
     machine="$(field play time_machine_ms "$run/pace.txt")"
     local want=1
-    [[ -n "$wm" ]] && want=2
+    [[ -n "$window_wm" ]] && want=2
     [[ "$pauses" == "$want" ]] || fail "$1: $pauses pauses in play, want $want: $(grep '^stage=play' "$run/pace.txt")"
     awk -v p="${paused:-0}" 'BEGIN { exit !(p >= 1400) }' ||
         fail "$1: paused for ${paused:-no} ms in play, want 1400 or more"
