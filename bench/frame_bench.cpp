@@ -122,6 +122,7 @@ void StartCirclingWorm(int16_t length) {
     Crashed = false;
     PlaceNewPill();
     CopyBuffer(BackdropBuffer, DrawBuffer);
+    PlayStretchBegins();
     KeyState[Scan::Left] = 1;
     for (int frame = 0; frame < 2 * TrailPoints; ++frame) {
         PlayFrame();

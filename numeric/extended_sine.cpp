@@ -35,8 +35,41 @@ struct Fixed {
     constexpr uint64_t operator[](int i) const { return word[static_cast<std::size_t>(i)]; }
 };
 
+// Two words as one 128-bit integer where the compiler has one: the top 128
+// bits of a 256-bit product from four wide products and two sums that
+// cannot overflow, the very words of the loop below, and a difference that
+// drops its borrow as Subtract does.
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 TwoWords;
+
+constexpr TwoWords Join(const Fixed<2>& a) {
+    return (TwoWords{a[1]} << 64) | a[0];
+}
+
+constexpr Fixed<2> Split(TwoWords v) {
+    Fixed<2> f{};
+    f[0] = static_cast<uint64_t>(v);
+    f[1] = static_cast<uint64_t>(v >> 64);
+    return f;
+}
+
+constexpr TwoWords MultiplyTop(TwoWords a, TwoWords b) {
+    const auto a0 = static_cast<uint64_t>(a), a1 = static_cast<uint64_t>(a >> 64);
+    const auto b0 = static_cast<uint64_t>(b), b1 = static_cast<uint64_t>(b >> 64);
+    const Wide p00 = MultiplyWide(a0, b0), p01 = MultiplyWide(a0, b1);
+    const Wide p10 = MultiplyWide(a1, b0), p11 = MultiplyWide(a1, b1);
+    const TwoWords middle = TwoWords{p00.high} + p01.low + p10.low;
+    const TwoWords upper =
+        TwoWords{p11.low} + p01.high + p10.high + static_cast<uint64_t>(middle >> 64);
+    return upper + (TwoWords{p11.high} << 64);
+}
+#endif
+
 template <int N>
 constexpr Fixed<N> Multiply(const Fixed<N>& a, const Fixed<N>& b) {
+#if defined(__SIZEOF_INT128__)
+    if constexpr (N == 2) return Split(MultiplyTop(Join(a), Join(b)));
+#endif
     std::array<uint64_t, 2 * N + 1> sum{};
     for (int i = 0; i < N; ++i) {
         uint64_t carry = 0;
@@ -146,12 +179,14 @@ constexpr Factorials<N> InverseFactorial{};
 // cosine of √z, first = 3 the sine over √z. Each bracket of the Horner form
 // is positive and below 1.
 template <int N>
-Fixed<N> Series(const Fixed<N>& z, int first) {
-    const auto& table = InverseFactorial<N>;
-    int n = table.last;
+int SeriesTop(int first) {
+    int n = InverseFactorial<N>.last;
     if ((n - first) % 2 != 0) --n;
-    Fixed<N> inner = table.inverse[n];
-    for (n -= 2; n >= first; n -= 2) inner = Subtract(table.inverse[n], Multiply(z, inner));
+    return n;
+}
+
+template <int N>
+Fixed<N> SeriesEnd(const Fixed<N>& z, const Fixed<N>& inner) {
     const Fixed<N> below = Multiply(z, inner);
     if (LeadingZeros(below) == 64 * N) {  // r below 2^-32N: 1 less than the last bit
         Fixed<N> nearlyOne{};
@@ -159,6 +194,57 @@ Fixed<N> Series(const Fixed<N>& z, int first) {
         return nearlyOne;
     }
     return OneMinus(below);
+}
+
+template <int N>
+Fixed<N> Series(const Fixed<N>& z, int first) {
+    const auto& table = InverseFactorial<N>;
+    int n = SeriesTop<N>(first);
+    Fixed<N> inner = table.inverse[n];
+    for (n -= 2; n >= first; n -= 2) inner = Subtract(table.inverse[n], Multiply(z, inner));
+    return SeriesEnd(z, inner);
+}
+
+// Both series of one z, their steps side by side (each waits only for its
+// own last step): the same values as two calls of Series.
+template <int N>
+struct BothSeries {
+    Fixed<N> cosine, sineOver;
+};
+
+template <int N>
+BothSeries<N> CosineAndSineSeries(const Fixed<N>& z) {
+    const auto& table = InverseFactorial<N>;
+    int c = SeriesTop<N>(2), s = SeriesTop<N>(3);
+#if defined(__SIZEOF_INT128__)
+    if constexpr (N == 2) {
+        const TwoWords square = Join(z);
+        TwoWords cosine = Join(table.inverse[c]), sine = Join(table.inverse[s]);
+        for (c -= 2, s -= 2; c >= 2 || s >= 3;) {
+            if (c >= 2) {
+                cosine = Join(table.inverse[c]) - MultiplyTop(square, cosine);
+                c -= 2;
+            }
+            if (s >= 3) {
+                sine = Join(table.inverse[s]) - MultiplyTop(square, sine);
+                s -= 2;
+            }
+        }
+        return BothSeries<N>{SeriesEnd(z, Split(cosine)), SeriesEnd(z, Split(sine))};
+    }
+#endif
+    Fixed<N> cosine = table.inverse[c], sine = table.inverse[s];
+    for (c -= 2, s -= 2; c >= 2 || s >= 3;) {
+        if (c >= 2) {
+            cosine = Subtract(table.inverse[c], Multiply(z, cosine));
+            c -= 2;
+        }
+        if (s >= 3) {
+            sine = Subtract(table.inverse[s], Multiply(z, sine));
+            s -= 2;
+        }
+    }
+    return BothSeries<N>{SeriesEnd(z, cosine), SeriesEnd(z, sine)};
 }
 
 // The 64 bits of 2/π from bit p on (bit 1 is the first after the point).
@@ -293,16 +379,21 @@ Reduced<N> Reduce(const Unpacked& u) {
 }
 
 template <int N>
-Unrounded<N> Evaluate(const Reduced<N>& r, bool cosine) {
-    // sin(r + qπ/2) and cos(r + qπ/2) as ±sin r or ±cos r.
+Fixed<N> Squared(const Reduced<N>& r) {
+    const Fixed<N> z = Multiply(r.magnitude, r.magnitude);
+    return 2 * r.scale < 64 * N ? ShiftRight(z, 2 * r.scale) : Fixed<N>{};
+}
+
+// sin(r + qπ/2) and cos(r + qπ/2) as ±sin r or ±cos r, from the series the
+// quadrant picks.
+template <int N>
+Unrounded<N> Finish(const Reduced<N>& r, bool cosine, const BothSeries<N>& series) {
     const unsigned quadrant = r.quadrant + (cosine ? 1 : 0);
     const bool useCosine = (quadrant & 1) != 0;
     bool negative = (quadrant & 2) != 0;
     if (!useCosine && r.negative) negative = !negative;
 
-    Fixed<N> z = Multiply(r.magnitude, r.magnitude);
-    z = 2 * r.scale < 64 * N ? ShiftRight(z, 2 * r.scale) : Fixed<N>{};
-    Fixed<N> value = Series(z, useCosine ? 2 : 3);
+    Fixed<N> value = useCosine ? series.cosine : series.sineOver;
     int scale = 0;
     if (!useCosine) {
         value = Multiply(r.magnitude, value);
@@ -310,6 +401,15 @@ Unrounded<N> Evaluate(const Reduced<N>& r, bool cosine) {
     }
     const int normal = LeadingZeros(value);
     return Unrounded<N>{ShiftLeft(value, normal), scale + normal, negative, r.cancelled};
+}
+
+template <int N>
+Unrounded<N> Evaluate(const Reduced<N>& r, bool cosine) {
+    const bool useCosine = ((r.quadrant + (cosine ? 1 : 0)) & 1) != 0;
+    const Fixed<N> z = Squared(r);
+    BothSeries<N> series{};
+    (useCosine ? series.cosine : series.sineOver) = Series(z, useCosine ? 2 : 3);
+    return Finish(r, cosine, series);
 }
 
 // Nothing when the rounding cannot be decided at this precision.
@@ -382,8 +482,9 @@ SineCosine SinCos(Extended x) {
     const bool negative = u.negative;
     u.negative = false;
     const Reduced<2> r = Reduce<2>(u);
-    std::optional<Extended> sine = Rounded(Evaluate(r, false), false);
-    std::optional<Extended> cosine = Rounded(Evaluate(r, true), false);
+    const BothSeries<2> series = CosineAndSineSeries(Squared(r));
+    std::optional<Extended> sine = Rounded(Finish(r, false, series), false);
+    std::optional<Extended> cosine = Rounded(Finish(r, true, series), false);
     if (!sine) sine = Precisely(u, false);
     if (!cosine) cosine = Precisely(u, true);
     return SineCosine{negative ? -*sine : *sine, *cosine};

@@ -2,8 +2,10 @@
 // Composing a frame of play: the score and its glow, the tail erase, the
 // body, the collision test, wave mode and the death flash.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "program/game/pills.h"
 #include "program/game/playfield.h"
 #include "support/play_machine.h"
 
@@ -50,6 +52,7 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
         // Leftovers of the last frame in the strip, and a body below it.
         for (int i = 0; i < 8000; ++i) Pixels(DrawBuffer)[i] = 99;
         At(DrawBuffer, 100, 25) = 70;
+        PlayStretchBegins();
         WormLength = c.length;
         DrawScore();
         EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
@@ -59,6 +62,20 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
         DrawScore();
         EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
                   ExpectedStrip(c.text));
+    }
+    // Score after score as a game runs them (each digit turning over) and
+    // jumps back and forth, each strip as a whole new glow gives it.
+    std::vector<int16_t> lengths;
+    for (int16_t length = 20; length <= 131; ++length) lengths.push_back(length);
+    for (int16_t length : {1020, 1019, 129, 1498, 20, 1120, 1121}) lengths.push_back(length);
+    for (int16_t length : lengths) {
+        SCOPED_TRACE(length);
+        WormLength = length;
+        DrawScore();
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d", length - 20);
+        ASSERT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
+                  ExpectedStrip(text));
     }
     // The finished strip is kept while its inputs stay; the backdrop is built
     // once a run, so the next run (the program loaded anew) sees a changed
@@ -72,6 +89,49 @@ TEST_F(FrameTest, ScoreShowsLengthLessTwentyInFourDigits) {
     DrawScore();
     EXPECT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000),
               ExpectedStrip("0123"));
+}
+
+// Frame after frame of play, the score leaves rows 0..24 as the strip alone:
+// a body that ran along them, the trail points it left there while they
+// stay in the trail, and a pill drawn over them are all gone again.
+TEST_F(FrameTest, ScoreStripIsPutBackWhereverTheFrameDrewIntoIt) {
+    for (int i = 0; i < 64000; ++i)
+        Pixels(BackdropBuffer)[i] = static_cast<uint8_t>(32 + (i * 7) % 32);
+    CopyBuffer(BackdropBuffer, DrawBuffer);
+    const std::vector<uint8_t> strip = ExpectedStrip("0010");
+    WormLength = 30;
+    TargetLength = 30;
+    for (auto& p : Trail) p = TrailPoint{160, 100};
+    PillX = 100;
+    PillY = 100;
+    WormX = Real48::Store(60.0_ext);
+    WormY = Real48::Store(25.0_ext);
+    Heading = 1.5707964f;  // along the row, to +x
+    PlayStretchBegins();
+    // The head leaves for the middle, where it circles; the points it left
+    // on row 25 stay in the trail for 30 frames. Long after, the pill is
+    // drawn over the strip for three frames.
+    for (int frame = 0; frame < 1600; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 20) {
+            WormX = Real48::Store(160.0_ext);
+            WormY = Real48::Store(100.0_ext);
+        }
+        if (frame >= 20) Heading = StoreSingle(Heading + 0.07_ext);
+        if (frame == 1560) PillY = 18;
+        if (frame == 1563) PillY = 100;
+        DrawScore();
+        ASSERT_EQ(std::vector<uint8_t>(Pixels(DrawBuffer), Pixels(DrawBuffer) + 8000), strip);
+        DrawPill(PillX, PillY, DrawBuffer);
+        TailErase();
+        DrawBody();
+        AdvanceWorm();
+        if (frame == 19) {  // the body is on row 24
+            int body = 0;
+            for (int x = 0; x < 320; ++x) body += At(DrawBuffer, x, 24) >= 64 ? 1 : 0;
+            EXPECT_GT(body, 10);
+        }
+    }
 }
 
 TEST_F(FrameTest, ScoreIsDrawnInTheGamesFont) {
@@ -287,6 +347,45 @@ TEST_F(FrameTest, WaveModeShiftsRowsByTheTableAtTheirPhase) {
     ShowFrame();
     EXPECT_EQ(At(VgaScreen, 10, 12), frame[12 * 320]);
     EXPECT_EQ(WavePhase, 2);
+}
+
+// Frame after frame, the screen shows what bending every row into the whole
+// of WaveBuffer and copying that to the screen shows, whatever the screen
+// held before: with the game's table (shifts up to 10), one of shifts up to
+// 31 and one whose shifts reach past the row.
+TEST_F(FrameTest, WaveModeShowsTheBentBufferFrameAfterFrame) {
+    WaveMode = true;
+    const std::vector<int16_t> tables[] = {
+        {},
+        {0, 17, -17, 16, -16, 31, -31, 1, -1, 5, 30, -30},
+        {0, 17, -17, 16, -16, 159, -160, 160, -1, 319, 320, -320, -400, 1000, 31, -31},
+    };
+    for (const std::vector<int16_t>& table : tables) {
+        SCOPED_TRACE(table.size());
+        for (size_t i = 0; i < 64 && !table.empty(); ++i) WaveTable[i] = table[i % table.size()];
+        uint32_t seed = 7;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<uint8_t>(seed >> 23);
+        };
+        for (int i = 0; i < 64000; ++i) Pixels(WaveBuffer)[i] = next();
+        std::vector<uint8_t> model(Pixels(WaveBuffer), Pixels(WaveBuffer) + 64000);
+        WavePhase = 60;
+        for (int frame = 0; frame < 70; ++frame) {
+            SCOPED_TRACE(frame);
+            for (int i = 0; i < 64000; ++i) Pixels(DrawBuffer)[i] = next();
+            for (int r = 0; r < 200; ++r) {
+                const int shift = WaveTable[(WavePhase + r) % 64];
+                for (int x = 0; x < 320; ++x) {
+                    const int from = x - shift;
+                    if (from >= 0 && from < 320) model[r * 320 + x] = At(DrawBuffer, from, r);
+                }
+            }
+            ClearBuffer(VgaScreen, static_cast<uint8_t>(frame));
+            ShowFrame();
+            ASSERT_EQ(std::vector<uint8_t>(Pixels(VgaScreen), Pixels(VgaScreen) + 64000), model);
+        }
+    }
 }
 
 TEST_F(FrameTest, WavePhaseWrapsAfter64Frames) {

@@ -131,3 +131,15 @@ TEST(ReadmeOptions, TheTableInTheReadmeIsTheOptionTable) {
     EXPECT_EQ(readme.substr(begin, end - begin), OptionTableMarkdown())
         << "run: zelkaroo_docgen --update-readme README.md (in the build's tools/docgen/)";
 }
+
+// The page is ASCII: a character beyond it (a help's ×) goes to the
+// formatter as the escape of its code point, which troff accepts.
+TEST(ManualPage, WritesCharactersBeyondAsciiAsEscapes) {
+    CLI::App app("Sizes like 1280×960 – and more.", "demo");
+    app.add_option("--size", "Size like 320×240");
+    const std::string page =
+        ManualPage(app, ManualText{"demo", "6", "2026-01-01", "demo 1", "Games", "", "demo", {}});
+    EXPECT_NE(page.find("320\\[u00D7]240"), std::string::npos) << page;
+    EXPECT_NE(page.find("\\[u2013]"), std::string::npos) << page;
+    for (char c : page) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << page;
+}

@@ -14,6 +14,7 @@
 
 #include "numeric/real48.h"
 #include "program/game/game.h"
+#include "program/game/pills.h"
 #include "program/game/startup.h"
 #include "program/game/worm.h"
 #include "program/text/text.h"
@@ -61,6 +62,36 @@ struct StripMemo {
 };
 StripMemo LastStrip;
 
+// Within a stretch of play only the frame's own steps draw into DrawBuffer:
+// the pill, the tail erase and the body. While none of them has reached
+// rows 0..24 since the strip was last put there, the strip is still in
+// place and a frame with the same inputs leaves it. A point of the trail
+// that reaches the rows keeps the strip copied every frame for as long as
+// the point can be in the trail (it moves one place a frame).
+struct StripKeeping {
+    bool inPlace = false;  // DrawBuffer's rows 0..24 are LastStrip's
+    uint64_t frame = 0;    // DrawScore calls in this stretch
+    uint64_t copyUntil = 0;
+};
+StripKeeping Keeping;
+
+// The first row below the strip that a plus around a point may reach.
+constexpr int BelowStrip = ScoreStripBytes / Width;
+
+// A plus around the point stays in rows 25..199, away from both edges.
+bool ClearOfStrip(TrailPoint p) {
+    return p.x >= 1 && p.x <= Width - 2 && p.y >= BelowStrip + 1 && p.y <= 198;
+}
+
+// The capsule, 5 x 10 from its top left (and the one erased when eaten).
+bool PillClearOfStrip() {
+    return PillY >= BelowStrip && PillY + 9 <= 199 && PillX + 4 <= Width - 1;
+}
+
+void StripReached() {
+    Keeping.copyUntil = Keeping.frame + TrailPoints + 2;
+}
+
 bool StripMemoFits(int score, FontKind kind) {
     return LastStrip.valid && LastStrip.score == score && LastStrip.kind == kind &&
            LastStrip.fontBlock == FontBlock && LastStrip.draw == DrawBuffer &&
@@ -74,10 +105,10 @@ bool StripMemoFits(int score, FontKind kind) {
 // those two before each pixel gives the very same picture: this one goes
 // diagonal by diagonal, and the pixels of one diagonal do not wait for each
 // other.
-void GlowPass(uint8_t* corner) {
-    for (int d = 0; d < GlowColumns + GlowRows - 1; ++d) {
-        const int first = d < GlowColumns ? 0 : d - GlowColumns + 1;
-        const int last = d < GlowRows ? d : GlowRows - 1;
+void GlowPass(uint8_t* corner, int columns = GlowColumns, int rows = GlowRows) {
+    for (int d = 0; d < columns + rows - 1; ++d) {
+        const int first = d < columns ? 0 : d - columns + 1;
+        const int last = d < rows ? d : rows - 1;
         for (int i = first; i <= last; ++i) {
             uint8_t* p = corner + i * Width + (d - i);
             const unsigned s = (p[-1] + p[1] + p[-Width] + p[Width]) & 0xFFFF;
@@ -88,12 +119,70 @@ void GlowPass(uint8_t* corner) {
     }
 }
 
+// The glow's inputs (its area and the ring around it) and its result, as
+// the last score left them. A pixel's glow depends on the inputs above and
+// to the left of it and on those one step right of and below it, never on
+// any further right or down: where a new score changes the inputs only from
+// some column (or row) on, the glow two columns (rows) before that is the
+// last one's, and only the rest is worked out again, in the same order.
+constexpr int BoxColumns = GlowColumns + 2, BoxRows = GlowRows + 2;
+struct GlowMemo {
+    bool valid = false;
+    uint8_t before[BoxRows][BoxColumns] = {};
+    uint8_t after[GlowRows][GlowColumns] = {};
+};
+GlowMemo LastGlow;
+
+void GlowAgain(uint8_t* picture) {
+    uint8_t* box = picture + (GlowTop - 1) * Width + GlowLeft - 1;
+    uint8_t* corner = box + Width + 1;
+    int left = 0, top = 0;  // the first column and row of the box that changed
+    if (LastGlow.valid) {
+        left = BoxColumns;
+        top = BoxRows;
+        for (int r = 0; r < BoxRows; ++r) {
+            const uint8_t* row = box + r * Width;
+            if (std::memcmp(row, LastGlow.before[r], BoxColumns) == 0) continue;
+            top = std::min(top, r);
+            for (int c = 0; c < left; ++c) {
+                if (row[c] != LastGlow.before[r][c]) {
+                    left = c;
+                    break;
+                }
+            }
+        }
+    }
+    for (int r = 0; r < BoxRows; ++r) std::memcpy(LastGlow.before[r], box + r * Width, BoxColumns);
+    const int fromColumn = std::max(0, left - 2), fromRow = std::max(0, top - 2);
+    if (LastGlow.valid) {
+        for (int y = 0; y < GlowRows; ++y) {
+            const int kept = y < fromRow ? GlowColumns : std::min(fromColumn, GlowColumns);
+            std::memcpy(corner + y * Width, LastGlow.after[y], static_cast<size_t>(kept));
+        }
+    }
+    if (fromColumn < GlowColumns && fromRow < GlowRows)
+        GlowPass(corner + fromRow * Width + fromColumn, GlowColumns - fromColumn,
+                 GlowRows - fromRow);
+    for (int y = 0; y < GlowRows; ++y)
+        std::memcpy(LastGlow.after[y], corner + y * Width, GlowColumns);
+    LastGlow.valid = true;
+}
+
 }  // namespace
 
 void FrameLoad() {
     Crashed = false;
     WavePhase = 0;
     LastStrip.valid = false;
+    LastGlow.valid = false;
+    Keeping = StripKeeping{};
+}
+
+void PlayStretchBegins() {
+    Keeping = StripKeeping{};
+    for (const TrailPoint& p : Trail) {
+        if (!ClearOfStrip(p)) StripReached();
+    }
 }
 
 void DrawScore() {
@@ -102,13 +191,20 @@ void DrawScore() {
     int score = WormLength - StartLength;
     if (score < 0) score = 0;
     const FontKind kind = GameFontKind();
+    // The newest point is drawn from this frame on, the pill as it is now
+    // was drawn or erased in the last frame or will be in this one.
+    ++Keeping.frame;
+    if (!ClearOfStrip(Trail[0]) || !PillClearOfStrip()) StripReached();
     if (DrawBuffer != VgaScreen && StripMemoFits(score, kind)) {
-        std::memcpy(BufferBytes(DrawBuffer), LastStrip.strip, ScoreStripBytes);
+        if (!Keeping.inPlace || Keeping.frame <= Keeping.copyUntil)
+            std::memcpy(BufferBytes(DrawBuffer), LastStrip.strip, ScoreStripBytes);
+        Keeping.inPlace = true;
         TextCursor = LastStrip.cursor;
         return;
     }
     // What the strip is made from, before the text moves the cursor.
     LastStrip.valid = false;
+    Keeping.inPlace = false;
     LastStrip.score = score;
     LastStrip.kind = kind;
     std::memcpy(LastStrip.ramp, ColorRamp, sizeof LastStrip.ramp);
@@ -127,13 +223,14 @@ void DrawScore() {
     // on the top wall, at (276, 5) for the four characters.
     SetTextPos(static_cast<uint16_t>(300 - 6 * length), 5);
     DrawText(std::string_view(text, static_cast<size_t>(length)), kind, DrawBuffer);
-    ScoreGlow();
+    GlowAgain(BufferBytes(DrawBuffer));
     LastStrip.fontBlock = FontBlock;
     LastStrip.draw = DrawBuffer;
     LastStrip.backdrop = BackdropBuffer;
     LastStrip.cursor = TextCursor;
     std::memcpy(LastStrip.strip, BufferBytes(DrawBuffer), ScoreStripBytes);
     LastStrip.valid = true;
+    Keeping.inPlace = DrawBuffer != VgaScreen;
 }
 
 // In place, x outer: the left and upper neighbours are already the new
@@ -202,18 +299,59 @@ void CheckCollision() {
 // of the table) are read from WaveBuffer, and only those are kept up to
 // date in it. The screen gets the very pixels of the bend and the copy, and
 // is charged one whole picture, as the copy was.
-void ShowFrame() {
-    if (!WaveMode) {
-        CopyBuffer(DrawBuffer, VgaScreen);
-        return;
+namespace {
+
+// Bytes at either end of a row that the short path keeps in WaveBuffer.
+constexpr int WaveBand = 16;
+
+// Whether two buffers' 64000 bytes lie apart in the machine's memory.
+bool Apart(BufferSegment a, BufferSegment b) {
+    const uint32_t x = uint32_t{a} << 4, y = uint32_t{b} << 4;
+    return x >= y ? x - y >= PictureBytes : y - x >= PictureBytes;
+}
+
+// Sixteen bytes through a register. A move of a fixed length the compiler
+// would make a string move or a library call, both several times slower for
+// a row than these loads and stores.
+inline void Move16(uint8_t* to, const uint8_t* from) {
+    typedef uint8_t Lane __attribute__((vector_size(WaveBand)));
+    Lane v;
+    std::memcpy(&v, from, WaveBand);
+    std::memcpy(to, &v, WaveBand);
+}
+
+// Shifts of at most WaveBand: the band of WaveBuffer that shows first, then
+// the frame's row over it in sixteen-byte pieces (the last one placed flush
+// with the row's end). The bent row's bytes in either band go to WaveBuffer
+// from where they came, never read back from the screen. Any column of the
+// bent row kept there is what the bend left in WaveBuffer, so keeping more
+// than the shifts need changes nothing.
+void BendRowsShort(const uint8_t* frame, uint8_t* wave, uint8_t* screen) {
+    constexpr int Middle = Width - WaveBand;
+    static_assert(Middle % WaveBand == 0);
+    for (int r = 0; r < 200; ++r) {
+        const int s = WaveTable[(WavePhase + r) % 64];
+        const uint8_t* from = frame + r * Width;
+        uint8_t* kept = wave + r * Width;
+        uint8_t* out = screen + r * Width;
+        if (s >= 0) {
+            Move16(out, kept);
+            for (int i = 0; i < Middle; i += WaveBand) Move16(out + s + i, from + i);
+            Move16(out + Middle, from + Middle - s);
+            Move16(kept + s, from);
+            Move16(kept + Middle, from + Middle - s);
+        } else {
+            Move16(out + Middle, kept + Middle);
+            for (int i = 0; i < Middle; i += WaveBand) Move16(out + i, from - s + i);
+            Move16(out + Middle + s, from + Middle);
+            Move16(kept, from - s);
+            Move16(kept + Middle + s, from + Middle);
+        }
     }
-    int edge = 0;
-    for (int16_t shift : WaveTable) edge = std::max(edge, shift < 0 ? -shift : int{shift});
-    edge = std::min(edge, Width);
+}
+
+void BendRows(int edge, const uint8_t* frame, uint8_t* wave, uint8_t* screen) {
     const bool wholeRows = 2 * edge >= Width;
-    const uint8_t* frame = BufferBytes(DrawBuffer);
-    uint8_t* wave = BufferBytes(WaveBuffer);
-    uint8_t* screen = BufferBytes(VgaScreen);
     for (int r = 0; r < 200; ++r) {
         const int s = WaveTable[(WavePhase + r) % 64];
         const uint8_t* from = frame + r * Width;
@@ -247,6 +385,27 @@ void ShowFrame() {
                 std::memmove(kept + Width - edge, from + Width - edge - s,
                              static_cast<size_t>(edge + s));
         }
+    }
+}
+
+}  // namespace
+
+void ShowFrame() {
+    if (!WaveMode) {
+        CopyBuffer(DrawBuffer, VgaScreen);
+        return;
+    }
+    int edge = 0;
+    for (int16_t shift : WaveTable) edge = std::max(edge, shift < 0 ? -shift : int{shift});
+    edge = std::min(edge, Width);
+    const uint8_t* frame = BufferBytes(DrawBuffer);
+    uint8_t* wave = BufferBytes(WaveBuffer);
+    uint8_t* screen = BufferBytes(VgaScreen);
+    if (edge <= WaveBand && Apart(DrawBuffer, VgaScreen) && Apart(WaveBuffer, VgaScreen) &&
+        Apart(DrawBuffer, WaveBuffer)) {
+        BendRowsShort(frame, wave, screen);
+    } else {
+        BendRows(edge, frame, wave, screen);
     }
     WavePhase = static_cast<uint8_t>((WavePhase + 1) % 64);
     DisplayWritten(PictureBytes);

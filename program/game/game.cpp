@@ -137,6 +137,7 @@ void PlayFrame() {
 
 void Play() {
     CopyBuffer(BackdropBuffer, DrawBuffer);
+    PlayStretchBegins();
     GameStageBegins(GameStage::Play);
     do PlayFrame();
     while (!KeyHeld(Scan::Esc) && !Crashed);  // 16

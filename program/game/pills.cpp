@@ -3,6 +3,9 @@
 // it does (frame steps 3 and 4, and the placement at game setup).
 #include "program/game/pills.h"
 
+#include <array>
+#include <cstring>
+
 #include "numeric/real48.h"
 #include "pc/pc.h"
 #include "program/game/game.h"
@@ -64,19 +67,64 @@ void ApplyPillEffect() {
 
 }  // namespace
 
-// Column by column, each half brightest at its top left: the upper half
-// runs 143 down to 137, the lower half 134 down to 129.
+// Each half brightest at its top left: the upper half runs 143 down to 137,
+// the lower half 134 down to 129. The capsule's cells do not overlap, so the
+// order they are written in does not matter: a row's cells go out as one
+// move of its run of cells.
+namespace {
+
+struct PillRow {
+    int first = 0, count = 0;
+    uint8_t colour[PillWidth] = {};
+};
+
+constexpr std::array<PillRow, PillHeight> PillRows = [] {
+    std::array<PillRow, PillHeight> rows{};
+    for (int r = 0; r < PillHeight; ++r) {
+        PillRow& row = rows[static_cast<size_t>(r)];
+        row.first = -1;
+        for (int c = 0; c < PillWidth; ++c) {
+            const uint8_t v = PillPattern[r][c];
+            if (v == 0) continue;
+            if (row.first < 0) row.first = c;
+            row.count = c - row.first + 1;
+            row.colour[c] = static_cast<uint8_t>(v == 1 ? 143 - c - r / 2 : 135 - c - r / 4);
+        }
+        if (row.first < 0) row.first = 0;
+    }
+    return rows;
+}();
+
+// Every row's cells form one run, as the moves above need.
+constexpr bool PillRowsAreRuns() {
+    int cells = 0;
+    for (int r = 0; r < PillHeight; ++r) {
+        const PillRow& row = PillRows[static_cast<size_t>(r)];
+        for (int c = 0; c < PillWidth; ++c) {
+            const bool inRun = c >= row.first && c < row.first + row.count;
+            if (inRun != (PillPattern[r][c] != 0)) return false;
+            cells += inRun ? 1 : 0;
+        }
+    }
+    return cells > 0;
+}
+static_assert(PillRowsAreRuns());
+
+}  // namespace
+
 void DrawPill(uint16_t x, uint16_t y, BufferSegment buffer) {
     uint8_t* picture = BufferBytes(buffer);
     uint32_t written = 0;
-    for (int c = 0; c < PillWidth; ++c) {
-        for (int r = 0; r < PillHeight; ++r) {
-            const uint8_t v = PillPattern[r][c];
-            if (v == 0) continue;
-            const int colour = v == 1 ? 143 - c - r / 2 : 135 - c - r / 4;
-            picture[static_cast<uint16_t>(RowOffset[y + r] + x + c)] = static_cast<uint8_t>(colour);
-            ++written;
+    for (int r = 0; r < PillHeight; ++r) {
+        const PillRow& row = PillRows[static_cast<size_t>(r)];
+        const auto start = static_cast<uint16_t>(RowOffset[y + r] + x + row.first);
+        if (start + row.count <= 0x10000) {
+            std::memcpy(picture + start, row.colour + row.first, static_cast<size_t>(row.count));
+        } else {
+            for (int c = 0; c < row.count; ++c)
+                picture[static_cast<uint16_t>(start + c)] = row.colour[row.first + c];
         }
+        written += static_cast<uint32_t>(row.count);
     }
     if (buffer == VgaScreen) DisplayWritten(written);
 }

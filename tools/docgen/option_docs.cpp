@@ -3,6 +3,8 @@
 #include "option_docs.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -96,13 +98,27 @@ OptionDoc Describe(const CLI::Option* option) {
 // with a control character.
 std::string Roff(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        if (c == '\\')
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto lead = static_cast<unsigned char>(c);
+        if (c == '\\') {
             out += "\\e";
-        else if (c == '-')
+        } else if (c == '-') {
             out += "\\-";
-        else
+        } else if (lead >= 0xC2 && lead < 0xF0 && i + (lead >= 0xE0 ? 2 : 1) < text.size()) {
+            // A character beyond ASCII (UTF-8, two or three bytes) as the
+            // formatter's escape of its code point: the page stays ASCII.
+            const size_t more = lead >= 0xE0 ? 2 : 1;
+            uint32_t code = lead & (more == 2 ? 0x0F : 0x1F);
+            for (size_t k = 1; k <= more; ++k)
+                code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\[u%04X]", static_cast<unsigned>(code));
+            out += escape;
+            i += more;
+        } else {
             out += c;
+        }
     }
     std::string safe;
     bool lineStart = true;
