@@ -28,6 +28,9 @@ enum class Scaler : uint8_t {
     Crt,
 };
 
+inline constexpr int FarewellUntilKey = -1;
+inline constexpr int MaxFarewellMs = 3'600'000;
+
 struct HostOptions {
     bool headless = false;            // no window and no sound, on virtual time
     int musicVolume = 100;            // 0..100, in the window and in the WAV
@@ -40,7 +43,10 @@ struct HostOptions {
     int windowWidth = 0, windowHeight = 0;  // 0: fit the display
     bool windowPlaced = false;              // else centred
     int windowX = 0, windowY = 0;
-    int display = 0;                // where the window opens (0: the primary)
+    int display = 0;  // where the window opens (0: the primary)
+    // After the farewell the window shows the last screen until a key
+    // (FarewellUntilKey), for so many milliseconds, or not at all (0).
+    int farewellMs = FarewellUntilKey;
     bool pauseWhenInactive = true;  // the game stops while another window has the keyboard
     // The config file's [keys] and [pad] lines (already checked), in order.
     std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
