@@ -32,6 +32,7 @@
 #include "host/common/pause_switch.h"
 #include "host/common/present_beat.h"
 #include "host/common/screenshot.h"
+#include "host/common/set1.h"
 #include "host/common/window_place.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/gamepad.h"
@@ -597,7 +598,12 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
             break;
     }
     // A paused game takes no keys: it let go of every key when it stopped.
-    if (pause_.Paused()) return;
+    // Alt+X still leaves it at once, as the close button does.
+    if (pause_.Paused()) {
+        if (down && alt && pc.make == Set1::X.make && !pc.extended && !QuitRequested())
+            RequestQuit();
+        return;
+    }
     // A repeat of a held key sends its make code again, as the keyboard's
     // typematic repeat does.
     if (down) lastKeyDownMs_ = key.timestamp;
@@ -776,6 +782,11 @@ void WindowHost::HoldWhilePaused() {
         PumpEvents(WallClockNs());
     }
     if (audioOpen_) PauseWindowAudio(false);
+    // Leaving (the close button, a signal): the way out runs unpaused.
+    if (MachineLeaving()) {
+        pause_ = PauseSwitch(options_.pauseWhenInactive);
+        marks_.SetPaused(false);
+    }
     MachineHeldFor(WallClockNs() - start);
 }
 

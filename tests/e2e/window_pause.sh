@@ -8,7 +8,8 @@
 #             pause and no machine time in it); the keyboard back, it goes
 #             on. Under openbox a minimised window pauses too.
 #   key       Pause stops the worm and shows "Paused" over the picture (in
-#             the window, not in a screenshot taken then); Pause again goes on.
+#             the window, not in a screenshot taken then); Pause again goes on;
+#             Alt+X leaves a paused game.
 #   shot      F12 shows "Saved zelkaroo-0001.png" in the window for about
 #             two seconds, never in the picture saved; a screenshot that
 #             cannot be written says so in the window.
@@ -225,8 +226,12 @@ case_key() {
     grab going
     [[ -n "$(differ "$run/paused2.png" "$run/going.png")" ]] ||
         fail "$1: the game did not go on after the second Pause"
+    # Alt+X leaves a paused game at once, through the farewell.
+    xdotool key Pause
+    sleep 0.3
     stop
-    [[ "$(field play pauses "$run/pace.txt")" == 1 ]] ||
+    [[ "$code" == 0 ]] || fail "$1: Alt+X while paused: exit code $code"
+    [[ "$(field play pauses "$run/pace.txt")" == 2 ]] ||
         fail "$1: the pacing report: $(grep '^stage=play' "$run/pace.txt")"
 }
 
