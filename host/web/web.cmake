@@ -62,7 +62,7 @@ zelkaroo_warnings(zelkaroo)
 set(ZELKAROO_WEB_EXPORTS
   "_main,_WebAudioRender,_WebAudioBuffer,_WebCrtWeights,_malloc,_free")
 set(ZELKAROO_WEB_WAIT_IMPORTS "invoke_*,zelkaroo_may_wait")
-set(ZELKAROO_WEB_WAIT_CALLERS "dynCall_*,*WaitForWallClock*,DosCommit*,DosReplace*,RunProgram*,*StopMachine*,MachineStop*")
+set(ZELKAROO_WEB_WAIT_CALLERS "dynCall_*,*WaitForWallClock*,*FullPollPoint*,DosCommit*,DosReplace*,RunProgram*,*StopMachine*,MachineStop*")
 target_link_options(zelkaroo PRIVATE
   -fexceptions -mbulk-memory
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IGNORE_INDIRECT

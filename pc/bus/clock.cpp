@@ -84,8 +84,14 @@ ZELKAROO_PREPARED_FOR_WAITS void WaitForWallClock() {
     uint64_t due = Clock.pacer.DueWallNs(Clock.machineNs);
     if (WallClockNs() < due && !MachineLeaving()) {
         if (Host* host = Clock.inputs.host) {
-            MayWait();
-            host->WaitUntil(due);
+            // A pause inside the wait (MachineHeldFor) moves the deadline
+            // on: the host is asked again for the rest of the wait.
+            for (uint64_t asked = 0; asked != due && WallClockNs() < due && !MachineLeaving();
+                 due = Clock.pacer.DueWallNs(Clock.machineNs)) {
+                asked = due;
+                MayWait();
+                host->WaitUntil(due);
+            }
         } else {
             for (uint64_t now = WallClockNs(); now < due && !MachineLeaving();
                  now = WallClockNs()) {
@@ -109,6 +115,12 @@ void ResetClock(const ClockInputs& inputs) {
     Clock = ClockState{};
     Clock.inputs = inputs;
     Clock.pacer.Start(WallClockNs());
+}
+
+void MachineHeldFor(uint64_t heldNs) {
+    if (!Clock.inputs.realTime || heldNs == 0) return;
+    Clock.pacer.Held(heldNs);
+    PaceNotePaused(heldNs);
 }
 
 bool MachineLeaving() {
@@ -186,7 +198,9 @@ void PollPoint() {
 
 namespace {
 
-void FullPollPoint() {
+// The page's build prepares it for the host's service, which may hold the
+// machine while the page is out of sight (pc/may_wait.h).
+ZELKAROO_PREPARED_FOR_WAITS void FullPollPoint() {
     Clock.quietUntilNs = 0;
     if (!Clock.inputs.running || !*Clock.inputs.running || Clock.inPoll) return;
     // A run that ends inside a poll (a timeout, a signal, a replay leaving
@@ -212,6 +226,7 @@ void FullPollPoint() {
         wall = WallClockNs();
         if (host && wall - Clock.lastServiceWallNs >= ServiceIntervalNs) {
             Clock.lastServiceWallNs = wall;
+            MayWait();
             host->Service();
         }
     }
