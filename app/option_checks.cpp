@@ -106,6 +106,40 @@ bool ParsePosition(const std::string& text, int& x, int& y) {
            std::abs(x) <= 65535 && std::abs(y) <= 65535;
 }
 
+bool ParseFarewell(const std::string& text, int& ms) {
+    if (text == "key") {
+        ms = FarewellUntilKey;
+        return true;
+    }
+    if (text == "off") {
+        ms = 0;
+        return true;
+    }
+    size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (!Digits(whole) || whole.size() > 4 || fraction.size() > 3) return false;
+    if (dot != std::string::npos && !Digits(fraction)) return false;
+    int seconds = 0, thousandths = 0;
+    if (!ParseInt(whole, seconds)) return false;
+    fraction.resize(3, '0');
+    if (!ParseInt(fraction, thousandths)) return false;
+    int value = seconds * 1000 + thousandths;
+    if (value > MaxFarewellMs) return false;
+    ms = value;
+    return true;
+}
+
+ValueCheck FarewellTime() {
+    return ValueCheck{[](const std::string& text) {
+                          int ms = 0;
+                          if (ParseFarewell(text, ms)) return std::string();
+                          return "'" + text + "' is none of key, off or seconds from 0 to " +
+                                 std::to_string(MaxFarewellMs / 1000);
+                      },
+                      ""};
+}
+
 ValueCheck Size(int minWidth, int minHeight, int maxWidth, int maxHeight) {
     std::string bounds = std::to_string(minWidth) + "x" + std::to_string(minHeight) + ".." +
                          std::to_string(maxWidth) + "x" + std::to_string(maxHeight);

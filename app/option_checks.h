@@ -34,7 +34,14 @@ ValueCheck Folder();
 // screenshot was taken).
 ValueCheck FolderToMake();
 
+// --farewell: key, off, or seconds (a whole number or with up to three
+// decimals, at most an hour; 0 is off).
+ValueCheck FarewellTime();
+
 bool ParseSize(const std::string& text, int& width, int& height);
+// --farewell's word as HostOptions::farewellMs (FarewellUntilKey, 0 for off,
+// or milliseconds); false for a word it is not.
+bool ParseFarewell(const std::string& text, int& ms);
 bool ParsePosition(const std::string& text, int& x, int& y);
 
 // Whether the command line gave the option of that name.

@@ -262,6 +262,35 @@ std::vector<OptionEntry> MakeTable() {
                  .keyNote = "empty: the data folder",
                  .set = [](S& s, V v) { s.host.screenshotDir = v; },
                  .show = [](const S& s) { return s.host.screenshotDir; }});
+    t.push_back({.names = "--farewell",
+                 .value = "key|SECONDS|off",
+                 .help = "After the farewell (N or Esc at the new-game prompt), the window shows "
+                         "it until a key or a click (key), for SECONDS, or closes at once (off)",
+                 .more = "A key is any but Shift, Ctrl or Alt alone; a pad's button and the "
+                         "close button end it too. SECONDS up to 3600, to the thousandth. The "
+                         "text is on the terminal meanwhile; Alt+X, Ctrl+C, SIGTERM and the "
+                         "close button in the game still leave at once, and the exit code is "
+                         "the same.",
+                 .defaultText = "key",
+                 .check = FarewellTime(),
+                 .scope = Window,
+                 .section = "window",
+                 .key = "farewell",
+                 .keyNote = "2.5, say, for seconds",
+                 .set = [](S& s, V v) { ParseFarewell(v, s.host.farewellMs); },
+                 .show =
+                     [](const S& s) {
+                         int ms = s.host.farewellMs;
+                         if (ms == FarewellUntilKey) return std::string("key");
+                         if (ms == 0) return std::string("off");
+                         std::string seconds = std::to_string(ms / 1000);
+                         if (ms % 1000 != 0) {
+                             std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+                             seconds +=
+                                 "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+                         }
+                         return seconds;
+                     }});
     t.push_back({.names = "--music-volume",
                  .value = "N",
                  .help = "CD music volume",

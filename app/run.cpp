@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/options.h"
 #include "app/outputs.h"
@@ -77,8 +78,27 @@ int RunMachine(int argc, char** argv, ProgramEntry program, WindowHostFactory wi
     // After the window backend has started, so that its own handlers (if it
     // set any) do not take these signals over.
     CatchSignals();
-    code = RunProgram(options, std::move(host), program);
+    std::unique_ptr<Host> kept;
+    code = RunProgram(options, std::move(host), program, &kept);
+    if (!kept) {
+        ReleaseSignals();
+        if (!settings.submitUrl.empty())
+            code = SubmitRun(settings.submitUrl, demo.recordPath, code);
+        return code;
+    }
+    // The window shows the farewell until the player has read it; a run for
+    // the hall of fame is sent meanwhile, so that its answer is on the
+    // terminal while the farewell is, and the player's reading never holds
+    // it back. Once the window has gone the send is waited for, as it was
+    // without the hold.
+    std::thread sender;
+    if (!settings.submitUrl.empty())
+        sender = std::thread([&settings, &demo, &code] {
+            code = SubmitRun(settings.submitUrl, demo.recordPath, code);
+        });
+    kept->HoldLastScreen();
+    kept.reset();
     ReleaseSignals();
-    if (!settings.submitUrl.empty()) code = SubmitRun(settings.submitUrl, demo.recordPath, code);
+    if (sender.joinable()) sender.join();
     return code;
 }

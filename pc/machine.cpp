@@ -106,17 +106,30 @@ void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host) {
     if (Machine.host) Machine.host->AttachAudio(CdDriveAudio());
 }
 
-void MachineStop() {
-    if (!Machine.running) return;
+namespace {
+
+// Stops the machine; a host that keeps its last screen (keepScreen and
+// Host::KeepLastScreen) is handed back, shut down, instead of going.
+std::unique_ptr<Host> StopMachine(bool keepScreen) {
+    if (!Machine.running) return nullptr;
     Machine.running = false;
     PaceReportFinish();
+    bool keep = keepScreen && Machine.host && Machine.host->KeepLastScreen();
     // The host lets go of the drive's sound before the drive goes away.
     if (Machine.host) Machine.host->Shutdown();
     CdExtensionStop();
     CloseAllFiles();
     PrintReports();
     FinishConsole();
+    if (keep) return std::move(Machine.host);
     Machine.host.reset();
+    return nullptr;
+}
+
+}  // namespace
+
+void MachineStop() {
+    StopMachine(false);
 }
 
 bool MachineRunning() {
@@ -127,7 +140,8 @@ void FrameOfPlayShown() {
     Tap().FrameOfPlayShown();
 }
 
-int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, ProgramEntry program) {
+int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, ProgramEntry program,
+               std::unique_ptr<Host>* kept) {
     MachineStart(options, std::move(host));
     int code = 0;
     try {
@@ -136,7 +150,12 @@ int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, Progra
     } catch (const MachineExit& exit) {
         code = exit.code;
     }
-    MachineStop();
+    // The farewell the player chose to meet (the program's own end with 0):
+    // not one the quit chord, the close button or a signal brought, which
+    // leave at once.
+    bool farewell = code == 0 && !MachineLeaving() && !QuitChordDelivered();
+    std::unique_ptr<Host> keptHost = StopMachine(kept && farewell);
+    if (kept) *kept = std::move(keptHost);
     if (!TapPlugged() && !Machine.options.finalStatePath.empty())
         WriteFinalState(Machine.options.finalStatePath, code);
     if (!TapPlugged() && !Machine.options.resultsPath.empty())

@@ -115,6 +115,17 @@ class Host {
     virtual void AttachAudio(AudioSource* /*source*/) {}
     // Gives the window, the audio device and the terminal back.
     virtual void Shutdown() = 0;
+    // The program has said its farewell and ended by itself (not by the
+    // quit chord, the close button or a signal), and the caller of
+    // RunProgram will hold its last screen for the player to read. Asked
+    // once, before Shutdown: true when this host keeps showing the screen
+    // through Shutdown (which then lets go of everything else) until
+    // HoldLastScreen.
+    virtual bool KeepLastScreen() { return false; }
+    // Shows the kept screen until the player is done with it (the host's
+    // own rule: a key, a click, a time), the close button or a signal, then
+    // closes it. The machine has stopped; nothing of it changes.
+    virtual void HoldLastScreen() {}
 };
 
 // ---------------------------------------------------------------------------
@@ -161,8 +172,12 @@ using ProgramEntry = void (*)();
 
 // Runs a program on an already chosen host and returns its exit code; the
 // program ends through DosExit, which unwinds to here. Tests run the game's
-// pieces in-process with this.
-int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, ProgramEntry program);
+// pieces in-process with this. With `kept`, a host that keeps the program's
+// last screen after its farewell (Host::KeepLastScreen) comes back there,
+// shut down but still showing it, for the caller to HoldLastScreen while it
+// finishes the run (the run's demo sent, for one); otherwise it is gone.
+int RunProgram(const MachineOptions& options, std::unique_ptr<Host> host, ProgramEntry program,
+               std::unique_ptr<Host>* kept = nullptr);
 
 // Starting and stopping the machine without running a program (tests, tools).
 void MachineStart(const MachineOptions& options, std::unique_ptr<Host> host);
@@ -247,6 +262,10 @@ void ReleaseAllKeys();
 // so that the game leaves the way it always does, through its farewell.
 void RequestQuit();
 bool QuitRequested();
+// Whether the program has been told of every key of the quit chord held at
+// once (by the host, a replayed demo or RequestQuit): a run it ends left by
+// the chord.
+bool QuitChordDelivered();
 // The player or a signal asked the machine to leave (RequestQuit, or a
 // signal the next poll point will take). From then on the machine waits for
 // the wall clock no more: the way out through the farewell runs as fast as

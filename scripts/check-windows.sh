@@ -99,7 +99,7 @@ demo="$root/tests/expected/demos/wave.zdm"
 (
   export SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
   export DISPLAY
-  "$work/game" --playdemo "$demo" --trace "$work/window.csv" --final-state "$work/window.state" \
+  "$work/game" --playdemo "$demo" --farewell off --trace "$work/window.csv" --final-state "$work/window.state" \
     >"$work/demo.out" 2>"$work/demo.err" &
   pid=$!
   window="$(timeout 120 xdotool search --sync --onlyvisible --name '^Zelkaroo$' | head -n 1)" || true

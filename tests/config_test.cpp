@@ -164,6 +164,14 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
              return !o.host.fullscreen && o.host.scaler == Scaler::Sharp && !o.host.integerScale &&
                     o.host.musicVolume == 80 && !o.machine.cdDoorOpen;
          }},
+        {"the farewell's time from the file, and the command line's over it",
+         "[window]\nfarewell = 2.5\n",
+         {},
+         [](const Settings& o) { return o.host.farewellMs == 2500; }},
+        {"the farewell held for a key by the command line over off in the file",
+         "[window]\nfarewell = off\n",
+         {"--farewell", "key"},
+         [](const Settings& o) { return o.host.farewellMs == FarewellUntilKey; }},
         {"the CRT look",
          "[window]\nscaler = crt\n",
          {},
@@ -360,8 +368,9 @@ TEST_F(ConfigRun, TheBoardUrlSendsRunsPlayedHereAndNeverAReplay) {
 
 TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     Write(DefaultFile(),
-          "[window]\nscaler = nearest\nsize = 1280x960\n[sound]\nmusic-volume = 25\n"
-          "[keys]\nLeft = A, Left\nscreenshot = F9\nletters = position\nUp = none\n"
+          "[window]\nscaler = nearest\nsize = 1280x960\nfarewell = 1.25\n[sound]\n"
+          "music-volume = 25\n[keys]\nLeft = A, Left\nscreenshot = F9\nletters = position\nUp = "
+          "none\n"
           "[pad]\nP = Guide\nEsc = none\n");
     Parsed printed = Parse({"--print-config", "--fullscreen", "--cd-door", "open"});
     ASSERT_TRUE(printed.code);
@@ -382,6 +391,8 @@ TEST_F(ConfigRun, PrintConfigWritesAFileThatReadsBackToTheSameSettings) {
     EXPECT_EQ(o.host.scaler, Scaler::Nearest);
     EXPECT_EQ(o.host.windowWidth, 1280);
     EXPECT_EQ(o.host.musicVolume, 25);
+    EXPECT_EQ(o.host.farewellMs, 1250);
+    EXPECT_NE(printed.out.find("farewell = 1.25\n"), std::string::npos) << printed.out;
     EXPECT_TRUE(o.host.fullscreen);
     EXPECT_TRUE(o.machine.cdDoorOpen);
     EXPECT_NE(printed.out.find("screenshot = F9\n"), std::string::npos) << printed.out;

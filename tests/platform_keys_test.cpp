@@ -2,6 +2,7 @@
 // Key bytes from the host to the routine on vector 9: only at poll points,
 // one keyboard interrupt each, with port 60h holding the byte; the BIOS's
 // own routine and its type-ahead buffer; releasing and quitting.
+#include <memory>
 #include <vector>
 
 #include "support/platform_machine.h"
@@ -235,6 +236,73 @@ TEST_F(PlatformMachine, BiosRoutineFilesPlainCharactersInTheTypeAheadBuffer) {
     head = ReadWord(BiosDataSegment, BdaKeyboardHead);
     tail = ReadWord(BiosDataSegment, BdaKeyboardTail);
     EXPECT_EQ((tail + 32 - head) % 32, 30);
+}
+
+TEST_F(Keys, TheQuitChordCountsWhenTheProgramIsToldOfAllItsKeysHeldAtOnce) {
+    // Alt let go before X: two keys, no chord.
+    for (uint8_t byte : {0x38, 0xB8, 0x2D, 0xAD}) QueueKeyByte(byte);
+    PollPoint();
+    EXPECT_FALSE(QuitChordDelivered());
+    // Right Alt (E0h 38h) with X: the chord, as the program's table has it.
+    for (uint8_t byte : {0xE0, 0x38, 0x2D}) QueueKeyByte(byte);
+    EXPECT_FALSE(QuitChordDelivered());  // not before the program is told
+    PollPoint();
+    EXPECT_TRUE(QuitChordDelivered());
+}
+
+// The last screen is kept for the player only after a farewell the program
+// came to by itself, and only for a caller that holds it.
+class KeepingHost final : public Host {
+  public:
+    bool RealTime() const override { return false; }
+    void Service() override {}
+    void WaitUntil(uint64_t) override {}
+    bool KeepLastScreen() override { return asked = true; }
+    void Shutdown() override { ++shutdowns; }
+    static inline bool asked = false;
+    static inline int shutdowns = 0;
+};
+
+using Farewell = PlatformMachine;
+
+TEST_F(Farewell, TheLastScreenIsKeptOnlyAfterTheProgramsOwnEnd) {
+    struct Case {
+        const char* what;
+        ProgramEntry program;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"its own end", [] {}, true},
+        {"exit code 0", [] { DosExit(0); }, true},
+        {"a key that is no chord",
+         [] {
+             for (uint8_t byte : {0x31, 0xB1}) QueueKeyByte(byte);
+             PollPoint();
+         },
+         true},
+        {"the quit chord",
+         [] {
+             for (uint8_t byte : {0x38, 0x2D}) QueueKeyByte(byte);
+             PollPoint();
+         },
+         false},
+        {"the close button", [] { RequestQuit(); }, false},
+        {"a run-time error", [] { DosExit(2); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeepingHost::asked = false;
+        KeepingHost::shutdowns = 0;
+        std::unique_ptr<Host> kept;
+        RunProgram(MachineOptions{}, std::make_unique<KeepingHost>(), c.program, &kept);
+        EXPECT_EQ(kept != nullptr, c.kept);
+        EXPECT_EQ(KeepingHost::asked, c.kept);
+        EXPECT_EQ(KeepingHost::shutdowns, 1);  // shut down either way
+    }
+    // A caller that holds nothing gets nothing kept.
+    KeepingHost::asked = false;
+    RunProgram(MachineOptions{}, std::make_unique<KeepingHost>(), [] {});
+    EXPECT_FALSE(KeepingHost::asked);
 }
 
 }  // namespace

@@ -135,6 +135,35 @@ TEST_F(SettingsParse, DefaultsAreTheDocumentedOnes) {
     EXPECT_TRUE(Parse({"--timedemo", "d.dem"}).options.host.headless);
 }
 
+TEST_F(SettingsParse, FarewellIsKeyOffOrSecondsToThousandths) {
+    EXPECT_EQ(Parse({}).options.host.farewellMs, FarewellUntilKey);
+    const std::pair<const char*, int> good[] = {
+        {"key", FarewellUntilKey},
+        {"off", 0},
+        {"0", 0},
+        {"1", 1000},
+        {"2.5", 2500},
+        {"0.001", 1},
+        {"10.250", 10250},
+        {"3600", 3600000},
+        {"3600.000", 3600000},
+    };
+    for (const auto& [word, ms] : good) {
+        SCOPED_TRACE(word);
+        Parsed p = Parse({"--farewell", word});
+        ASSERT_FALSE(p.code) << p.err;
+        EXPECT_EQ(p.options.host.farewellMs, ms);
+    }
+    for (const char* word :
+         {"3600.001", "-1", "1.2345", ".5", "1.", "1e3", "soon", "Key", "2,5", " 1", ""}) {
+        SCOPED_TRACE(word);
+        Parsed p = Parse({"--farewell", word});
+        ASSERT_TRUE(p.code);
+        EXPECT_EQ(*p.code, 64);
+        EXPECT_EQ(p.err.rfind("zelkaroo: --farewell: '", 0), 0u) << p.err;
+    }
+}
+
 TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
     struct Case {
         std::vector<std::string> words;
@@ -180,6 +209,9 @@ TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         {{"--headless", "--windowed"}, "--fullscreen: works only in the window"},
         {{"--headless", "--integer-scale"}, "--integer-scale: works only in the window"},
         {{"--headless", "--scaler", "nearest"}, "--scaler: works only in the window"},
+        {{"--headless", "--farewell", "off"}, "--farewell: works only in the window"},
+        {{"--farewell", "soon"},
+         "--farewell: 'soon' is none of key, off or seconds from 0 to 3600"},
         {{"--script", "k.txt", "--window-size", "640x480"}, "--window-size: works only in"},
         {{"--capture", "/tmp"}, "--capture: works only with --headless"},
         {{"--capture-rate", "30"}, "--capture-rate: works only with --headless"},

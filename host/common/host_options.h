@@ -28,6 +28,9 @@ enum class Scaler : uint8_t {
     Crt,
 };
 
+inline constexpr int FarewellUntilKey = -1;
+inline constexpr int MaxFarewellMs = 3'600'000;
+
 struct HostOptions {
     bool headless = false;            // no window and no sound, on virtual time
     int musicVolume = 100;            // 0..100, in the window and in the WAV
@@ -41,6 +44,9 @@ struct HostOptions {
     bool windowPlaced = false;              // else centred
     int windowX = 0, windowY = 0;
     int display = 0;  // where the window opens (0: the primary)
+    // After the farewell the window shows the last screen until a key
+    // (FarewellUntilKey), for so many milliseconds, or not at all (0).
+    int farewellMs = FarewellUntilKey;
     // The config file's [keys] and [pad] lines (already checked), in order.
     std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
     // The config file this run read; the window writes its place back to it

@@ -95,18 +95,56 @@ void NameTheWindowClass() {
 #endif
 }
 
-// Whether SDL found a display to open a window on. Without one it falls back
-// to drivers that draw nowhere, and the game would run unseen; a driver the
-// player names in SDL_VIDEODRIVER is theirs to choose.
-bool HaveRealDisplay() {
+// Whether the player names SDL's video driver (SDL_VIDEODRIVER): it is
+// theirs to choose.
+bool PlayerChoseVideoDriver() {
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (asked && *asked) return true;
+    return asked && *asked;
+}
+
+// With no Wayland compositor to be found (no WAYLAND_DISPLAY that is a path,
+// no WAYLAND_SOCKET, no XDG_RUNTIME_DIR to look in) SDL's Wayland driver
+// cannot connect, and libwayland says so on standard error ("XDG_RUNTIME_DIR
+// is invalid or not set") before the game's own line: there SDL tries its
+// other drivers alone, in its own order.
+void LeaveOutUnreachableWayland() {
+#ifdef __linux__
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    const char* named = std::getenv("WAYLAND_DISPLAY");
+    if (set("WAYLAND_SOCKET") || set("XDG_RUNTIME_DIR") || (named && named[0] == '/')) return;
+    std::string drivers;
+    bool wayland = false;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name) continue;
+        if (std::strcmp(name, "wayland") == 0) {
+            wayland = true;
+            continue;
+        }
+        drivers += (drivers.empty() ? "" : ",") + std::string(name);
+    }
+    if (wayland && !drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+#endif
+}
+
+// Whether SDL found a display to open a window on. Without one it falls back
+// to drivers that draw nowhere, and the game would run unseen.
+bool HaveRealDisplay(bool playerChose) {
+    if (playerChose) return true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver) return false;
     for (const char* nowhere : {"offscreen", "dummy", "evdev"}) {
         if (std::strcmp(driver, nowhere) == 0) return false;
     }
     return true;
+}
+
+bool OnX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
 }
 
 KeyMap MakeKeyMap(const HostOptions& options) {
@@ -127,7 +165,10 @@ class WindowHost final : public Host {
   public:
     explicit WindowHost(const HostOptions& options)
         : options_(options), keyRouter_(MakeKeyMap(options)) {}
-    ~WindowHost() override { Shutdown(); }
+    ~WindowHost() override {
+        keepScreen_ = false;
+        Shutdown();
+    }
 
     bool Open();
 
@@ -136,8 +177,11 @@ class WindowHost final : public Host {
     void WaitUntil(uint64_t untilNs) override;
     void AttachAudio(AudioSource* source) override;
     void Shutdown() override;
+    bool KeepLastScreen() override;
+    void HoldLastScreen() override;
 
   private:
+    bool EndsTheHold(const SDL_Event& event);
     void PumpEvents(uint64_t now);
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& key);
@@ -145,6 +189,7 @@ class WindowHost final : public Host {
     void HandleText(const SDL_TextInputEvent& text);
     void FollowPadKeyboard();
     void ToggleFullscreen();
+    void CoverDisplay();
     void TakeScreenshot();
     bool CursorOn(uint64_t now) const;
     bool PictureWaiting(uint64_t now);
@@ -186,6 +231,7 @@ class WindowHost final : public Host {
 
     bool audioTried_ = false;
     bool audioOpen_ = false;
+    bool keepScreen_ = false;  // the farewell stays on the screen after Shutdown
 
     // Start-up timing, printed once on stderr when ZELKAROO_TIMING=1.
     bool timing_ = false;
@@ -212,11 +258,13 @@ bool WindowHost::Open() {
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     NameTheWindowClass();
+    bool playerChose = PlayerChoseVideoDriver();
+    if (!playerChose) LeaveOutUnreachableWayland();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
     }
-    if (!HaveRealDisplay()) {
+    if (!HaveRealDisplay(playerChose)) {
         SDL_Quit();
         return false;  // the machine says so and exits 69
     }
@@ -256,7 +304,11 @@ bool WindowHost::Open() {
     fullscreen_ = options_.fullscreen;
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                    (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("Zelkaroo", x, y, width, height, flags);
+    // A fullscreen start on X11 opens over the whole display (CoverDisplay
+    // says why); the window's own place is kept for when it leaves.
+    SDL_Rect opened{x, y, width, height};
+    if (fullscreen_ && OnX11()) SDL_GetDisplayBounds(display, &opened);
+    window_ = SDL_CreateWindow("Zelkaroo", opened.x, opened.y, opened.w, opened.h, flags);
     if (!window_) {
         std::fprintf(stderr, "zelkaroo: cannot open a window: %s\n", SDL_GetError());
         return false;
@@ -380,16 +432,91 @@ void WindowHost::AttachAudio(AudioSource* source) {
 }
 
 void WindowHost::Shutdown() {
-    if (window_ && !remembered_) RememberPlace();
-    remembered_ = true;
     if (audioOpen_) CloseWindowAudio();
     audioOpen_ = false;
+    if (keepScreen_) return;  // the window goes after HoldLastScreen
+    if (window_ && !remembered_) RememberPlace();
+    remembered_ = true;
     presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (sdlRunning_) GamepadsStop();
     if (sdlRunning_) SDL_Quit();
     sdlRunning_ = false;
+}
+
+bool WindowHost::KeepLastScreen() {
+    keepScreen_ = window_ != nullptr && options_.farewellMs != 0;
+    return keepScreen_;
+}
+
+// The farewell stays on the screen, as the console's text stayed on a PC's
+// screen when the game had ended, until the player has read it: a key, a
+// click, a pad's button, the close button, a signal, or the time the player
+// chose. The machine has stopped; the events are the window's alone (none
+// goes to the machine's keyboard), and the picture is the last one the
+// machine made, its cursor blinking on.
+void WindowHost::HoldLastScreen() {
+    if (keepScreen_) {
+        uint64_t start = WallClockNs();
+        uint64_t end = options_.farewellMs > 0
+                           ? start + static_cast<uint64_t>(options_.farewellMs) * 1'000'000
+                           : UINT64_MAX;
+        bool done = false;
+        // A signal comes as MachineLeaving (the machine's signals are still
+        // caught); it does not wake SDL's wait, so the wait is sliced.
+        for (uint64_t now = start; !done && now < end && !MachineLeaving(); now = WallClockNs()) {
+            if (PictureWaiting(now)) Present(now);
+            uint64_t wake = std::min(end, now + WaitSliceNs);
+            if (CurrentVideoMode() == VideoMode::Text) wake = std::min(wake, NextBlinkNs(now));
+            int ms = static_cast<int>((wake - now + 999'999) / 1'000'000);
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, std::max(ms, 1)) != 1) continue;
+            do {
+                done = EndsTheHold(event) || done;
+            } while (SDL_PollEvent(&event));
+        }
+    }
+    keepScreen_ = false;
+    Shutdown();
+}
+
+bool WindowHost::EndsTheHold(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_FINGERDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+            return true;
+        case SDL_KEYDOWN: {
+            // A fresh press of a key of its own: not Shift, Ctrl, Alt or the
+            // logo key alone (Alt of Alt+Tab, away to another window), not
+            // the repeats of a key held since the game.
+            SDL_Scancode key = event.key.keysym.scancode;
+            bool modifier =
+                (key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI) || key == SDL_SCANCODE_MODE;
+            return event.key.repeat == 0 && !modifier;
+        }
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    return true;
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    NoteWindowPlace();
+                    repaint_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    repaint_ = true;
+                    break;
+                default:
+                    break;
+            }
+            return false;
+        default:
+            return false;
+    }
 }
 
 void WindowHost::PumpEvents(uint64_t now) {
@@ -537,6 +664,7 @@ void WindowHost::RememberPlace() {
 void WindowHost::ToggleFullscreen() {
     if (!fullscreen_) NoteWindowPlace();
     fullscreen_ = !fullscreen_;
+    if (fullscreen_) CoverDisplay();
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Out of fullscreen, the window goes back where the player had it (or
     // where it was to open, for a game that started in fullscreen), whatever
@@ -547,6 +675,22 @@ void WindowHost::ToggleFullscreen() {
     }
     SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
     repaint_ = true;
+}
+
+// On X11, SDL's fullscreen asks the window manager for it and takes the
+// display's size for the window's at once. With no window manager nobody
+// sizes the window: the picture, drawn for the whole display, was cut to the
+// window's old size, its right and bottom missing. So the window first
+// covers its display itself: with no window manager that is its fullscreen;
+// a window manager makes it fullscreen as it always did (and the window's
+// place to go back to was noted before).
+void WindowHost::CoverDisplay() {
+    if (!OnX11()) return;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds{0, 0, 0, 0};
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
 // The picture on the screen now (text cursor and all), into the pictures

@@ -7,6 +7,7 @@
 #include "pc/bus/keys.h"
 
 #include <array>
+#include <vector>
 
 #include "pc/bus/clock.h"
 #include "pc/bus/interrupts.h"
@@ -77,6 +78,11 @@ struct KeysState {
     std::array<KeyLine, HostKeyCount> lines{};
     size_t linesWaiting = 0;  // lines with changes not yet sent
     bool quit = false;
+    // The quit chord's keys as the bytes delivered to the program left them
+    // (the program's own table, as its handler keeps it), and whether all
+    // of them were held at once.
+    std::array<bool, 8> chordHeld{};
+    bool chordDelivered = false;
 };
 KeysState Keys;
 
@@ -132,6 +138,20 @@ void SendSettledChanges() {
     }
 }
 
+// Prefixes (E0h, E1h) change no key; a make or break code of a chord key
+// does, whichever prefix came before it (right Alt is Alt to the program).
+void NoteQuitChord(uint8_t byte) {
+    if (byte == 0xE0 || byte == 0xE1) return;
+    const std::vector<uint8_t>& chord = CurrentProgramFacts().quitChord;
+    if (chord.empty()) return;
+    bool all = true;
+    for (size_t i = 0; i < chord.size() && i < Keys.chordHeld.size(); ++i) {
+        if ((byte & 0x7F) == chord[i]) Keys.chordHeld[i] = (byte & 0x80) == 0;
+        all = all && Keys.chordHeld[i];
+    }
+    if (all) Keys.chordDelivered = true;
+}
+
 }  // namespace
 
 void ResetKeys() {
@@ -173,6 +193,7 @@ void DeliverKeyBytes() {
             line.deliveredNs = MachineTimeNs();
         }
         SetKeyboardDataByte(queued.byte);
+        NoteQuitChord(queued.byte);
         Tap().KeyByteDelivered(queued.byte);
         PaceNoteKeyDelivered(queued.byte);
         if (InterruptRoutine routine = RoutineAt(GetVector(9))) routine();
@@ -248,4 +269,8 @@ void RequestQuit() {
 
 bool QuitRequested() {
     return Keys.quit;
+}
+
+bool QuitChordDelivered() {
+    return Keys.chordDelivered;
 }

@@ -65,7 +65,7 @@ finish() {
 # ends it (or, after a crash, answers no at the new-game prompt), N answers
 # no (Alt+X if the game is still there after that).
 start --dir "$work/data" --seed 99 --record "$work/game.zdm" --trace "$work/recorded.csv" \
-    --final-state "$work/recorded.state"
+    --final-state "$work/recorded.state" --farewell off
 sleep 3
 press space
 sleep 1.5
@@ -99,7 +99,7 @@ cmp -s "$work/recorded.state" "$work/headless.state" || fail "the headless repla
 
 # --- Replay in the window, in real time; F12 on the way.
 start --playdemo "$work/game.zdm" --dir "$work/player" --trace "$work/window.csv" \
-    --final-state "$work/window.state"
+    --final-state "$work/window.state" --farewell off
 sleep 4
 press F12
 finish 60

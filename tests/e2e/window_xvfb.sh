@@ -81,8 +81,9 @@ start_game() {
     window="$(window_wait "$pid")" || fail "no window appeared: $(cat "$data/stderr")"
 }
 
-# --- Run 1: Esc at the start prompt, then N at the new-game prompt.
-start_game
+# --- Run 1: Esc at the start prompt, then N at the new-game prompt (the
+# farewell closes at once: tests/e2e/window_farewell.sh has it held).
+start_game --farewell off
 geometry="$(window_size "$window")"
 [[ "$geometry" == "960x720" ]] || fail "default window is $geometry, want 960x720"
 

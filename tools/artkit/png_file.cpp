@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/common/png.h"
+
 namespace {
 
 struct ReadState {
@@ -113,17 +115,15 @@ bool ReadRgbPng(const std::string& path, RgbImage& image, std::string& error) {
 }
 
 bool WritePalettedPng(const std::string& path, const IndexedImage& image, std::string& error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGB_COLORMAP;
-    png.colormap_entries = static_cast<png_uint_32>(image.colours);
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), image.width,
-                                 image.palette.data())) {
-        error = "cannot write " + path + ": " + png.message;
+    if (image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
+        error = path + ": the picture cannot be made into a PNG";
         return false;
     }
-    return true;
+    PngPicture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.indices = image.pixels.data();
+    picture.palette = image.palette.data();
+    picture.colours = image.colours;
+    return WritePng(path, picture, error);
 }

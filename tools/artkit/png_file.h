@@ -12,5 +12,5 @@ bool ReadPalettedPng(const std::string& path, IndexedImage& image, bool& palette
                      std::string& error);
 // Any PNG as 8-bit red, green, blue; transparent parts over black.
 bool ReadRgbPng(const std::string& path, RgbImage& image, std::string& error);
-// A paletted 8-bit PNG with image.colours palette entries.
+// A paletted PNG with image.colours palette entries (host/common/png.h).
 bool WritePalettedPng(const std::string& path, const IndexedImage& image, std::string& error);

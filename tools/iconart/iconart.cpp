@@ -2,15 +2,13 @@
 // Writes the game's icon into a folder as the desktop's icon theme lays it
 // out: NxN/apps/zelkaroo.png for the usual sizes and scalable/apps/zelkaroo.svg;
 // with --ico, also the Windows icon file the program's resources carry.
-#include <png.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "host/common/icon.h"
+#include "host/common/png.h"
 
 namespace {
 
@@ -18,36 +16,14 @@ constexpr int Sizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 // The sizes Windows picks from (Explorer's views, the taskbar, the title bar).
 constexpr int IcoSizes[] = {16, 24, 32, 48, 64, 256};
 
-// A square picture of 0xAARRGGBB words, which lie in memory as blue, green,
-// red, alpha.
-png_image BgraImage(int size) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_BGRA;
-    return image;
-}
-
-bool WriteRgbaPng(const std::string& path, const std::vector<uint32_t>& pixels, int size) {
-    png_image image = BgraImage(size);
-    int ok = png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok != 0;
-}
-
-std::vector<uint8_t> RgbaPngBytes(const std::vector<uint32_t>& pixels, int size) {
-    png_image image = BgraImage(size);
-    png_alloc_size_t bytes = 0;
-    std::vector<uint8_t> out;
-    if (png_image_write_to_memory(&image, nullptr, &bytes, 0, pixels.data(), 0, nullptr)) {
-        out.resize(bytes);
-        if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, pixels.data(), 0, nullptr))
-            out.clear();
-    }
-    png_image_free(&image);
-    return out;
+// A square picture of 0xAARRGGBB words.
+PngPicture IconPicture(const std::vector<uint32_t>& pixels, int size) {
+    PngPicture picture;
+    picture.width = size;
+    picture.height = size;
+    picture.words = pixels.data();
+    picture.alpha = true;
+    return picture;
 }
 
 void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -59,7 +35,8 @@ void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 bool WriteIco(const std::string& path) {
     std::vector<std::vector<uint8_t>> images;
     for (int size : IcoSizes) {
-        images.push_back(RgbaPngBytes(DrawIcon(size), size));
+        const std::vector<uint32_t> pixels = DrawIcon(size);
+        images.push_back(EncodePng(IconPicture(pixels, size)));
         if (images.back().empty()) return false;
     }
     std::vector<uint8_t> out;
@@ -104,8 +81,10 @@ int main(int argc, char** argv) {
             fs::path(folder) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         fs::create_directories(dir);
         const std::string path = (dir / "zelkaroo.png").string();
-        if (!WriteRgbaPng(path, DrawIcon(size), size)) {
-            std::fprintf(stderr, "zelkaroo_iconart: error: %s cannot be written\n", path.c_str());
+        std::string error;
+        const std::vector<uint32_t> pixels = DrawIcon(size);
+        if (!WritePng(path, IconPicture(pixels, size), error)) {
+            std::fprintf(stderr, "zelkaroo_iconart: error: %s\n", error.c_str());
             return 1;
         }
     }
