@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The program's entry point: the PC is set up on the window backend (or
 // headless, when asked; a build without the window runs only with
-// --headless) and runs the game's main sequence.
+// --headless) and runs the game's main sequence. On Linux the window is a
+// module loaded only when it opens (app/modules.h).
 #include "app/run.h"
 #include "app/zelkaroo.h"
 #include "program/game/game.h"
 
-#ifdef ZELKAROO_HAVE_WINDOW
+#if defined(ZELKAROO_WINDOW_MODULE)
+// The window is a module of its own, loaded only when a window opens.
+#include "app/modules.h"
+constexpr WindowHostFactory Window = LoadWindowHost;
+#elif defined(ZELKAROO_HAVE_WINDOW)
 #include "host/sdl/window.h"
-constexpr WindowHostFactory Window = CreateWindowHost;
+constexpr WindowHostFactory Window = [](const HostOptions& options, std::string&) {
+    return CreateWindowHost(options);
+};
 #else
 constexpr WindowHostFactory Window = nullptr;
 #endif

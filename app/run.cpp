@@ -25,9 +25,12 @@ std::unique_ptr<Host> ChooseHost(const HostOptions& options, WindowHostFactory w
         }
         return host;
     }
-    std::unique_ptr<Host> host = window ? window(options) : nullptr;
+    std::string why;
+    std::unique_ptr<Host> host = window ? window(options, why) : nullptr;
     if (!host) {
-        std::fprintf(stderr, "zelkaroo: no window could be opened (--headless runs without)\n");
+        if (!why.empty()) why = ": " + TerminalSafe(why);
+        std::fprintf(stderr, "zelkaroo: no window could be opened%s (--headless runs without)\n",
+                     why.c_str());
         code = ExitNoWindow;
     }
     return host;

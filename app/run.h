@@ -3,12 +3,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/common/host_options.h"
 #include "pc/machine.h"
 
-// Opens the player's window; nullptr when none can be opened.
-using WindowHostFactory = std::unique_ptr<Host> (*)(const HostOptions&);
+// Opens the player's window; nullptr when none can be opened, with why in
+// `why` unless the backend has said so itself.
+using WindowHostFactory = std::unique_ptr<Host> (*)(const HostOptions&, std::string& why);
 
 // Parses the options, chooses the backend (headless, or the window from
 // `window`; nullptr: a build without one), plugs in the demo being recorded

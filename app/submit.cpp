@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // --submit over libcurl (Debian's libcurl4-openssl-dev: https to a server
-// behind a TLS proxy, with the system's certificates).
+// behind a TLS proxy, with the system's certificates). On Linux this is a
+// module of its own (zelkaroo-submit.so), loaded only when a run is sent,
+// so that no other run loads libcurl and the libraries it stands on.
 #include "app/submit.h"
 
 #include <curl/curl.h>
@@ -115,25 +117,6 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
-std::string CheckSubmitUrl(const std::string& url) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
-        return "'" + url + "' is not an http:// or https:// address";
-    if (url.find_first_of(" \t\r\n") != std::string::npos)
-        return "'" + url + "' has a space or a control character in it";
-    return {};
-}
-
-std::string MakeSubmitDemoPath() {
-    std::error_code error;
-    std::string path =
-        (std::filesystem::temp_directory_path(error) / "zelkaroo-run-XXXXXX").string();
-    if (error) return {};
-    int fd = mkstemp(path.data());
-    if (fd < 0) return {};
-    close(fd);
-    return path;
-}
-
 int SubmitRun(const std::string& url, const std::string& demoPath, int gameCode) {
     const std::string endpoint = RunsEndpoint(url);
     const std::string shown = TerminalSafe(PageOf(endpoint));
@@ -204,3 +187,13 @@ int SubmitRun(const std::string& url, const std::string& demoPath, int gameCode)
                  TerminalSafe(reason).c_str());
     return ExitNotSubmitted;
 }
+
+#ifdef ZELKAROO_SUBMIT_MODULE_ENTRY
+extern "C" __attribute__((visibility("default"))) int ZelkarooSubmitModuleRun(const char* build,
+                                                                              const char* url,
+                                                                              const char* demoPath,
+                                                                              int gameCode) {
+    if (std::string(build) != ZELKAROO_MODULE_BUILD) return -1;  // of another build: not run
+    return SubmitRun(url, demoPath, gameCode);
+}
+#endif

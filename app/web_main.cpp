@@ -17,7 +17,9 @@ EM_JS(void, WebProgramEnded, (int code), { Module.zelkaroo.ended(code); });
 
 int main(int argc, char** argv) {
     SetProgramFacts(ZelkarooFacts());
-    int code = RunMachine(argc, argv, ZelkarooMain, CreateWebHost);
+    int code = RunMachine(argc, argv, ZelkarooMain, [](const HostOptions& options, std::string&) {
+        return CreateWebHost(options);
+    });
     WebProgramEnded(code);
     return code;
 }

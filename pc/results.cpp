@@ -38,10 +38,6 @@ void ResetResults() {
     Games.clear();
 }
 
-const std::vector<GameResult>& Results() {
-    return Games;
-}
-
 std::string FormatResults(const std::vector<GameResult>& results) {
     std::string text;
     for (const GameResult& game : results) {

@@ -17,7 +17,6 @@ struct GameResult {
 
 // Forgets the games of an earlier run (MachineStart).
 void ResetResults();
-const std::vector<GameResult>& Results();
 
 // One line a game, in the order played:
 //   speed=S score=N named=0|1 name=HEX
@@ -26,6 +25,6 @@ std::string FormatResults(const std::vector<GameResult>& results);
 // The lines back; false on anything else.
 bool ParseResults(const std::string& text, std::vector<GameResult>& results);
 
-// Writes FormatResults(Results()) to the file; an output failure when it
+// Writes FormatResults of the run's games to the file; an output failure when it
 // cannot (pc/output_failure.h).
 void WriteResults(const std::string& path);

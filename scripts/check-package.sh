@@ -40,6 +40,7 @@ version="$(dpkg-deb -f "$deb" Version)"
 id="$(basename "$(ls "$usr"/share/applications/*.desktop)" .desktop)"
 expected=(
   games/zelkaroo share/zelkaroo/zelkaroo.002 share/zelkaroo/zelkaroo.003
+  lib/games/zelkaroo/zelkaroo-window.so
   "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
   share/icons/hicolor/scalable/apps/zelkaroo.svg share/man/man6/zelkaroo.6.gz
   share/man/man6/zelkaroo_pcxconv.6.gz share/man/man6/zelkaroo_fontconv.6.gz
@@ -47,6 +48,10 @@ expected=(
   share/doc/zelkaroo/copyright share/doc/zelkaroo/changelog.gz share/doc/zelkaroo/LICENSE
   share/doc/zelkaroo/THIRD_PARTY.md share/doc/zelkaroo/ROM_FONT_LICENSE.md
 )
+# --submit's module where the game was built with libcurl (not for arm64).
+if dpkg-deb -f "$deb" Depends | grep -q 'libcurl'; then
+  expected+=(lib/games/zelkaroo/zelkaroo-submit.so)
+fi
 for size in 16 22 24 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/zelkaroo.png")
 done

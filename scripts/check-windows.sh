@@ -40,7 +40,7 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
   for tool in wine wineserver xvfb-run xauth xdotool import compare; do
     command -v "$tool" >/dev/null || fail "$tool is missing"
   done
-  ZELKAROO_XVFB_INNER=1 exec timeout 900 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  ZELKAROO_XVFB_INNER=1 exec timeout 900 xvfb-run -a -n $((100 + ($$ * 7 + RANDOM) % 3900)) -s "-screen 0 1280x1024x24 -nolisten tcp" \
     bash "$0" "$@"
 fi
 unset ZELKAROO_XVFB_INNER  # check-window.sh starts a server of its own

@@ -202,8 +202,12 @@ summary() {
     local old="$1" now="$2"
     case "$old" in
         *.hash | *.sha256)
+            # NAME.hash: "what value"; *.sha256: "hash  what", or the hash alone.
             diff <(sort "$old") <(sort "$now") | sed -n 's/^> //p' |
-                awk '{ printf "%s%s", (NR > 1 ? ", " : ""), ($1 ~ /^[0-9a-f]{64}$/ ? $2 : $1) } END { print "" }'
+                awk -v sums="$([[ "$old" == *.sha256 ]] && echo 1)" '{
+                    what = sums ? (NF > 1 ? $2 : "the hash") : $1
+                    printf "%s%s", (NR > 1 ? ", " : ""), what
+                } END { print "" }'
             ;;
         *)
             if grep -Iq . "$old" && grep -Iq . "$now"; then

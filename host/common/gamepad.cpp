@@ -356,10 +356,6 @@ bool PadKeyboardWanted() {
     return KeyboardWanted;
 }
 
-void PadKeyboardPutAway() {
-    KeyboardWanted = false;
-}
-
 void PadTypeText(std::string_view utf8) {
     if (!KeyboardWanted) return;
     if (Typed.next == Typed.keys.size()) Typed = Typing{};

@@ -133,7 +133,6 @@ void PadsReset();
 // key, one after the other, so that every one is seen however fast the
 // text came; anything else is left out.
 bool PadKeyboardWanted();
-void PadKeyboardPutAway();
 void PadTypeText(std::string_view utf8);
 // Sends the taps that are due at `nowNs` (any steady clock in nanoseconds);
 // true while some are still to come.

@@ -45,10 +45,12 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
 // Taken while the program's static data is set up, before main: the start
-// that the start-up timing (ZELKAROO_TIMING=1) is measured from.
-const Clock::time_point ProgramStart = Clock::now();
-const std::chrono::system_clock::time_point ProgramStartWall = std::chrono::system_clock::now();
-const uint64_t ProgramStartNs = WallClockNs();
+// that the start-up timing (ZELKAROO_TIMING=1) is measured from. The window
+// as a module is loaded later: the game tells it its own start
+// (SetWindowProgramStart).
+Clock::time_point ProgramStart = Clock::now();
+std::chrono::system_clock::time_point ProgramStartWall = std::chrono::system_clock::now();
+uint64_t ProgramStartNs = WallClockNs();
 
 double MsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -795,6 +797,14 @@ void WindowHost::ReportTiming() {
 }
 
 }  // namespace
+
+void SetWindowProgramStart(const WindowProgramStart& start) {
+    ProgramStart = Clock::time_point(nanoseconds(start.steadyNs));
+    ProgramStartWall = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            nanoseconds(start.systemNs)));
+    ProgramStartNs = start.wallClockNs;
+}
 
 std::unique_ptr<Host> CreateWindowHost(const HostOptions& options) {
     auto host = std::make_unique<WindowHost>(options);

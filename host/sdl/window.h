@@ -3,13 +3,39 @@
 // This header names no SDL type; only host/sdl/*.cpp include SDL.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/common/host_options.h"
 #include "host/common/keymap.h"
 #include "pc/machine.h"
 
 std::unique_ptr<Host> CreateWindowHost(const HostOptions& options);
+
+// When the program started, as its clocks tell it (steady_clock and
+// system_clock since their epochs, WallClockNs): what the start-up timing
+// counts from and the text cursor blinks by.
+struct WindowProgramStart {
+    int64_t steadyNs = 0;
+    int64_t systemNs = 0;
+    uint64_t wallClockNs = 0;
+};
+void SetWindowProgramStart(const WindowProgramStart& start);
+
+// The window as a module of its own (zelkaroo-window.so beside the game on
+// Linux), loaded only when a window opens: the game looks up this entry and
+// calls it with the build it was made with (ZELKAROO_MODULE_BUILD); a module
+// of another build answers nullptr with `why` set (at most 200 bytes).
+#define ZELKAROO_WINDOW_MODULE_ENTRY "ZelkarooWindowModuleCreate"
+#ifdef ZELKAROO_MODULE_BUILD
+inline std::string WindowModuleBuild() {
+    return std::string(ZELKAROO_MODULE_BUILD) + " " + std::to_string(sizeof(HostOptions)) + "/" +
+           std::to_string(sizeof(Host));
+}
+#endif
+using WindowModuleEntry = Host* (*)(const char* build, const HostOptions* options,
+                                    const WindowProgramStart* start, char* why);
 
 // For tests, from any thread: the player closes the window.
 void CloseWindowFromOutside();

@@ -11,7 +11,7 @@ file(GLOB ZELKAROO_WEB_SOURCES CONFIGURE_DEPENDS
   program/*/*.cpp numeric/*.cpp
   pc/*.cpp pc/*/*.cpp demo/*.cpp host/common/*.cpp host/headless/*.cpp app/*.cpp host/web/*.cpp)
 list(FILTER ZELKAROO_WEB_SOURCES EXCLUDE REGEX
-  "/app/main\\.cpp$|/app/submit\\.cpp$|/host/common/config_file\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|/pc/bus/wall_clock\\.cpp$|_windows\\.cpp$")
+  "/app/main\\.cpp$|/app/submit\\.cpp$|/app/submit_url\\.cpp$|/app/submit_module\\.cpp$|/app/modules\\.cpp$|/app/window_module\\.cpp$|/host/common/config_file\\.cpp$|/pc/cd/cd_audiofile\\.cpp$|/host/headless/audio_out\\.cpp$|/host/common/png\\.cpp$|/pc/bus/wall_clock\\.cpp$|_windows\\.cpp$")
 
 # CLI11 is headers only: Debian's copy, seen alone (the rest of /usr/include
 # belongs to the desktop's C library, not to the browser's).

@@ -43,6 +43,7 @@ harden_ld="$(flags LDFLAGS)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   "${cross[@]}" \
   -DCMAKE_CXX_FLAGS="$harden_cxx" -DCMAKE_C_FLAGS="$harden_cxx" -DCMAKE_EXE_LINKER_FLAGS="$harden_ld" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$harden_ld" \
   -DCMAKE_INSTALL_BINDIR=games \
   -DZELKAROO_TESTS="${ZELKAROO_DEB_TESTS:-OFF}" -DZELKAROO_BENCH=OFF ${ZELKAROO_WERROR:+-DZELKAROO_WERROR=$ZELKAROO_WERROR} >/dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -32,7 +32,10 @@ if [[ -z "${ZELKAROO_XVFB_INNER:-}" ]]; then
     for tool in xvfb-run xauth xdotool import convert python3; do
         command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test installs it)"
     done
-    ZELKAROO_XVFB_INNER=1 exec timeout 240 xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+    # A display number of its own to start from: checks started at once
+    # would all take the first free one (see window_lib.bash).
+    ZELKAROO_XVFB_INNER=1 exec timeout 240 xvfb-run -a -n $((100 + ($$ * 7 + RANDOM) % 3900)) \
+        -s "-screen 0 1600x1200x24 -nolisten tcp" \
         bash "$0" "$@"
 fi
 

@@ -39,7 +39,15 @@ window_need() {
 window_xvfb_run() {
     local seconds="$1" screen="$2"
     shift 2
-    timeout "$seconds" xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" "$@"
+    timeout "$seconds" xvfb-run -a -n "$(window_xvfb_first)" -s "-screen 0 ${screen}x24 -nolisten tcp" "$@"
+}
+
+# window_xvfb_first: where xvfb-run -a starts looking for a free display
+# number. It takes the first with no lock file, and two checks started at
+# once (ctest -j) would both take :99 and one of them would find no X server;
+# a start of their own, apart by the process number, keeps them apart.
+window_xvfb_first() {
+    echo $((100 + ($$ * 7 + RANDOM) % 3900))
 }
 
 # window_under_xvfb SECONDS SCREEN [ARG...]: run as the script is started,
@@ -52,7 +60,8 @@ window_under_xvfb() {
     local seconds="$1" screen="$2"
     shift 2
     export ZELKAROO_XVFB_INNER=1
-    exec timeout "$seconds" xvfb-run -a -s "-screen 0 ${screen}x24 -nolisten tcp" bash "$0" "$@"
+    exec timeout "$seconds" xvfb-run -a -n "$(window_xvfb_first)" -s "-screen 0 ${screen}x24 -nolisten tcp" \
+        bash "$0" "$@"
 }
 
 # window_env: the game's window on the X server and its sound nowhere; under
