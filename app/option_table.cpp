@@ -473,13 +473,6 @@ std::span<const OptionEntry> OptionTable() {
     return Table();
 }
 
-const OptionEntry* FindOption(const std::string& name) {
-    for (const OptionEntry& e : Table())
-        for (const std::string& n : NamesOf(e))
-            if (n == name) return &e;
-    return nullptr;
-}
-
 std::string OptionName(const OptionEntry& entry) {
     return NamesOf(entry).front();
 }

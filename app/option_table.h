@@ -69,9 +69,6 @@ struct OptionEntry {
 
 std::span<const OptionEntry> OptionTable();
 
-// The entry with `name` among its names ("--fullscreen", "--windowed"), or
-// nullptr.
-const OptionEntry* FindOption(const std::string& name);
 // The entry's first name ("--fullscreen") and, for a pair of flags, its
 // negation ("--windowed", else "").
 std::string OptionName(const OptionEntry& entry);

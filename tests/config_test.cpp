@@ -311,13 +311,15 @@ TEST_F(ConfigRun, TheBoardUrlSendsRunsPlayedHereAndNeverAReplay) {
     const bool canSend = false;
 #endif
     const char* const taken = canSend ? "http://127.0.0.1:8090/" : "";
+    // A build that cannot send says so for each address the file gives.
+    const char* const unsent = canSend ? nullptr : "this build cannot send runs";
     const Case cases[] = {
-        {"the file's address", "[board]\nurl = http://127.0.0.1:8090/\n", {}, taken, nullptr},
+        {"the file's address", "[board]\nurl = http://127.0.0.1:8090/\n", {}, taken, unsent},
         {"the key and section in any case",
          "[Board]\nURL = http://127.0.0.1:8090/\n",
          {},
          taken,
-         nullptr},
+         unsent},
         {"empty: sent nowhere", "[board]\nurl =\n", {}, "", nullptr},
         {"the command line over the file",
          "[board]\nurl = http://other.example/\n",
@@ -328,8 +330,8 @@ TEST_F(ConfigRun, TheBoardUrlSendsRunsPlayedHereAndNeverAReplay) {
          "[board]\nurl = http://127.0.0.1:8090/\n",
          {"--playdemo", "d.zdm"},
          "",
-         nullptr},
-        {"nor a timedemo",
+         unsent},
+        {"nor a timedemo (headless: the file is not read)",
          "[board]\nurl = http://127.0.0.1:8090/\n",
          {"--timedemo", "d.zdm"},
          "",
@@ -353,6 +355,8 @@ TEST_F(ConfigRun, TheBoardUrlSendsRunsPlayedHereAndNeverAReplay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        // Without libcurl --submit itself is refused (platform_options_test).
+        if (!canSend && !c.words.empty() && c.words[0] == "--submit") continue;
         Write(DefaultFile(), c.file);
         Parsed p = Parse(c.words);
         ASSERT_FALSE(p.code) << p.err;
