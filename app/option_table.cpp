@@ -247,6 +247,20 @@ std::vector<OptionEntry> MakeTable() {
                  .keyNote = "remembered; one no longer there is the primary",
                  .set = [](S& s, V v) { s.host.display = std::stoi(v); },
                  .show = [](const S& s) { return std::to_string(s.host.display); }});
+    t.push_back({.names = "--pause-when-inactive,!--no-pause-when-inactive",
+                 .value = nullptr,
+                 .help = "Pause the game while another window has the keyboard (the default), or "
+                         "play on",
+                 .more = "Alt-Tab, a click on another window or minimising stops the worm, the "
+                         "game's clock and the CD music; the game goes on when the window has "
+                         "the keyboard again. Pause (Pause/Break) pauses at any time.",
+                 .defaultText = "",
+                 .scope = Window,
+                 .section = "window",
+                 .key = "pause-when-inactive",
+                 .keyNote = "Pause pauses at any time",
+                 .set = [](S& s, V v) { s.host.pauseWhenInactive = Yes(v); },
+                 .show = [](const S& s) { return YesNo(s.host.pauseWhenInactive); }});
     t.push_back({.names = "--screenshots",
                  .value = "DIR",
                  .help = "Folder of the screenshots (F12; default: the desktop's pictures "

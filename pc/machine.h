@@ -217,6 +217,12 @@ bool MachineRealTime();
 // in real time until the wall clock reaches its deadline, also when untilNs
 // has passed and the machine is still ahead of the wall clock).
 void WaitMachineUntil(uint64_t untilNs);
+// Real time: the host held the machine for heldNs of wall time (the player
+// paused the game, inside Service or WaitUntil): machine time stood still
+// meanwhile, and its deadlines on the wall clock move on by as much, so the
+// game goes on as if the pause had not been. Nothing of the program or of a
+// demo sees a pause. Virtual time has none (it does nothing).
+void MachineHeldFor(uint64_t heldNs);
 // The steady wall clock in nanoseconds since an arbitrary start: the clock
 // that real-time machine time is laid on, and that hosts wait on.
 uint64_t WallClockNs();

@@ -163,6 +163,20 @@ void PaceRecorder::Reanchor() {
     ++Current().reanchors;
 }
 
+void PaceRecorder::Paused(uint64_t heldNs) {
+    Figures& f = Current();
+    ++f.pauses;
+    f.pausedNs += heldNs;
+    // As if the wall clock had stood still with the machine.
+    stageWallNs_ += heldNs;
+    frameWallNs_ += heldNs;
+    pendingWallNs_ += heldNs;
+    presentWallNs_ += heldNs;
+    for (uint64_t& pressed : pressed_) pressed += heldNs;
+    for (uint64_t& pressed : delivered_) pressed += heldNs;
+    for (uint64_t& pressed : inPicture_) pressed += heldNs;
+}
+
 void PaceRecorder::KeyPressed(uint64_t wallNs) {
     if (pressed_.size() == MaxKeysOnTheWay) pressed_.pop_front();
     pressed_.push_back(wallNs);
@@ -203,6 +217,8 @@ PaceRecorder::Figures PaceRecorder::Total() const {
         t.presents += f.presents;
         t.neverShown += f.neverShown;
         t.reanchors += f.reanchors;
+        t.pauses += f.pauses;
+        t.pausedNs += f.pausedNs;
         t.runs += f.runs;
         t.wallNs += f.wallNs;
         t.machineNs += f.machineNs;
@@ -226,6 +242,8 @@ std::string PaceRecorder::StageLine(const char* name, const Figures& f, bool hos
     AppendSeries(line, "machine", f.machineIntervals);
     AppendCount(line, "reanchors", f.reanchors);
     if (hostPresents) {
+        AppendCount(line, "pauses", f.pauses);
+        AppendMs(line, "paused_ms", f.pausedNs);
         AppendCount(line, "presents", f.presents);
         AppendSeries(line, "present", f.presentIntervals);
         AppendCount(line, "never_shown", f.neverShown);
@@ -337,6 +355,10 @@ void PaceNotePoll(uint64_t machineNs) {
 
 void PaceNoteReanchor() {
     if (Collecting) Recorder.Reanchor();
+}
+
+void PaceNotePaused(uint64_t heldNs) {
+    if (Collecting) Recorder.Paused(heldNs);
 }
 
 void PaceNoteKeyPress() {

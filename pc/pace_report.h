@@ -75,6 +75,10 @@ class PaceRecorder {
     // A poll point; a changed display generation makes it a frame.
     void Poll(uint64_t generation, uint64_t wallNs, uint64_t machineNs);
     void Reanchor();
+    // The host held the machine for heldNs (a pause): that time is counted
+    // apart (paused_ms), not in the wall time of the stage, a frame, a
+    // present or a key's way to the screen.
+    void Paused(uint64_t heldNs);
     void KeyPressed(uint64_t wallNs);
     void KeyDelivered();
     void Presented(uint64_t wallNs);
@@ -99,6 +103,7 @@ class PaceRecorder {
         PaceHistogram wallIntervals, machineIntervals, presentIntervals, keyLatencies;
         PaceHistogram frameToPresent;  // from a frame's finish to its present
         uint64_t frames = 0, presents = 0, neverShown = 0, reanchors = 0, runs = 0;
+        uint64_t pauses = 0, pausedNs = 0;
         uint64_t wallNs = 0, machineNs = 0, cpuNs = 0;
     };
     static constexpr size_t StageCount = 5;
@@ -134,6 +139,8 @@ void PaceReportStart(const MachineOptions& options, bool realTime);
 void PaceNotePoll(uint64_t machineNs);
 // Whether this run keeps the figures (--pace-report, --verbose).
 void PaceNoteReanchor();
+// The machine was held for heldNs of wall time (MachineHeldFor).
+void PaceNotePaused(uint64_t heldNs);
 void PaceNoteKeyPress();
 void PaceNoteKeyDelivered(uint8_t byte);
 // The host: a picture has just reached the screen; or the finished picture

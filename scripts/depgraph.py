@@ -47,6 +47,7 @@ PC_INTERFACE = {
     "pc/terminal_text.h": "names from outside made safe for a terminal",
     "pc/output_failure.h": "an output that could not be written",
     "pc/video/cp437.h": "the PC's characters as Unicode",
+    "pc/video/rom_font.h": "the VGA's character shapes (the window's marks are drawn in them)",
     "pc/pace_report.h": "the pacing report a real-time host feeds",
     "pc/results.h": "each game's score, for the hall of fame",
     "pc/dos/folder.h": "a folder as DOS sees it (a demo's files in memory)",

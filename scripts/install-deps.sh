@@ -35,11 +35,13 @@ packages=(
 )
 if ((test)); then
   # The tests also build with clang and its sanitizers and fuzzer, run the
-  # window under a virtual X server, make pictures with ImageMagick and
-  # audio with flac, and check the layering with a Python script.
+  # window under a virtual X server (x11-utils: xprop, and xmessage's window
+  # to take the keyboard away), make pictures with ImageMagick and audio with
+  # flac, and check the layering with a Python script.
   # The code checks pin their tools: clang-format 14 lays the code out,
   # cppcheck reads it for faults (scripts/check-code.sh).
-  packages+=(clang xvfb xauth xdotool openbox imagemagick flac python3 clang-format-14 cppcheck)
+  packages+=(clang xvfb xauth xdotool openbox x11-utils imagemagick flac python3 clang-format-14
+    cppcheck)
   # The score server (zelkaroo-board) and its tests: HTTP, SQLite, libpq, a
   # PostgreSQL server the test starts in a scratch folder, and curl.
   packages+=(libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql curl)

@@ -141,19 +141,20 @@ TEST_F(ConfigRun, DefaultThenFileThenCommandLine) {
          {},
          [](const Settings& o) {
              return o.host.musicVolume == 100 && o.host.scaler == Scaler::Sharp &&
-                    !o.host.fullscreen;
+                    !o.host.fullscreen && o.host.pauseWhenInactive;
          }},
         {"the file over the defaults",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = on\nsize = 800x600\n"
-         "position = 10,-20\ndisplay = 2\n[sound]\nmusic-volume = 30\n[cd]\ndoor = open\n"
-         "addressing = hsg\nsource = empty\n",
+         "position = 10,-20\ndisplay = 2\npause-when-inactive = no\n[sound]\nmusic-volume = 30\n"
+         "[cd]\ndoor = open\naddressing = hsg\nsource = empty\n",
          {},
          [](const Settings& o) {
              return o.host.fullscreen && o.host.scaler == Scaler::Nearest && o.host.integerScale &&
-                    o.host.windowWidth == 800 && o.host.windowHeight == 600 &&
-                    o.host.windowPlaced && o.host.windowX == 10 && o.host.windowY == -20 &&
-                    o.host.display == 2 && o.host.musicVolume == 30 && o.machine.cdDoorOpen &&
-                    !o.machine.cdRedBookAddressing && o.machine.cdPath == "empty";
+                    !o.host.pauseWhenInactive && o.host.windowWidth == 800 &&
+                    o.host.windowHeight == 600 && o.host.windowPlaced && o.host.windowX == 10 &&
+                    o.host.windowY == -20 && o.host.display == 2 && o.host.musicVolume == 30 &&
+                    o.machine.cdDoorOpen && !o.machine.cdRedBookAddressing &&
+                    o.machine.cdPath == "empty";
          }},
         {"the command line over the file",
          "[window]\nfullscreen = yes\nscaler = nearest\ninteger-scale = yes\n[sound]\n"

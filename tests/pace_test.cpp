@@ -72,6 +72,19 @@ TEST(RealTimePacer, AMachineAheadIsNotLate) {
     EXPECT_EQ(pacer.AheadNs(10 * Ms, 55 * Ms), 0u);
 }
 
+TEST(RealTimePacer, AHoldMovesEveryDeadlineOnByItsLength) {
+    RealTimePacer pacer;
+    pacer.Start(0);
+    EXPECT_EQ(pacer.DueWallNs(10 * Ms), 10 * Ms);
+    // Paused for a second at machine time 10 ms: the game goes on where it
+    // stopped, neither late nor racing, and no stall is counted.
+    pacer.Held(1000 * Ms);
+    EXPECT_EQ(pacer.DueWallNs(10 * Ms), 1010 * Ms);
+    EXPECT_FALSE(pacer.Reached(10 * Ms, 1011 * Ms));
+    EXPECT_EQ(pacer.AheadNs(24 * Ms, 1011 * Ms), 13 * Ms);
+    EXPECT_EQ(pacer.Reanchors(), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // The present beat: 60 Hz from wall time 0 in these tests.
 
@@ -268,6 +281,28 @@ TEST(PaceReport, CountsFramesNeverShownAndKeyToPictureLatency) {
     EXPECT_EQ(Field(report, "play", "frame_to_present_max_ms"), "2.000") << report;  // frame 3
 }
 
+TEST(PaceReport, APauseIsCountedApartFromTheStageTheFramesAndTheKeys) {
+    PaceRecorder r;
+    r.Reset(true, 0, 0, 0);
+    r.Stage(GameStage::Play, 0, 0, 0);
+    r.Poll(1, 14 * Ms, 14 * Ms);
+    r.Presented(15 * Ms);
+    r.KeyPressed(20 * Ms);
+    r.Paused(1000 * Ms);  // from 20 ms to 1020 ms on the wall, the key waiting
+    r.KeyDelivered();
+    r.Poll(2, 1028 * Ms, 28 * Ms);
+    r.Presented(1030 * Ms);
+    r.Finish(1040 * Ms, 40 * Ms, 0);
+    std::string report = r.Report("test");
+    EXPECT_EQ(Field(report, "play", "pauses"), "1") << report;
+    EXPECT_EQ(Field(report, "play", "paused_ms"), "1000.000") << report;
+    EXPECT_EQ(Field(report, "play", "time_wall_ms"), "40.000") << report;
+    EXPECT_EQ(Field(report, "play", "wall_max_ms"), "14.000") << report;
+    EXPECT_EQ(Field(report, "play", "present_max_ms"), "15.000") << report;
+    EXPECT_EQ(Field(report, "play", "key_max_ms"), "10.000") << report;
+    EXPECT_EQ(Field(report, "all", "paused_ms"), "1000.000") << report;
+}
+
 TEST(PaceReport, AHeadlessRunHasFramesButNoPresents) {
     PaceRecorder r;
     r.Reset(false, 0, 0, 0);
@@ -322,6 +357,38 @@ TEST_F(RealTimeClock, WaitsEndAtDeadlinesOfTheModelsMachineTime) {
     PollPoint();
     ASSERT_EQ(DeadlineHost::deadlines.size(), 1u);
     EXPECT_EQ(MachineTimeNs() - t, 2 * (4 * Ms + PollCostNs) + 10 * Ms + PollCostNs);
+    MachineStop();
+}
+
+// A host that pauses the game (holds the machine for a second) inside the
+// first wait it is given.
+class PausingHost final : public Host {
+  public:
+    bool RealTime() const override { return true; }
+    void Service() override {}
+    void WaitUntil(uint64_t untilNs) override {
+        deadlines.push_back(untilNs);
+        if (deadlines.size() == 1) MachineHeldFor(1000 * Ms);
+    }
+    void Shutdown() override {}
+    static inline std::vector<uint64_t> deadlines;
+};
+
+TEST_F(RealTimeClock, APauseInsideAWaitMovesItsDeadlineOnAndStopsMachineTime) {
+    PausingHost::deadlines.clear();
+    MachineOptions o;
+    MachineStart(o, std::make_unique<PausingHost>());
+    uint64_t t = MachineTimeNs();
+    Delay(4);
+    // The wait is asked for again, a second later; machine time is as if
+    // nothing had happened.
+    ASSERT_EQ(PausingHost::deadlines.size(), 2u);
+    EXPECT_EQ(PausingHost::deadlines[1] - PausingHost::deadlines[0], 1000 * Ms);
+    EXPECT_EQ(MachineTimeNs() - t, 4 * Ms + PollCostNs);
+    // The next wait ends 4 ms and a poll after the one the pause moved.
+    Delay(4);
+    ASSERT_GE(PausingHost::deadlines.size(), 3u);
+    EXPECT_EQ(PausingHost::deadlines.back() - PausingHost::deadlines[1], 4 * Ms + PollCostNs);
     MachineStop();
 }
 

@@ -92,6 +92,11 @@ TEST_F(SettingsParse, TheWindowsOptionsLandInTheirFields) {
     Parsed back = Parse({"--fullscreen", "--windowed", "--integer-scale", "--no-integer-scale"});
     EXPECT_FALSE(back.options.host.fullscreen);
     EXPECT_FALSE(back.options.host.integerScale);
+    // The window pauses without the focus unless told not to.
+    EXPECT_TRUE(o.host.pauseWhenInactive);
+    EXPECT_FALSE(Parse({"--no-pause-when-inactive"}).options.host.pauseWhenInactive);
+    EXPECT_TRUE(Parse({"--no-pause-when-inactive", "--pause-when-inactive"})
+                    .options.host.pauseWhenInactive);
     Parsed capture = Parse(
         {"--headless", "--capture", "/tmp", "--capture-size", "640x480", "--capture-rate", "30"});
     ASSERT_FALSE(capture.code) << capture.err;
@@ -208,6 +213,8 @@ TEST_F(SettingsParse, BadInputIsOneLineThenSeeHelpAndExits64) {
         {{"--headless", "--fullscreen"}, "--fullscreen: works only in the window"},
         {{"--headless", "--windowed"}, "--fullscreen: works only in the window"},
         {{"--headless", "--integer-scale"}, "--integer-scale: works only in the window"},
+        {{"--headless", "--no-pause-when-inactive"},
+         "--pause-when-inactive: works only in the window"},
         {{"--headless", "--scaler", "nearest"}, "--scaler: works only in the window"},
         {{"--headless", "--farewell", "off"}, "--farewell: works only in the window"},
         {{"--farewell", "soon"},

@@ -47,6 +47,7 @@ struct HostOptions {
     // After the farewell the window shows the last screen until a key
     // (FarewellUntilKey), for so many milliseconds, or not at all (0).
     int farewellMs = FarewellUntilKey;
+    bool pauseWhenInactive = true;  // the game stops while another window has the keyboard
     // The config file's [keys] and [pad] lines (already checked), in order.
     std::vector<std::pair<std::string, std::string>> keyBindings, padBindings;
     // The config file this run read; the window writes its place back to it

@@ -54,6 +54,10 @@ bool OpenWindowAudio(AudioSource* source, int volume) {
     return true;
 }
 
+void PauseWindowAudio(bool paused) {
+    if (Device != 0) SDL_PauseAudioDevice(Device, paused ? 1 : 0);
+}
+
 void CloseWindowAudio() {
     if (Device == 0) return;
     SDL_CloseAudioDevice(Device);  // waits for a callback that is running

@@ -9,3 +9,7 @@
 // silently; the caller says so once). volume is 0..100.
 bool OpenWindowAudio(AudioSource* source, int volume);
 void CloseWindowAudio();
+// While the game is paused the device pulls nothing, so the drive's clock
+// (its sound device's progress) stands still with the machine and the music
+// goes on where it stopped.
+void PauseWindowAudio(bool paused);

@@ -28,8 +28,11 @@
 #include "host/common/config_file.h"
 #include "host/common/gamepad.h"
 #include "host/common/icon.h"
+#include "host/common/marks.h"
+#include "host/common/pause_switch.h"
 #include "host/common/present_beat.h"
 #include "host/common/screenshot.h"
+#include "host/common/set1.h"
 #include "host/common/window_place.h"
 #include "host/sdl/audio.h"
 #include "host/sdl/gamepad.h"
@@ -166,7 +169,7 @@ PadMap MakePadMap(const HostOptions& options) {
 class WindowHost final : public Host {
   public:
     explicit WindowHost(const HostOptions& options)
-        : options_(options), keyRouter_(MakeKeyMap(options)) {}
+        : options_(options), keyRouter_(MakeKeyMap(options)), pause_(options.pauseWhenInactive) {}
     ~WindowHost() override {
         keepScreen_ = false;
         Shutdown();
@@ -193,6 +196,8 @@ class WindowHost final : public Host {
     void ToggleFullscreen();
     void CoverDisplay();
     void TakeScreenshot();
+    void FollowPause();
+    void HoldWhilePaused();
     bool CursorOn(uint64_t now) const;
     bool PictureWaiting(uint64_t now);
     uint64_t NextBlinkNs(uint64_t now) const;
@@ -221,6 +226,14 @@ class WindowHost final : public Host {
     WindowKeyRouter keyRouter_;   // the config file's [keys]; F11, F12 and more are the window's
     uint32_t lastKeyDownMs_ = 0;  // SDL's time of the last key press that went to the game
     bool textInput_ = true;       // SDL's text input (on from the start on a desktop)
+
+    // The Pause key and the window's focus hold the machine (HoldWhilePaused);
+    // the window's marks ("Paused", a screenshot's note) lie over the picture
+    // shown, never in it.
+    PauseSwitch pause_;
+    WindowMarks marks_;
+    uint64_t shownMarks_ = 0;         // the marks' State the window was drawn with
+    std::vector<uint32_t> composed_;  // the picture with the marks over it
 
     // Where the window is, to be written back to the config file at the end:
     // the place it had when last not fullscreen.
@@ -372,6 +385,7 @@ bool WindowHost::Open() {
 void WindowHost::Service() {
     uint64_t now = WallClockNs();
     if (now - lastPumpNs_ >= PumpIntervalNs) PumpEvents(now);
+    if (pause_.Paused()) HoldWhilePaused();
     // A machine that does not wait (or only for moments too short to cover a
     // present) is still shown, a refresh late.
     if (PictureWaiting(now) && now - waitingSinceNs_ >= beat_.PeriodNs()) Present(now);
@@ -383,6 +397,11 @@ void WindowHost::WaitUntil(uint64_t untilNs) {
         // The close button, Alt+X in a replay or a signal: the machine is
         // leaving and waits no more.
         if (MachineLeaving()) return;
+        // The machine's deadline has moved on by the pause: it asks again.
+        if (pause_.Paused()) {
+            HoldWhilePaused();
+            return;
+        }
         // A signal does not wake SDL's wait for an event: long waits (a
         // slow --frame-cost, a replay waiting for its next key) are slept a
         // slice at a time.
@@ -397,6 +416,7 @@ void WindowHost::WaitUntil(uint64_t untilNs) {
             if (start > now) wake = std::min(wake, start);
         }
         if (CurrentVideoMode() == VideoMode::Text) wake = std::min(wake, NextBlinkNs(now));
+        wake = std::min(wake, marks_.NextChangeNs(now));
         if (!firstContentShown_) waitedBeforeContent_ += nanoseconds(wake - now);
         SleepOrTakeEvent(now, wake);
     }
@@ -529,6 +549,12 @@ void WindowHost::PumpEvents(uint64_t now) {
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
+    // A paused game takes no buttons and no typed text either (the pads
+    // forgot theirs when it stopped); a pad plugged in or out is still noted.
+    bool padInput = event.type == SDL_CONTROLLERBUTTONDOWN ||
+                    event.type == SDL_CONTROLLERBUTTONUP ||
+                    event.type == SDL_CONTROLLERAXISMOTION || event.type == SDL_TEXTINPUT;
+    if (padInput && pause_.Paused()) return;
     if (GamepadEvent(event)) {
         FollowPadKeyboard();
         return;
@@ -566,8 +592,19 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& key) {
         case WindowKeyUse::Screenshot:
             TakeScreenshot();
             return;
+        case WindowKeyUse::Pause:
+            pause_.KeyPressed();
+            FollowPause();
+            return;
         case WindowKeyUse::Game:
             break;
+    }
+    // A paused game takes no keys: it let go of every key when it stopped.
+    // Alt+X still leaves it at once, as the close button does.
+    if (pause_.Paused()) {
+        if (down && alt && pc.make == Set1::X.make && !pc.extended && !QuitRequested())
+            RequestQuit();
+        return;
     }
     // A repeat of a held key sends its make code again, as the keyboard's
     // typematic repeat does.
@@ -602,6 +639,12 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
             ReleaseAllKeys();
             keyRouter_.Forget();
             PadsForget();
+            pause_.FocusLost();
+            FollowPause();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            pause_.FocusGained();
+            FollowPause();
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -709,6 +752,44 @@ void WindowHost::TakeScreenshot() {
         // The game plays on; the run ends with ExitCannotWrite.
         NoteOutputFailed("zelkaroo: no screenshot: " + TerminalSafe(error));
     }
+    marks_.Note(ScreenshotNote(saved, error), WallClockNs());
+}
+
+// The machine stops at once (machine time, sound and all) where it is paused,
+// and the keys held go up, as when the window loses the keyboard.
+void WindowHost::FollowPause() {
+    bool paused = pause_.Paused();
+    if (paused == marks_.Paused()) return;
+    marks_.SetPaused(paused);
+    if (!paused) return;
+    ReleaseAllKeys();
+    keyRouter_.Forget();
+    PadsForget();
+}
+
+// Inside Service or WaitUntil, on the machine's thread: while the game is
+// paused the machine does nothing at all. The window shows the picture it
+// stopped at with the "Paused" mark, takes its events (the Pause key, the
+// focus coming back, the close button, a screenshot) and sleeps between
+// them; then the machine's clock is told how long it stood still.
+void WindowHost::HoldWhilePaused() {
+    uint64_t start = WallClockNs();
+    if (audioOpen_) PauseWindowAudio(true);
+    while (pause_.Paused() && !MachineLeaving()) {
+        uint64_t now = WallClockNs();
+        if (PictureWaiting(now)) Present(now);
+        uint64_t wake = std::min(now + WaitSliceNs, marks_.NextChangeNs(now));
+        if (CurrentVideoMode() == VideoMode::Text) wake = std::min(wake, NextBlinkNs(now));
+        SleepOrTakeEvent(now, std::max(wake, now + EventWaitMinNs));
+        PumpEvents(WallClockNs());
+    }
+    if (audioOpen_) PauseWindowAudio(false);
+    // Leaving (the close button, a signal): the way out runs unpaused.
+    if (MachineLeaving()) {
+        pause_ = PauseSwitch(options_.pauseWhenInactive);
+        marks_.SetPaused(false);
+    }
+    MachineHeldFor(WallClockNs() - start);
 }
 
 bool WindowHost::CursorOn(uint64_t now) const {
@@ -726,7 +807,7 @@ uint64_t WindowHost::NextBlinkNs(uint64_t now) const {
 // brought up to date when it is restored.
 bool WindowHost::PictureWaiting(uint64_t now) {
     bool changed = DisplayGeneration() != shownGeneration_ || CursorOn(now) != shownCursor_ ||
-                   !pictureValid_ || repaint_;
+                   marks_.State(now) != shownMarks_ || !pictureValid_ || repaint_;
     if (changed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) changed = false;
     if (changed && !waiting_) waitingSinceNs_ = now;
     waiting_ = changed;
@@ -739,16 +820,23 @@ void WindowHost::Present(uint64_t now) {
     waiting_ = false;
     shownGeneration_ = DisplayGeneration();
     shownCursor_ = CursorOn(now);
+    uint64_t marks = marks_.State(now);
+    bool marksChanged = marks != shownMarks_;
+    shownMarks_ = marks;
     int width = 0, height = 0;
     RenderScreen(pixels_, width, height, shownCursor_);
     if (width <= 0 || height <= 0 || pixels_.size() < size_t(width) * size_t(height)) return;
     bool same =
         pictureValid_ && width == shownWidth_ && height == shownHeight_ && pixels_ == shownPixels_;
-    if (same && !repaint_) {
+    if (same && !repaint_ && !marksChanged) {
         PaceNoteShownUnchanged();
         return;
     }
-    bool shown = presenter_->Show(pixels_.data(), width, height, repaint_);
+    // The marks go over a copy: the picture kept (for a screenshot) is the
+    // machine's own.
+    const uint32_t* picture = pixels_.data();
+    if (marks_.Compose(picture, width, height, now, composed_)) picture = composed_.data();
+    bool shown = presenter_->Show(picture, width, height, repaint_);
     uint64_t end = WallClockNs();
     beat_.Presented(now, end, presenter_->VSync());
     if (!shown) return;

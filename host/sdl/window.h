@@ -50,8 +50,11 @@ bool Set1CodeForKeyName(const char* sdlScancodeName, uint8_t& make, bool& extend
 // the key map gives to them: by default Alt+Enter, Alt with keypad Enter or
 // F11, and F12 or PrintScreen), or it is dropped (the repeats and the
 // release of a key the window took, so the game never sees half of a key;
-// keys the PC has no code for). Keys are SDL scancodes, or their names.
-enum class WindowKeyUse : uint8_t { Game, ToggleFullscreen, Drop, Screenshot };
+// keys the PC has no code for). The Pause key (Pause/Break) is the
+// window's alone: its press pauses and resumes the game, and the game never
+// sees it, as a PC's game never saw it, whose keyboard handler took its
+// bytes for a tap of Ctrl and NumLock. Keys are SDL scancodes, or their names.
+enum class WindowKeyUse : uint8_t { Game, ToggleFullscreen, Drop, Screenshot, Pause };
 
 class WindowKeyRouter {
   public:

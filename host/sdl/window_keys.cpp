@@ -169,6 +169,8 @@ WindowKeyUse WindowKeyRouter::Route(int sdlScancode, int sdlKeycode, bool down, 
     if (sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES) {
         return WindowKeyUse::Drop;
     }
+    if (sdlScancode == SDL_SCANCODE_PAUSE)
+        return down && !repeat ? WindowKeyUse::Pause : WindowKeyUse::Drop;
     if (taken_[sdlScancode]) {
         if (!down) taken_[sdlScancode] = false;
         return WindowKeyUse::Drop;

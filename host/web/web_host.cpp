@@ -52,6 +52,8 @@ EM_JS(void, WebUseScaler, (const char* name), { Module.zelkaroo.useScaler(UTF8To
 // `untilFrame`) until the browser's next animation frame if that comes first.
 EM_ASYNC_JS(void, WebYield, (double ms, int untilFrame),
             { await Module.zelkaroo.wait(ms, untilFrame); });
+// The page is out of sight (another tab, a minimised browser).
+EM_JS(int, WebPageHidden, (), { return document.hidden ? 1 : 0; });
 
 // Pads are looked at this often (the browser updates them with its frames).
 constexpr uint64_t PadIntervalNs = 4'000'000;
@@ -107,6 +109,7 @@ class WebHost final : public Host {
         if (now - lastPumpNs_ < PumpIntervalNs) return;
         lastPumpNs_ = now;
         TakeKeys();
+        HeldWhileHidden();
         if (PictureWaiting(now) && now - waitingSinceNs_ >= RefreshNs) Present(now);
     }
 
@@ -117,6 +120,8 @@ class WebHost final : public Host {
             TakeKeys();
             // Alt+X in a replay, or the page asked the game to leave.
             if (MachineLeaving()) return;
+            // The machine's deadline has moved on by the pause: it asks again.
+            if (HeldWhileHidden()) return;
             bool waiting = PictureWaiting(now);
             if (waiting && WebFrameDue()) {
                 Present(now);
@@ -138,6 +143,17 @@ class WebHost final : public Host {
     void Shutdown() override { WebAttachAudio(nullptr, volume_); }
 
   private:
+    // A page out of sight holds the game, as the window does without the
+    // keyboard: nothing of the machine runs until it is seen again (the
+    // page suspends its sound meanwhile), and machine time stands still.
+    bool HeldWhileHidden() {
+        if (!WebPageHidden()) return false;
+        uint64_t start = WallClockNs();
+        while (WebPageHidden() && !MachineLeaving()) WebYield(100, 0);
+        MachineHeldFor(WallClockNs() - start);
+        return true;
+    }
+
     void TakeKeys() {
         if (WebFocusLost()) {
             ReleaseAllKeys();

@@ -140,6 +140,19 @@ var Module = window.Module || (window.Module = {});
     }, 10);
   }
 
+  // Out of sight the game is paused (web_host.cpp): the music waits with it.
+  let suspendedHidden = false;
+  document.addEventListener('visibilitychange', () => {
+    if (!audio) return;
+    if (document.hidden && audio.state === 'running') {
+      suspendedHidden = true;
+      audio.suspend().catch(() => {});
+    } else if (!document.hidden && suspendedHidden) {
+      suspendedHidden = false;
+      audio.resume().catch(() => {});
+    }
+  });
+
   Zelkaroo.userGesture = () => {
     if (audio || !window.AudioContext) {
       if (audio && audio.state === 'suspended') audio.resume();

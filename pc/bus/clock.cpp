@@ -81,7 +81,13 @@ void WaitForWallClock() {
     uint64_t due = Clock.pacer.DueWallNs(Clock.machineNs);
     if (WallClockNs() < due && !MachineLeaving()) {
         if (Host* host = Clock.inputs.host) {
-            host->WaitUntil(due);
+            // A pause inside the wait (MachineHeldFor) moves the deadline
+            // on: the host is asked again for the rest of the wait.
+            for (uint64_t asked = 0; asked != due && WallClockNs() < due && !MachineLeaving();
+                 due = Clock.pacer.DueWallNs(Clock.machineNs)) {
+                asked = due;
+                host->WaitUntil(due);
+            }
         } else {
             for (uint64_t now = WallClockNs(); now < due && !MachineLeaving();
                  now = WallClockNs()) {
@@ -105,6 +111,12 @@ void ResetClock(const ClockInputs& inputs) {
     Clock = ClockState{};
     Clock.inputs = inputs;
     Clock.pacer.Start(WallClockNs());
+}
+
+void MachineHeldFor(uint64_t heldNs) {
+    if (!Clock.inputs.realTime || heldNs == 0) return;
+    Clock.pacer.Held(heldNs);
+    PaceNotePaused(heldNs);
 }
 
 bool MachineLeaving() {

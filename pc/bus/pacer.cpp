@@ -21,6 +21,10 @@ void RealTimePacer::GiveUpWait(uint64_t machineNs, uint64_t wallNs) {
     originNs_ = static_cast<int64_t>(wallNs) - static_cast<int64_t>(machineNs);
 }
 
+void RealTimePacer::Held(uint64_t heldNs) {
+    originNs_ += static_cast<int64_t>(heldNs);
+}
+
 bool RealTimePacer::Reached(uint64_t machineNs, uint64_t wallNs) {
     uint64_t due = DueWallNs(machineNs);
     if (wallNs <= due || wallNs - due <= boundNs_) return false;

@@ -51,6 +51,11 @@ class RealTimePacer {
     // stall, so no re-anchor is counted.
     void GiveUpWait(uint64_t machineNs, uint64_t wallNs);
 
+    // The host held the machine for `heldNs` of wall time (the player paused
+    // the game): machine time stood still, so every deadline moves on by as
+    // much. No stall, no re-anchor.
+    void Held(uint64_t heldNs);
+
     uint64_t Reanchors() const { return reanchors_; }
     uint64_t BoundNs() const { return boundNs_; }
 

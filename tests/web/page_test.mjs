@@ -240,6 +240,39 @@ await step('after a reload the name is still in the table', async () => {
         'the name is gone');
 });
 
+await step('a hidden page holds the game; seen again, it goes on', async () => {
+  await page.goto(playUrl);
+  await waitForPicture('title');
+  await page.click('#screen');
+  await tap('Space');
+  await waitForPicture('prompt');
+  await tap('ArrowUp');
+  await sleep(300);
+  // A hash of the picture the machine handed over last.
+  const picture = () => page.evaluate(() => {
+    const image = Zelkaroo.screen.pixels();
+    if (!image) return '';
+    let h = 2166136261;
+    for (const byte of image.data) h = Math.imul(h ^ byte, 16777619) >>> 0;
+    return `${image.width}x${image.height}:${h}`;
+  });
+  // What a browser says of a tab behind another one.
+  const hide = hidden => page.evaluate(h => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await hide(true);
+  try {
+    await sleep(300);
+    const first = await picture();
+    await sleep(1500);
+    check(first !== '' && (await picture()) === first, 'the picture changed while the page was hidden');
+  } finally {
+    await hide(false);
+  }
+  await waitForPicture('name');
+});
+
 await step('a full storage ends a save as a full disk does: Runtime error 101, the old table kept', async () => {
   await toNameEntry();
   // The origin's storage is full from here on: the name's save cannot be kept.
