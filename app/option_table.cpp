@@ -300,8 +300,10 @@ std::vector<OptionEntry> MakeTable() {
                          std::string seconds = std::to_string(ms / 1000);
                          if (ms % 1000 != 0) {
                              std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-                             seconds +=
-                                 "." + fraction.substr(0, fraction.find_last_not_of('0') + 1);
+                             // Piece by piece: GCC 12 at -O3 wrongly sees an
+                             // overlapping copy in "." + std::string.
+                             seconds += '.';
+                             seconds += fraction.substr(0, fraction.find_last_not_of('0') + 1);
                          }
                          return seconds;
                      }});

@@ -129,7 +129,8 @@ void LeaveOutUnreachableWayland() {
             wayland = true;
             continue;
         }
-        drivers += (drivers.empty() ? "" : ",") + std::string(name);
+        if (!drivers.empty()) drivers += ',';  // (not "," + std::string: GCC 12 -O3 -Wrestrict)
+        drivers += name;
     }
     if (wayland && !drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 #endif

@@ -350,6 +350,51 @@ void BendRowsShort(const uint8_t* frame, uint8_t* wave, uint8_t* screen) {
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__EMSCRIPTEN__)
+#define ZELKAROO_WIDE_BEND 1
+// The same bend with 32-byte moves, for processors that have them: the
+// bands are 32 bytes wide (more of the bent row kept, which changes
+// nothing) and a row is 13 stores instead of 23.
+typedef uint8_t WideLane __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"), always_inline)) inline void Move32(uint8_t* to,
+                                                                  const uint8_t* from) {
+    WideLane v;
+    std::memcpy(&v, from, sizeof v);
+    std::memcpy(to, &v, sizeof v);
+}
+
+__attribute__((target("avx2"))) void BendRowsWide(const uint8_t* frame, uint8_t* wave,
+                                                  uint8_t* screen) {
+    constexpr int Band = 32, Middle = Width - Band;
+    static_assert(Middle % Band == 0);
+    for (int r = 0; r < 200; ++r) {
+        const int s = WaveTable[(WavePhase + r) % 64];
+        const uint8_t* from = frame + r * Width;
+        uint8_t* kept = wave + r * Width;
+        uint8_t* out = screen + r * Width;
+        if (s >= 0) {
+            Move32(out, kept);
+            for (int i = 0; i < Middle; i += Band) Move32(out + s + i, from + i);
+            Move32(out + Middle, from + Middle - s);
+            Move32(kept + s, from);
+            Move32(kept + Middle, from + Middle - s);
+        } else {
+            Move32(out + Middle, kept + Middle);
+            for (int i = 0; i < Middle; i += Band) Move32(out + i, from - s + i);
+            Move32(out + Middle + s, from + Middle);
+            Move32(kept, from - s);
+            Move32(kept + Middle + s, from + Middle);
+        }
+    }
+}
+
+bool WideMovesHere() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#endif
+
 void BendRows(int edge, const uint8_t* frame, uint8_t* wave, uint8_t* screen) {
     const bool wholeRows = 2 * edge >= Width;
     for (int r = 0; r < 200; ++r) {
@@ -403,7 +448,15 @@ void ShowFrame() {
     uint8_t* screen = BufferBytes(VgaScreen);
     if (edge <= WaveBand && Apart(DrawBuffer, VgaScreen) && Apart(WaveBuffer, VgaScreen) &&
         Apart(DrawBuffer, WaveBuffer)) {
+#ifdef ZELKAROO_WIDE_BEND
+        if (WideMovesHere()) {
+            BendRowsWide(frame, wave, screen);
+        } else {
+            BendRowsShort(frame, wave, screen);
+        }
+#else
         BendRowsShort(frame, wave, screen);
+#endif
     } else {
         BendRows(edge, frame, wave, screen);
     }
