@@ -239,6 +239,7 @@ class WindowHost final : public Host {
     // Where the window is, to be written back to the config file at the end:
     // the place it had when last not fullscreen.
     void NoteWindowPlace();
+    void NoteWindowChange(const SDL_WindowEvent& event);
     void RememberPlace();
     SDL_Rect place_{};
     int placeDisplay_ = 0;
@@ -524,16 +525,8 @@ bool WindowHost::EndsTheHold(const SDL_Event& event) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     return true;
-                case SDL_WINDOWEVENT_MOVED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    NoteWindowPlace();
-                    repaint_ = true;
-                    break;
-                case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_RESTORED:
-                    repaint_ = true;
-                    break;
                 default:
+                    NoteWindowChange(event.window);
                     break;
             }
             return false;
@@ -633,6 +626,24 @@ void WindowHost::HandleText(const SDL_TextInputEvent& text) {
     PadTypeText(text.text);
 }
 
+// The window moved, changed size or was uncovered: its place is noted and
+// the picture drawn again (in play and in the farewell's hold alike).
+void WindowHost::NoteWindowChange(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            NoteWindowPlace();
+            repaint_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+            repaint_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
 void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -649,12 +660,9 @@ void WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            NoteWindowPlace();
-            repaint_ = true;
-            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
-            repaint_ = true;
+            NoteWindowChange(event);
             break;
         case SDL_WINDOWEVENT_CLOSE:
             if (!QuitRequested()) RequestQuit();
